@@ -1,0 +1,12 @@
+// Sensing: what an ant stands on, and what it is worth.
+#pragma once
+
+#include "core/world.h"
+
+namespace quorl {
+
+// Sets footprint (and readcolor when a pixel is read); returns the change.
+int16_t senseant(World& w, Ant& ant);
+void scorecolony(World& w, Colony& colony);
+
+}  // namespace quorl

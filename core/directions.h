@@ -1,0 +1,24 @@
+// The nine direction sets, their installation in the colonies, the EAT CYCLE
+// relations between colonies and the colour folding of the 4-colour mode.
+#pragma once
+
+#include "core/world.h"
+
+namespace quorl {
+
+struct DirectionSet {
+    int16_t count;
+    const int16_t* dx;
+    const int16_t* dy;
+};
+// Set 1..9; any other number gives a set of count 0.
+DirectionSet directionset(int number);
+
+// mode 0: install and re-create all ants; 1: install, copy to all ants and
+// rescale headings; any other: install and copy only.
+void setdirections(World& w, int16_t mode);
+void setrelations(World& w);
+void foldcolors(World& w);
+void unfoldcolors(World& w);
+
+}  // namespace quorl

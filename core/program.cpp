@@ -1,0 +1,169 @@
+#include "core/program.h"
+
+#include <cstdio>
+#include <new>
+
+#include "behaviour/sense.h"
+#include "behaviour/step.h"
+#include "core/directions.h"
+#include "core/random.h"
+#include "display/scoreline.h"
+#include "display/screen.h"
+#include "display/trails.h"
+#include "evolution/breed.h"
+#include "evolution/colonies.h"
+#include "evolution/create.h"
+#include "platform/platform.h"
+#include "ui/keys.h"
+#include "ui/mouse.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr const char* rule20 = "--------------------\n";
+constexpr const char* rule21 = "---------------------\n";
+
+void titlepage(World& w) {
+    Platform& p = w.platform;
+    p.print("QUORL: colonies of evolving ants that live on the screen.\n");
+    p.print("Press ENTER to begin the QUORL program!\n");
+    p.print(rule20);
+    p.print("Or press H for a summary of available keyboard controls,\n");
+    p.print("Shift+H for an extended explanation of the program,\n");
+    p.print("Y for a parameter control panel, or\n");
+    p.print("Q or ESC to quit.\n");
+    p.print(rule20);
+    p.print("QUORL is free software under the MIT licence.\n");
+    p.print(rule21);
+    p.print("Read README.md, or press H and Shift+H, to learn more.\n");
+}
+
+void exitscreen(World& w) {
+    Platform& p = w.platform;
+    p.print("Thank you for watching the QUORL colonies evolve.\n");
+    p.print(rule20);
+    p.print("QUORL is free software under the MIT licence.\n");
+    p.print(rule21);
+    p.print("Read README.md to learn more.\n");
+}
+
+bool failed(World& w, int kind, int number) { return w.allocfails && w.allocfails(kind, number); }
+
+void makeants(World& w, Colony& c) {
+    for (int j = 0; j < MAXANTS; ++j) {
+        w.antsallocated = static_cast<int16_t>(w.antsallocated + 1);
+        Ant* a = failed(w, 1, w.antsallocated) ? nullptr : new (std::nothrow) Ant;
+        if (!a) {
+            w.platform.closegraph();
+            char msg[96];
+            std::snprintf(msg, sizeof msg, "Out of memory in allocating space for ant #%d.\n", w.antsallocated);
+            w.platform.print(msg);
+            std::snprintf(msg, sizeof msg, "Program needs memory space for %d ants to run.\n\n", ANTRECORDS);
+            w.platform.print(msg);
+            throw ProgramExit{1};
+        }
+        c.ants[j] = a;
+        c.rank[j] = static_cast<int16_t>(j);
+    }
+}
+
+void makecolony(World& w, int i) {
+    Colony* c = failed(w, 0, i) ? nullptr : new (std::nothrow) Colony;
+    if (!c) {
+        w.platform.closegraph();
+        w.platform.print("Out of memory in ant colony allocation.\n\n");
+        throw ProgramExit{1};
+    }
+    w.colonies[i] = c;
+    c->antcount = w.params.antspercolony;
+    c->color = w.params.colonycolor[i];
+    c->initant = initant;
+    c->moveant = moveant;
+    c->breed = breed;
+    c->score = 0;
+    c->breedmethods = 7;
+    c->zaprate = 10;
+    makeants(w, *c);
+}
+
+int run(World& w) {
+    timeseed(w);
+    setupgraphics(w);
+    entertextmode(w);
+    titlepage(w);
+    w.platform.textwait();
+    while (!w.platform.kbhit()) {
+    }
+    w.platform.clrscr();
+    w.platform.print("Now creating ants.\n\n");
+    for (int i = 0; i < MAXCOLONIES; ++i) makecolony(w, i);
+    for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+    setdirections(w, 0);
+    setrelations(w);
+    handlekey(w);
+    resumegraphics(w);
+    if (w.graphdriver == CGA) foldcolors(w);
+    while (!w.quitrequested) runcycle(w);
+    w.platform.closegraph();
+    w.platform.nosound();
+    exitscreen(w);
+    return 0;
+}
+
+}  // namespace
+
+void throttle(World& w) {
+    if (w.paused) {
+        w.platform.pauseloop(true);
+        while (!w.platform.kbhit() && w.paused) pausestep(w);
+        w.platform.pauseloop(false);
+        return;
+    }
+    for (int i = 0; i < w.slowdown; ++i) w.platform.delay(20);
+}
+
+void runcycle(World& w) {
+    for (int i = 0; i < w.params.colonycount; ++i) movecolony(w, *w.colonies[i]);
+    for (int i = 0; i < w.params.colonycount; ++i) scorecolony(w, *w.colonies[i]);
+    for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+    throttle(w);
+    if (w.params.bodylines)
+        for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+    w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
+    ++w.cyclesrun;
+    if ((w.cyclecount & w.params.breedcycles) == 0) {
+        for (int i = 0; i < w.params.colonycount; ++i) {
+            Colony& c = *w.colonies[i];
+            rankants(w, c);
+            c.breed(w, c);
+        }
+        rankcolonies(w);
+        drawscoreline(w);
+        w.cyclecount = 0;
+        ++w.breedingsrun;
+        if (w.onbreeding) w.onbreeding(w, w.onbreedingcontext);
+    }
+    if (mousemotion(w)) w.paused = 1;
+    w.platform.cycledone(w);
+    handlekey(w);
+}
+
+int waitkey(World& w) {
+    w.platform.textwait();
+    while (!w.platform.kbhit()) {
+    }
+    return w.platform.getch();
+}
+
+int quorlmain(World& w) {
+    try {
+        return run(w);
+    } catch (const ProgramExit& e) {
+        w.platform.closegraph();
+        w.platform.nosound();
+        return e.status;
+    }
+}
+
+}  // namespace quorl

@@ -1,0 +1,21 @@
+// The program: start-up, the cycle loop and the exit.
+#pragma once
+
+#include "core/world.h"
+
+namespace quorl {
+
+// Runs the whole program on the world's platform; returns the exit status.
+int quorlmain(World& w);
+// One cycle of the main loop, all eight phases.
+void runcycle(World& w);
+// The pacing phase; runs pause mode while paused.
+void throttle(World& w);
+// Waits for a key in text mode and reads it.
+int waitkey(World& w);
+// Ends the program at once with this status (a fatal failure).
+struct ProgramExit {
+    int status;
+};
+
+}  // namespace quorl

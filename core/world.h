@@ -1,0 +1,209 @@
+// The records every operation works on: colonies, ants, parameters and the
+// rest of the world. Plain data with fixed sizes, allocated once at start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorl {
+
+class Platform;
+
+constexpr int MAXCOLONIES = 6;
+constexpr int MAXANTS = 7;
+constexpr int ANTRECORDS = MAXCOLONIES * MAXANTS;
+constexpr int MAXSTATES = 128;
+constexpr int FOOTPRINTS = 7;   // genome columns, footprint codes 0..6
+constexpr int HEADINGSLOTS = 256;
+constexpr int TRAILSLOTS = 800;
+
+// Colour indices with a fixed role.
+constexpr uint8_t COLOREMPTY = 0;
+constexpr uint8_t COLORCRAP = 6;
+constexpr uint8_t COLORFOOD = 7;
+constexpr uint8_t COLORWALL = 8;
+
+// Footprint codes.
+enum : uint8_t {
+    FPEMPTY = 0,
+    FPOWN = 1,
+    FPPREY = 2,
+    FPPREDATOR = 3,
+    FPFOOD = 4,
+    FPWALL = 5,
+    FPCRAP = 6,
+    FPBLOCKED = 7,
+};
+
+// Breeding method bits.
+enum : int16_t { CLONING = 1, ZAPPING = 2, SEX = 4 };
+
+// Adapter classes.
+enum : int16_t { CGA = 1, EGA = 3, VGA = 9 };
+
+// Marks a trail point painted as crap; screen x stays below 4096.
+constexpr int16_t crapflag = 0x1000;
+
+// Energy bounds.
+constexpr int16_t MAXENERGY = 16000;
+
+struct World;
+struct Colony;
+struct Ant;
+
+using InitAntOp = void (*)(World&, Colony&, Ant&);
+using MoveAntOp = void (*)(World&, Ant&);
+using BreedOp = void (*)(World&, Colony&);
+
+struct Ant {
+    int16_t color = 0;
+    int16_t directions = 0;
+    int16_t predator = 0;
+    int16_t prey = 0;
+    int16_t dx[HEADINGSLOTS] = {};
+    int16_t dy[HEADINGSLOTS] = {};
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t energy = 0;
+    uint8_t direction = 0;
+    uint8_t state = 0;
+    uint8_t readcolor = 0;
+    uint8_t footprint = 0;
+    uint8_t writecode = 1;
+    int16_t trailx[TRAILSLOTS] = {};
+    int16_t traily[TRAILSLOTS] = {};
+    int16_t trailpos = 0;
+    int16_t trailfull = 0;
+    // The genome.
+    uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
+    uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
+    uint8_t ownwrite[MAXSTATES] = {};
+};
+
+struct Colony {
+    int16_t color = 0;
+    int16_t directions = 0;
+    int16_t zaprate = 10;
+    int16_t breedmethods = 7;
+    int16_t dx[HEADINGSLOTS] = {};
+    int16_t dy[HEADINGSLOTS] = {};
+    int16_t antcount = 0;
+    int16_t score = 0;
+    int16_t rank[MAXANTS] = {0, 1, 2, 3, 4, 5, 6};
+    Ant* ants[MAXANTS] = {};
+    InitAntOp initant = nullptr;
+    MoveAntOp moveant = nullptr;
+    BreedOp breed = nullptr;
+};
+
+struct Params {
+    int16_t preyvalue = 2;
+    int16_t predatorvalue = -1;
+    int16_t foodvalue = 3;
+    int16_t crapvalue = -5;
+    int16_t wallvalue = 0;
+    int16_t gametype = 1;   // 1 EAT CYCLE, 0 FREE FOR ALL
+    int16_t traillength = 300;
+    int16_t antspercolony = 5;
+    int16_t colonycount = 4;
+    int16_t statesperant = 8;
+    int16_t breedcycles = 2047;   // a mask 2^k-1; 65535 is held as -1
+    int16_t screenwrap = 0;
+    int16_t dirset = 4;
+    int16_t linetrails = 0;
+    int16_t thicklines = 0;
+    int16_t trailserased = 1;
+    int16_t bodylines = 0;
+    int16_t colonycolor[MAXCOLONIES] = {14, 12, 10, 9, 13, 11};
+};
+
+// Registers of one mouse driver call.
+struct MouseRegs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+
+struct World {
+    explicit World(Platform& p) : platform(p) {}
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Platform& platform;
+    Params params;
+
+    Colony* colonies[MAXCOLONIES] = {};
+    int16_t colonyrank[MAXCOLONIES] = {0, 1, 2, 3, 4, 5};
+    int16_t cyclecount = 0;
+    int16_t slowdown = 0;
+    int16_t seed = 0;
+    int16_t paused = 0;
+    int16_t quitrequested = 0;
+    int16_t intextmode = 0;
+    int16_t panelopen = 0;
+    int16_t mazeon = 0;
+    int16_t foodon = 0;
+    int16_t graphdriver = 0;
+    int16_t graphmode = 0;
+    int16_t detecteddriver = 0;
+    int16_t detectedmode = 0;
+    int16_t maxx = 0;
+    int16_t maxy = 0;
+    int16_t maxcolor = 0;
+    int16_t antsallocated = 0;
+
+    // Random generator.
+    uint16_t randstate = 0;
+    uint16_t randcount = 0;
+
+    // Scenery geometry.
+    int16_t mazex = 0, mazey = 0;
+    int16_t foodx[3] = {}, foody[3] = {};
+    int16_t foodxradius[3] = {}, foodyradius[3] = {};
+    int16_t foodcount = 0;
+
+    // Set once the adapter has been detected.
+    bool graphicsdetected = false;
+
+    // Palette state.
+    bool palettesaved = false;
+    uint8_t savedpalette[16] = {};
+    int16_t scrambled = 0;
+    int16_t scramblered[15] = {}, scramblegreen[15] = {}, scrambleblue[15] = {};
+
+    // Score line state.
+    char scoretext[MAXCOLONIES][7] = {};
+    int16_t scoresshown = 0;
+
+    // Mouse state.
+    int16_t cursorx = 0, cursory = 0;
+    int16_t cursorshown = 0;
+    int16_t motionx = 0, motiony = 0;
+    uint32_t lastpress = 0;
+    int16_t warnnomouse = 1;
+    MouseRegs mouseregs;
+
+    // Names typed at the file prompts.
+    std::string paramfilename;
+    std::string worldfilename;
+
+    // Test hook: when set and it returns true, that allocation fails.
+    // kind 0 is a colony record (index 0..5), kind 1 an ant record
+    // (number 1..42 counted over all colonies).
+    bool (*allocfails)(int kind, int number) = nullptr;
+
+    // Cycles run since start; the runner and the window report it.
+    uint64_t cyclesrun = 0;
+    // Breedings since start.
+    uint64_t breedingsrun = 0;
+    // Called after every breeding, once the score line is drawn; the
+    // headless runner logs scores through it.
+    void (*onbreeding)(World&, void* context) = nullptr;
+    void* onbreedingcontext = nullptr;
+};
+
+// Rows 0..toplimit belong to the score line.
+inline int16_t toplimit(const World& w) { return w.graphdriver == CGA ? 12 : 30; }
+
+inline Colony& colony(World& w, int i) { return *w.colonies[i]; }
+
+}  // namespace quorl

@@ -1,0 +1,15 @@
+// Trails and bodies.
+#pragma once
+
+#include "core/world.h"
+
+namespace quorl {
+
+void drawtrail(World& w, int16_t oldx, int16_t oldy, Ant& ant);
+void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color);
+void drawbodies(World& w, Colony& colony);
+void drawbody(World& w, Ant& ant);
+// Empties the trail ring of all 42 ants.
+void resettrails(World& w);
+
+}  // namespace quorl

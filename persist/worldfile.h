@@ -1,0 +1,13 @@
+// The world file.
+#pragma once
+
+#include "core/world.h"
+
+namespace quorl {
+
+// Prompts for a name into worldfilename; false when the user cancelled.
+bool askworldname(World& w);
+void saveworld(World& w, const std::string& name);
+void loadworld(World& w, const std::string& name);
+
+}  // namespace quorl

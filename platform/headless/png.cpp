@@ -1,0 +1,52 @@
+#include <png.h>
+
+#include <cstdio>
+
+#include "platform/headless/headless.h"
+
+namespace quorl {
+
+bool writepng(const Surface& s, const std::string& path, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + path;
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        error = "cannot write " + path;
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        std::remove(path.c_str());
+        error = "cannot write " + path;
+        return false;
+    }
+    png_init_io(png, f);
+    int colors = s.colormask + 1;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < colors; ++i) {
+        Rgb c = shownrgb(s, i);
+        palette[i] = png_color{c.r, c.g, c.b};
+    }
+    png_set_PLTE(png, info, palette, colors);
+    png_write_info(png, info);
+    for (int y = 0; y < s.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(s.pixels + static_cast<size_t>(y) * static_cast<size_t>(s.width)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorl

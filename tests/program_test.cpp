@@ -1,0 +1,73 @@
+// Start-up, the cycle loop and the exit, seen from outside.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace quorl::test {
+namespace {
+
+TEST(Program, QuitAtTitleRunsNoCycleAndPrintsExitScreen) {
+    for (const char* key : {"q", "Q", "ESC"}) {
+        ProgramRun r = runprogram(key);
+        EXPECT_EQ(r.status, 0) << key;
+        EXPECT_EQ(r.world->cyclesrun, 0u) << key;
+        EXPECT_NE(r.out.find("--------------------\n"), std::string::npos) << key;
+        // Records exist even though no cycle ran.
+        EXPECT_NE(r.world->colonies[5], nullptr);
+        EXPECT_EQ(r.platform->textmode(), true);
+    }
+}
+
+TEST(Program, CyclesRunUntilTheLimitOrTheScriptEnds) {
+    HeadlessOptions o;
+    o.cycles = 50;
+    ProgramRun limited = runprogram("ENTER wait:1000", o);
+    EXPECT_EQ(limited.status, 0);
+    EXPECT_EQ(limited.world->cyclesrun, 50u);
+    // The ESC that ends a used-up script comes after its last wait.
+    EXPECT_EQ(runprogram("ENTER wait:30").world->cyclesrun, 30u);
+    EXPECT_EQ(runprogram("ENTER").world->cyclesrun, 1u);
+}
+
+TEST(Program, NoGraphicsHardware) {
+    HeadlessOptions o;
+    o.driver = -2;
+    ProgramRun r = runprogram("ENTER", o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "No graphics hardware detected.\n");
+}
+
+bool failninthant(int kind, int number) { return kind == 1 && number == 9; }
+bool failthirdcolony(int kind, int number) { return kind == 0 && number == 2; }
+
+TEST(Program, AllocationFailures) {
+    ProgramRun r = runprogram("ENTER", {}, failninthant);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Out of memory in allocating space for ant #9.\n"
+                         "Program needs memory space for 42 ants to run.\n\n"),
+              std::string::npos);
+    ProgramRun c = runprogram("ENTER", {}, failthirdcolony);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_NE(c.out.find("Out of memory in ant colony allocation.\n\n"), std::string::npos);
+}
+
+TEST(Program, StartupStateAfterTitle) {
+    HeadlessOptions o;
+    o.cycles = 1;
+    ProgramRun r = runprogram("ENTER", o);
+    World& w = *r.world;
+    EXPECT_EQ(w.maxx, 639);
+    EXPECT_EQ(w.maxy, 479);
+    EXPECT_EQ(w.maxcolor, 15);
+    EXPECT_EQ(w.antsallocated, 42);
+    for (int i = 0; i < MAXCOLONIES; ++i) {
+        EXPECT_EQ(w.colonyrank[i], i);
+        EXPECT_EQ(w.colonies[i]->color, w.params.colonycolor[i]);
+        EXPECT_EQ(w.colonies[i]->antcount, 5);
+        EXPECT_EQ(w.colonies[i]->zaprate, 10);
+        EXPECT_EQ(w.colonies[i]->breedmethods, 7);
+    }
+}
+
+}  // namespace
+}  // namespace quorl::test

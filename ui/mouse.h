@@ -1,0 +1,17 @@
+// Pause mode and the mouse.
+#pragma once
+
+#include "core/world.h"
+
+namespace quorl {
+
+void mousecall(World& w, uint16_t ax);
+void mousereset(World& w);
+int mousebutton(World& w);
+bool mousemotion(World& w);
+void togglecursor(World& w);
+void movecursor(World& w);
+Ant* antundercursor(World& w);
+void pausestep(World& w);
+
+}  // namespace quorl
