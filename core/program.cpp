@@ -97,8 +97,7 @@ int run(World& w) {
     }
     w.platform.clrscr();
     w.platform.print("Now creating ants.\n\n");
-    for (int i = 0; i < MAXCOLONIES; ++i) makecolony(w, i);
-    for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+    makecolonies(w);
     setdirections(w, 0);
     setrelations(w);
     handlekey(w);
@@ -112,6 +111,11 @@ int run(World& w) {
 }
 
 }  // namespace
+
+void makecolonies(World& w) {
+    for (int i = 0; i < MAXCOLONIES; ++i) makecolony(w, i);
+    for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+}
 
 void throttle(World& w) {
     if (w.paused) {

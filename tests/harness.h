@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/directions.h"
 #include "core/program.h"
+#include "core/random.h"
+#include "display/screen.h"
 #include "core/world.h"
 #include "platform/headless/headless.h"
 
@@ -39,6 +42,31 @@ inline ProgramRun runprogram(const std::string& keys, HeadlessOptions options = 
     r.world->allocfails = allocfails;
     r.status = quorlmain(*r.world);
     return r;
+}
+
+// A world as the program has it when its first cycle begins (without the
+// title page), on its own headless platform.
+struct Started {
+    std::unique_ptr<HeadlessPlatform> platform;
+    std::unique_ptr<World> world;
+    World& operator*() { return *world; }
+    World* operator->() { return world.get(); }
+};
+
+inline Started startworld(const std::string& keys = "", HeadlessOptions options = {}, uint16_t seed = 12345) {
+    Started s;
+    s.platform = makeplatform(keys, options);
+    s.world = std::make_unique<World>(*s.platform);
+    World& w = *s.world;
+    w.seed = static_cast<int16_t>(seed);
+    rand16(w, seed);
+    setupgraphics(w);
+    makecolonies(w);
+    setdirections(w, 0);
+    setrelations(w);
+    resumegraphics(w);
+    if (w.graphdriver == CGA) foldcolors(w);
+    return s;
 }
 
 }  // namespace quorl::test
