@@ -1,0 +1,111 @@
+#include "tests/invariants.h"
+
+#include <cstdio>
+
+namespace quorl::test {
+
+namespace {
+
+bool headingcount(int n) {
+    switch (n) {
+    case 4: case 6: case 8: case 12: case 16: case 32: case 64: case 128:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first n entries name 0..n-1 each once; entry i beyond them is i.
+bool permutation(const int16_t* table, int size, int n, std::string& why) {
+    bool seen[MAXANTS > MAXCOLONIES ? MAXANTS : MAXCOLONIES] = {};
+    for (int i = 0; i < n; ++i) {
+        int v = table[i];
+        if (v < 0 || v >= n || seen[v]) {
+            why = "entry " + std::to_string(i) + " is " + std::to_string(v) + " among the first " + std::to_string(n);
+            return false;
+        }
+        seen[v] = true;
+    }
+    for (int i = n; i < size; ++i)
+        if (table[i] != i) {
+            why = "entry " + std::to_string(i) + " beyond the active ones is " + std::to_string(table[i]);
+            return false;
+        }
+    return true;
+}
+
+std::string ant(int c, int j) { return "colony " + std::to_string(c) + " ant " + std::to_string(j) + ": "; }
+
+}  // namespace
+
+std::string checkinvariants(const World& w, const InvariantLimits& limits) {
+    const Params& p = w.params;
+    auto num = [](long v) { return std::to_string(v); };
+    if (p.colonycount < 1 || p.colonycount > MAXCOLONIES) return "colonycount " + num(p.colonycount);
+    if (p.antspercolony < 2 || p.antspercolony > MAXANTS) return "antspercolony " + num(p.antspercolony);
+    if (p.traillength < 2 || p.traillength > TRAILSLOTS) return "traillength " + num(p.traillength);
+    int states = p.statesperant;
+    if (states < 1 || states > MAXSTATES || (states & (states - 1)) != 0) return "statesperant " + num(states);
+    {
+        uint16_t b = static_cast<uint16_t>(p.breedcycles);
+        if (b < 255 || (b & (b + 1u)) != 0) return "breedcycles " + num(p.breedcycles);
+    }
+    if (p.dirset < 0 || p.dirset > 9) return "dirset " + num(p.dirset);
+    if (w.slowdown < 0 || w.slowdown > 64) return "slowdown " + num(w.slowdown);
+    for (int c = 0; c < MAXCOLONIES; ++c)
+        if (!w.colonies[c]) return "colony " + num(c) + " is not allocated";
+    std::string why;
+    if (!permutation(w.colonyrank, MAXCOLONIES, p.colonycount, why)) return "colonyrank: " + why;
+    int top = toplimit(w);
+    for (int c = 0; c < p.colonycount; ++c) {
+        const Colony& col = *w.colonies[c];
+        std::string cn = "colony " + num(c) + ": ";
+        if (col.antcount != p.antspercolony)
+            return cn + "antcount " + num(col.antcount) + " but antspercolony " + num(p.antspercolony);
+        if (!headingcount(col.directions)) return cn + "directions " + num(col.directions);
+        if (col.zaprate < 0 || col.zaprate > 20) return cn + "zaprate " + num(col.zaprate);
+        if (col.breedmethods < 0 || col.breedmethods > 7) return cn + "breedmethods " + num(col.breedmethods);
+        if (!permutation(col.rank, MAXANTS, col.antcount, why)) return cn + "rank: " + why;
+        for (int j = 0; j < col.antcount; ++j) {
+            const Ant* a = col.ants[j];
+            if (!a) return ant(c, j) + "not allocated";
+            if (!headingcount(a->directions)) return ant(c, j) + "directions " + num(a->directions);
+            if (a->direction >= a->directions)
+                return ant(c, j) + "direction " + num(a->direction) + " of " + num(a->directions);
+            int allowed = limits.statesallowed ? limits.statesallowed[c * MAXANTS + j] : 0;
+            if (allowed < states) allowed = states;
+            if (a->state >= allowed)
+                return ant(c, j) + "state " + num(a->state) + " with statesperant " + num(states);
+            if (a->energy < -MAXENERGY || a->energy > MAXENERGY) return ant(c, j) + "energy " + num(a->energy);
+            if (a->trailpos < 0 || a->trailpos >= p.traillength)
+                return ant(c, j) + "trailpos " + num(a->trailpos) + " with traillength " + num(p.traillength);
+            if (a->trailfull != 0 && a->trailfull != 1) return ant(c, j) + "trailfull " + num(a->trailfull);
+            if (a->footprint > FPBLOCKED) return ant(c, j) + "footprint " + num(a->footprint);
+            if (a->x < 0 || a->x > w.maxx || a->y <= top || a->y > w.maxy)
+                return ant(c, j) + "position " + num(a->x) + "," + num(a->y) + " outside the playfield";
+            for (int s = 0; s < states; ++s) {
+                for (int f = 0; f < FOOTPRINTS; ++f)
+                    if (a->newstate[s][f] >= states)
+                        return ant(c, j) + "newstate[" + num(s) + "][" + num(f) + "] is " + num(a->newstate[s][f]) +
+                               " with statesperant " + num(states);
+                if (a->ownwrite[s] > 1) return ant(c, j) + "ownwrite[" + num(s) + "] is " + num(a->ownwrite[s]);
+            }
+        }
+    }
+    return {};
+}
+
+void StateAllowance::update(const World& w) {
+    int16_t states = w.params.statesperant;
+    for (int c = 0; c < MAXCOLONIES; ++c) {
+        if (!w.colonies[c]) continue;
+        for (int j = 0; j < MAXANTS; ++j) {
+            const Ant* a = w.colonies[c]->ants[j];
+            int16_t& al = allowed[c * MAXANTS + j];
+            if (!a) continue;
+            if (a->state < states || al < states) al = states;
+        }
+    }
+}
+
+}  // namespace quorl::test

@@ -1,0 +1,109 @@
+// The invariant checker must notice each kind of damage on its own.
+#include "tests/invariants.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "harness.h"
+
+namespace quorl::test {
+namespace {
+
+// A started world whose ants are put in plain, valid places, so that each
+// case below breaks exactly one rule.
+Started soundworld() {
+    Started s = startworld();
+    World& w = *s;
+    for (Colony* c : w.colonies) {
+        c->directions = 8;
+        for (Ant* a : c->ants) {
+            a->directions = 8;
+            a->direction = 7;
+            a->x = w.maxx;
+            a->y = static_cast<int16_t>(toplimit(w) + 1);
+            a->state = static_cast<uint8_t>(w.params.statesperant - 1);
+            a->trailpos = static_cast<int16_t>(w.params.traillength - 1);
+            for (int st = 0; st < MAXSTATES; ++st) {
+                for (int f = 0; f < FOOTPRINTS; ++f) a->newstate[st][f] = static_cast<uint8_t>(st % w.params.statesperant);
+                a->ownwrite[st] = static_cast<uint8_t>(st & 1);
+            }
+        }
+    }
+    return s;
+}
+
+TEST(Invariants, SoundWorldPasses) {
+    Started s = soundworld();
+    EXPECT_EQ(checkinvariants(*s), "");
+    // Inactive ants and colonies may hold anything.
+    s->colonies[5]->ants[6]->x = -100;
+    s->colonies[0]->ants[6]->direction = 200;
+    EXPECT_EQ(checkinvariants(*s), "");
+}
+
+TEST(Invariants, EachKindOfDamageIsReported) {
+    struct Case {
+        const char* expected;  // part of the message
+        std::function<void(World&)> damage;
+    };
+    const Case cases[] = {
+        {"direction 8 of 8", [](World& w) { w.colonies[1]->ants[2]->direction = 8; }},
+        {"state 8 with statesperant 8", [](World& w) { w.colonies[0]->ants[0]->state = 8; }},
+        {"energy 16001", [](World& w) { w.colonies[3]->ants[4]->energy = 16001; }},
+        {"energy -16001", [](World& w) { w.colonies[3]->ants[4]->energy = -16001; }},
+        {"trailpos 300", [](World& w) { w.colonies[2]->ants[1]->trailpos = 300; }},
+        {"trailpos -1", [](World& w) { w.colonies[2]->ants[1]->trailpos = -1; }},
+        {"outside the playfield", [](World& w) { w.colonies[0]->ants[3]->x = static_cast<int16_t>(w.maxx + 1); }},
+        {"outside the playfield", [](World& w) { w.colonies[0]->ants[3]->x = -1; }},
+        {"outside the playfield", [](World& w) { w.colonies[0]->ants[3]->y = toplimit(w); }},
+        {"outside the playfield", [](World& w) { w.colonies[0]->ants[3]->y = static_cast<int16_t>(w.maxy + 1); }},
+        {"newstate[7][6] is 8", [](World& w) { w.colonies[1]->ants[0]->newstate[7][6] = 8; }},
+        {"ownwrite[3] is 2", [](World& w) { w.colonies[1]->ants[0]->ownwrite[3] = 2; }},
+        {"rank: entry 1 is 0", [](World& w) { w.colonies[2]->rank[1] = 0; }},
+        {"rank: entry 0 is 5 among", [](World& w) { w.colonies[2]->rank[0] = 5; }},
+        {"rank: entry 6 beyond", [](World& w) { std::swap(w.colonies[2]->rank[5], w.colonies[2]->rank[6]); }},
+        {"colonyrank: entry 3 is 4", [](World& w) { std::swap(w.colonyrank[3], w.colonyrank[4]); }},
+        {"colonyrank: entry 4 beyond", [](World& w) { std::swap(w.colonyrank[4], w.colonyrank[5]); }},
+        {"antcount 4 but antspercolony 5", [](World& w) { w.colonies[0]->antcount = 4; }},
+        {"directions 5", [](World& w) { w.colonies[0]->ants[0]->directions = 5; }},
+        {"zaprate 21", [](World& w) { w.colonies[0]->zaprate = 21; }},
+        {"statesperant 6", [](World& w) { w.params.statesperant = 6; }},
+        {"traillength 801", [](World& w) { w.params.traillength = 801; }},
+        {"breedcycles 1000", [](World& w) { w.params.breedcycles = 1000; }},
+    };
+    for (const Case& c : cases) {
+        Started s = soundworld();
+        c.damage(*s);
+        std::string got = checkinvariants(*s);
+        EXPECT_NE(got.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\", got \"" << got << "\"";
+    }
+}
+
+TEST(Invariants, AnAntLeftInADroppedRowAfterHalvingIsAllowed) {
+    Started s = soundworld();
+    World& w = *s;
+    Ant& a = *w.colonies[0]->ants[0];
+    a.state = 7;
+    StateAllowance allowance;
+    allowance.update(w);
+    // Halving to 4: the ant keeps using row 7 until its genome leads it back.
+    w.params.statesperant = 4;
+    for (Colony* c : w.colonies)
+        for (Ant* b : c->ants)
+            for (int st = 0; st < MAXSTATES; ++st)
+                for (int f = 0; f < FOOTPRINTS; ++f) b->newstate[st][f] = static_cast<uint8_t>(st % 4);
+    for (Colony* c : w.colonies)
+        for (Ant* b : c->ants) b->state = 0;
+    a.state = 7;
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
+    EXPECT_NE(checkinvariants(w), "");
+    // Once back below the new count it may not climb out again.
+    a.state = 2;
+    allowance.update(w);
+    a.state = 5;
+    EXPECT_NE(checkinvariants(w, allowance.limits()).find("state 5"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorl::test
