@@ -62,7 +62,7 @@ TEST(Invariants, EachKindOfDamageIsReported) {
         {"ownwrite[3] is 2", [](World& w) { w.colonies[1]->ants[0]->ownwrite[3] = 2; }},
         {"rank: entry 1 is 0", [](World& w) { w.colonies[2]->rank[1] = 0; }},
         {"rank: entry 0 is 5 among", [](World& w) { w.colonies[2]->rank[0] = 5; }},
-        {"rank: entry 6 beyond", [](World& w) { std::swap(w.colonies[2]->rank[5], w.colonies[2]->rank[6]); }},
+        {"rank: entry 5 beyond", [](World& w) { std::swap(w.colonies[2]->rank[5], w.colonies[2]->rank[6]); }},
         {"colonyrank: entry 3 is 4", [](World& w) { std::swap(w.colonyrank[3], w.colonyrank[4]); }},
         {"colonyrank: entry 4 beyond", [](World& w) { std::swap(w.colonyrank[4], w.colonyrank[5]); }},
         {"antcount 4 but antspercolony 5", [](World& w) { w.colonies[0]->antcount = 4; }},
