@@ -1,0 +1,25 @@
+# libFuzzer targets, one per fuzz/*_fuzz.cpp file, named fuzz-<name>.
+# Configure with clang and the sanitizers:
+#   CXX=clang++ cmake -S . -B build/fuzz -DQUORL_FUZZ=ON -DQUORL_SANITIZE=ON -DQUORL_TESTS=OFF
+option(QUORL_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(QUORL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QUORL_FUZZ needs clang (libFuzzer)")
+  endif()
+  if(NOT QUORL_SANITIZE)
+    message(FATAL_ERROR "QUORL_FUZZ needs QUORL_SANITIZE=ON")
+  endif()
+  # Coverage feedback from the code under test, not only the target itself.
+  target_compile_options(quorlcore PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(quorlheadless PRIVATE -fsanitize=fuzzer-no-link)
+  file(GLOB QUORL_FUZZ_SOURCES CONFIGURE_DEPENDS fuzz/*_fuzz.cpp)
+  foreach(src ${QUORL_FUZZ_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" name ${name})
+    add_executable(fuzz-${name} ${src} tests/invariants.cpp)
+    target_include_directories(fuzz-${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz-${name} PRIVATE quorlheadless)
+  endforeach()
+endif()

@@ -1,0 +1,44 @@
+// Shared pieces of the fuzz targets: a scratch directory, a world to feed,
+// and a hard stop when the world comes out unsound.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/harness.h"
+#include "tests/invariants.h"
+
+namespace quorl::fuzz {
+
+// A directory of this process's own, made on first use and removed at exit.
+inline const char* scratchdir() {
+    static char dir[] = "/tmp/quorl-fuzz-XXXXXX";
+    static const bool made = [] {
+        if (!mkdtemp(dir)) std::abort();
+        std::atexit([] { std::filesystem::remove_all(dir); });
+        return true;
+    }();
+    (void)made;
+    return dir;
+}
+
+// Writes the input as the file of that name in the scratch directory.
+inline std::string inputfile(const char* name, const uint8_t* data, size_t size) {
+    std::string path = std::string(scratchdir()) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+    return path;
+}
+
+inline void mustbesound(const World& w, const char* after) {
+    std::string why = quorl::test::checkinvariants(w);
+    if (why.empty()) return;
+    std::fprintf(stderr, "unsound world after %s: %s\n", after, why.c_str());
+    std::abort();
+}
+
+}  // namespace quorl::fuzz
