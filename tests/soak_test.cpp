@@ -1,0 +1,75 @@
+// The short soak runs in every build; the long one on request:
+//   QUORL_SOAK_CYCLES=1000000 build/asan/quorl-tests --gtest_filter=Soak.Long
+// with QUORL_SOAK_SEED (default 1) and QUORL_SOAK_MEANWAIT (default 300).
+#include "tests/soak.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace quorl::test {
+namespace {
+
+uint64_t envnumber(const char* name, uint64_t fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+void report(const SoakOptions& o, const SoakResult& r) {
+    std::printf("soak seed %llu: %llu cycles in %llu sessions (%llu cut at the cap), %llu keys read (%llu command keys, %d of 66 "
+                "distinct), %llu files damaged\n",
+                static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(r.cycles),
+                static_cast<unsigned long long>(r.sessions), static_cast<unsigned long long>(r.sessionscapped),
+                static_cast<unsigned long long>(r.keysread),
+                static_cast<unsigned long long>(r.commandkeys), r.commandsseen,
+                static_cast<unsigned long long>(r.filesdamaged));
+}
+
+std::string replay(const SoakResult& r) {
+    return r.failure + "\nreplay: QUORL_SOAK_SEED=" + std::to_string(r.failedseed) +
+           " QUORL_SOAK_CYCLES=1000000 quorl-tests --gtest_filter=Soak.Long\nscript kept in " + r.failedscript;
+}
+
+TEST(Soak, GeneratedScriptsParseAndDiffer) {
+    uint64_t p1 = 0, p2 = 0, p3 = 0;
+    std::string a = soakscript(1, 40, p1), b = soakscript(1, 40, p2), c = soakscript(2, 40, p3);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_GE(p1, 2000u);
+    // Each session presses every key but the quit keys early on, and ends with one of those.
+    for (const char* key : commandkeys) {
+        std::string k = key;
+        if (k != "q" && k != "Q" && k != "ESC") {
+            EXPECT_NE(a.find(k + ' '), std::string::npos) << key;
+        }
+    }
+    EXPECT_EQ(a.substr(a.size() - 2), "Q\n");
+}
+
+TEST(Soak, Short) {
+    SoakOptions o;
+    o.seed = envnumber("QUORL_SOAK_SEED", 1);
+    o.cycles = 40000;
+    o.meanwait = 20;
+    SoakResult r = runsoak(o);
+    report(o, r);
+    ASSERT_EQ(r.failure, "") << replay(r);
+    EXPECT_EQ(r.cycles, o.cycles);
+    EXPECT_EQ(r.commandsseen, 66);
+}
+
+TEST(Soak, Long) {
+    SoakOptions o;
+    o.cycles = envnumber("QUORL_SOAK_CYCLES", 0);
+    if (!o.cycles) GTEST_SKIP() << "set QUORL_SOAK_CYCLES to run the long soak";
+    o.seed = envnumber("QUORL_SOAK_SEED", 1);
+    o.meanwait = static_cast<int>(envnumber("QUORL_SOAK_MEANWAIT", 300));
+    o.verbose = true;
+    SoakResult r = runsoak(o);
+    report(o, r);
+    ASSERT_EQ(r.failure, "") << replay(r);
+}
+
+}  // namespace
+}  // namespace quorl::test
