@@ -56,7 +56,9 @@ int commandcode(const char* key) {
 // directory "sub" and a plain file "file.txt".
 const char* const goodnames[] = {"a.prm", "b.prm", "a.wld", "b.wld"};
 const char* const loadonly[] = {"none.prm", "none.wld", "sub", "/dev/null", "file.txt", "quorl.hlp"};
-const char* const saveonly[] = {"/dev/full", "sub", "nodir/x.prm", "file.txt/x.wld"};
+// No device names among the save targets: a saver that writes a new file
+// and renames it over the old one would replace the device node.
+const char* const saveonly[] = {"sub", "nodir/x.prm", "file.txt/x.wld", "sub/"};
 const char* const otherkeys[] = {"UP", "DOWN", "LEFT", "RIGHT", "PGUP", "PGDN", "HOME", "END",
                                  "F1", "F10", "DEL",  "INS",  "TAB",  "BACKSPACE", "Z", "o", "~", "+"};
 const char* const titlekeys[] = {"ENTER", "ENTER", "ENTER", "ENTER", "h", "H", "y", "z", "SPACE"};
