@@ -7,6 +7,7 @@
 
 #include "core/directions.h"
 #include "display/screen.h"
+#include "evolution/colonies.h"
 #include "harness.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
@@ -43,17 +44,18 @@ struct StepCase {
     bool redraw;
 };
 
-// Leaves marks that only the redraw step removes: a trail and a pixel.
+// Leaves marks that only the redraw step removes: a trail, and a pixel in
+// the corner of the score band where nothing else draws.
 void mark(World& w) {
     Ant& a = *colony(w, 5).ants[6];
     a.trailpos = 3;
     a.trailfull = 1;
-    w.platform.surface.putpixel(300, 150, 2);
+    w.platform.surface.putpixel(2, 2, 2);
 }
 bool redrawn(World& w) {
     Ant& a = *colony(w, 5).ants[6];
     const bool trailsgone = a.trailpos == 0 && a.trailfull == 0;
-    const bool cleared = w.platform.surface.getpixel(300, 150) == 0;
+    const bool cleared = w.platform.surface.getpixel(2, 2) == 0;
     EXPECT_EQ(trailsgone, cleared) << "the redraw step clears the screen and the trails together";
     return trailsgone;
 }
@@ -501,6 +503,45 @@ TEST(Keys, MutateKeyLeavesInactiveAntsAlone) {
     before = inactive();
     for (int k = 0; k < 20; ++k) docommand(w, 'x');
     EXPECT_TRUE(inactive() == before);
+}
+
+TEST(Keys, StateCountKeysReachAllAnts) {
+    struct Case {
+        int key;
+        void (*op)(World&, Ant&);
+        int16_t from, to;
+    };
+    const Case cases[] = {{'V', doublestates, 8, 16}, {'v', halvestates, 8, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.key));
+        Started s = startworld();
+        World& w = *s;
+        w.params.colonycount = 1;
+        for (Colony* col : w.colonies) col->antcount = 2;
+        for (int i = 0; i < MAXCOLONIES; ++i)
+            for (int j = 0; j < MAXANTS; ++j)
+                for (int st = 0; st < 8; ++st)
+                    for (int f = 0; f < FOOTPRINTS; ++f)
+                        colony(w, i).ants[j]->newstate[st][f] = static_cast<uint8_t>((st * 3 + f + i + j) % 8);
+        // What the operation makes of each ant once the count has changed.
+        std::vector<Ant> expected;
+        w.params.statesperant = c.to;
+        for (Colony* col : w.colonies)
+            for (Ant* a : col->ants) {
+                expected.push_back(*a);
+                c.op(w, expected.back());
+            }
+        w.params.statesperant = c.from;
+        docommand(w, c.key);
+        EXPECT_EQ(w.params.statesperant, c.to);
+        size_t n = 0;
+        for (Colony* col : w.colonies)
+            for (Ant* a : col->ants) {
+                EXPECT_EQ(std::memcmp(a->newstate, expected[n].newstate, sizeof a->newstate), 0) << "ant " << n;
+                EXPECT_EQ(std::memcmp(a->turn, expected[n].turn, sizeof a->turn), 0) << "ant " << n;
+                ++n;
+            }
+    }
 }
 
 }  // namespace
