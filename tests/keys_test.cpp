@@ -1,5 +1,7 @@
 // The command keys: values, ranges, bands, refusals, redraws and the mode
 // switch.
+#include "ui/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "display/screen.h"
 #include "evolution/colonies.h"
 #include "harness.h"
-#include "ui/keys.h"
 #include "ui/mouse.h"
 
 namespace quorl::test {
@@ -427,7 +428,8 @@ TEST(Keys, PaletteKeys) {
 TEST(Keys, EnterAndSpaceSetPauseAndHideTheCursor) {
     Started s = startworld();
     World& w = *s;
-    std::vector<uint8_t> before(w.platform.surface.pixels, w.platform.surface.pixels + sizeof w.platform.surface.pixels);
+    std::vector<uint8_t> before(w.platform.surface.pixels,
+                                w.platform.surface.pixels + sizeof w.platform.surface.pixels);
     docommand(w, ' ');
     EXPECT_EQ(w.paused, 1);
     togglecursor(w);

@@ -1,12 +1,13 @@
 // Pause mode and the mouse: motion scaling, the press rule, the XOR cursor,
 // its edges, and judging ants.
+#include "ui/mouse.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "harness.h"
 #include "ui/keys.h"
-#include "ui/mouse.h"
 
 namespace quorl::test {
 namespace {
@@ -31,8 +32,8 @@ TEST(Mouse, MotionIsScaledAndStrongMovementPauses) {
         int scaled;
         bool strong;
     };
-    const Case cases[] = {{0, 0, false},  {1, 1, false},  {3, 1, false},   {4, 1, false},  {5, 1, false},
-                          {8, 2, false},  {-7, -1, false}, {-4, -1, false}, {23, 5, false}, {24, 6, true},
+    const Case cases[] = {{0, 0, false},   {1, 1, false},    {3, 1, false},   {4, 1, false},  {5, 1, false},
+                          {8, 2, false},   {-7, -1, false},  {-4, -1, false}, {23, 5, false}, {24, 6, true},
                           {-24, -6, true}, {-23, -5, false}, {400, 100, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -55,14 +56,14 @@ TEST(Mouse, MotionIsScaledAndStrongMovementPauses) {
 TEST(Mouse, PressesAreConfirmedAndSpacedByTheTickClock) {
     struct Case {
         const char* click;
-        int waitms;      // before the press; the confirmation adds 100 ms
+        int waitms;  // before the press; the confirmation adds 100 ms
         uint32_t lastpress;
         int expected;
     };
     // 330 ms is 6 ticks, 320 ms only 5.
     const Case cases[] = {
-        {"click:left", 230, 0, 1},   {"click:left", 220, 0, 0},  {"click:right", 230, 0, 2},
-        {"click:both", 230, 0, 3},   {"click:left", 0, 0, 0},    {"click:left", 1000, 14, 1},
+        {"click:left", 230, 0, 1},   {"click:left", 220, 0, 0},   {"click:right", 230, 0, 2},
+        {"click:both", 230, 0, 3},   {"click:left", 0, 0, 0},     {"click:left", 1000, 14, 1},
         {"click:left", 1000, 15, 0}, {"click:both", 1000, 15, 0}, {"", 1000, 0, 0},
     };
     for (const Case& c : cases) {
@@ -93,12 +94,11 @@ TEST(Mouse, CursorToggleTwiceRestoresAndSparesTheScoreBand) {
         int changed;  // outline pixels that the first toggle flips
     };
     const Case cases[] = {
-        {320, 240, 160},
-        {320, 51, 160},  // top edge on row 31
-        {320, 50, 119},  // top edge on row 30 is skipped
-        {320, 35, 89},   // sides cut at row 31
-        {0, 240, 81},    // left edge off the screen
-        {639, 479, 41},  // only parts of the top and left edges
+        {320, 240, 160}, {320, 51, 160},  // top edge on row 31
+        {320, 50, 119},                   // top edge on row 30 is skipped
+        {320, 35, 89},                    // sides cut at row 31
+        {0, 240, 81},                     // left edge off the screen
+        {639, 479, 41},                   // only parts of the top and left edges
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cursor at " << c.x << "," << c.y);
@@ -133,9 +133,9 @@ TEST(Mouse, CursorMovesPerAxisAndBeepsAtTheEdges) {
         int beeps;
     };
     const Case cases[] = {
-        {320, 240, 5, -7, 325, 233, 0},   {320, 40, 0, -9, 320, 31, 0},    {320, 40, 0, -10, 320, 40, 1},
-        {320, 40, 3, -10, 323, 40, 1},    {5, 240, -5, 0, 0, 240, 0},      {5, 240, -6, 0, 5, 240, 1},
-        {630, 470, 9, 9, 639, 479, 0},    {630, 470, 10, 10, 630, 470, 2}, {320, 240, 0, 0, 320, 240, 0},
+        {320, 240, 5, -7, 325, 233, 0}, {320, 40, 0, -9, 320, 31, 0},    {320, 40, 0, -10, 320, 40, 1},
+        {320, 40, 3, -10, 323, 40, 1},  {5, 240, -5, 0, 0, 240, 0},      {5, 240, -6, 0, 5, 240, 1},
+        {630, 470, 9, 9, 639, 479, 0},  {630, 470, 10, 10, 630, 470, 2}, {320, 240, 0, 0, 320, 240, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.x << "," << c.y << " by " << c.mx << "," << c.my);
@@ -168,8 +168,8 @@ TEST(Mouse, AntUnderCursorIsStrictlyInsideAndAlone) {
         int dx, dy;
         bool under;
     };
-    const Case cases[] = {{0, 0, true},   {19, 19, true},   {-19, -19, true}, {20, 0, false},
-                          {-20, 0, false}, {0, 20, false},  {0, -20, false},  {19, -20, false}};
+    const Case cases[] = {{0, 0, true},    {19, 19, true}, {-19, -19, true}, {20, 0, false},
+                          {-20, 0, false}, {0, 20, false}, {0, -20, false},  {19, -20, false}};
     for (const Case& c : cases) {
         Started s = startworld();
         World& w = *s;
@@ -204,9 +204,8 @@ TEST(Mouse, ClicksRewardAndPunishWithinTheEnergyBounds) {
         bool second;  // a second ant under the cursor
     };
     const Case cases[] = {
-        {"click:left", 0, 1000, false},       {"click:left", 15500, 16000, false},
-        {"click:right", 0, -1000, false},     {"click:right", -15800, -16000, false},
-        {"click:left", 300, 300, true},       {"click:right", 300, 300, true},
+        {"click:left", 0, 1000, false},         {"click:left", 15500, 16000, false}, {"click:right", 0, -1000, false},
+        {"click:right", -15800, -16000, false}, {"click:left", 300, 300, true},      {"click:right", 300, 300, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.click << " at " << c.energy << (c.second ? " with two ants" : ""));

@@ -1,9 +1,10 @@
 // The maze spiral and the food patches.
+#include "display/scenery.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "display/scenery.h"
 #include "harness.h"
 #include "platform/graphics.h"
 
@@ -132,8 +133,16 @@ TEST(Scenery, MazeSidesEndBeforeLeavingThePlayfield) {
     const Case cases[] = {
         // Near the top: left, down, right; the side up 110 would end on row
         // 20 and is not drawn.
-        {320, 100, {{320, 100, 7}, {325, 100, 7}, {320, 70, 8}, {320, 71, 8}, {290, 100, 8}, {345, 130, 8},
-                    {400, 100, 0}, {400, 125, 0}}},
+        {320,
+         100,
+         {{320, 100, 7},
+          {325, 100, 7},
+          {320, 70, 8},
+          {320, 71, 8},
+          {290, 100, 8},
+          {345, 130, 8},
+          {400, 100, 0},
+          {400, 125, 0}}},
         // A side may end exactly on column 0; the next left side (to -50)
         // is not drawn.
         {30, 240, {{0, 210, 8}, {30, 210, 8}, {0, 240, 8}, {55, 270, 8}, {110, 200, 8}, {60, 160, 0}}},

@@ -1,11 +1,12 @@
 // The score line: texts, positions, the switch to the mouse instructions and
 // erasing by drawing again in the background colour.
+#include "display/scoreline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "display/scoreline.h"
 #include "harness.h"
 #include "ui/keys.h"
 

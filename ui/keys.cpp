@@ -146,9 +146,7 @@ Outcome command(World& w, int code) {
         if (w.slowdown > 64) w.slowdown = 64;
         if (w.slowdown == 0) w.slowdown = 1;
         return Outcome::Done;
-    case '.':
-        w.slowdown = static_cast<int16_t>(w.slowdown / 2);
-        return Outcome::Done;
+    case '.': w.slowdown = static_cast<int16_t>(w.slowdown / 2); return Outcome::Done;
     case 'A': p.preyvalue = plus(p.preyvalue, 1); return Outcome::Done;
     case 'a': p.preyvalue = plus(p.preyvalue, -1); return Outcome::Done;
     case 'B': p.predatorvalue = plus(p.predatorvalue, 1); return Outcome::Done;
@@ -243,9 +241,7 @@ Outcome command(World& w, int code) {
         return Outcome::Done;
     case 's': p.screenwrap = toggled(p.screenwrap); return Outcome::Done;
     case 't': p.bodylines = toggled(p.bodylines); return Outcome::Done;
-    case 'T':
-        p.trailserased = toggled(p.trailserased);
-        return p.trailserased ? Outcome::Redraw : Outcome::Done;
+    case 'T': p.trailserased = toggled(p.trailserased); return p.trailserased ? Outcome::Redraw : Outcome::Done;
     case 'u':
         if (p.breedcycles == 255) return Outcome::Done;
         p.breedcycles = static_cast<int16_t>(static_cast<uint16_t>(p.breedcycles) >> 1);

@@ -34,9 +34,7 @@ void chirp(World& w, int firsthz, int secondhz) {
     w.platform.nosound();
 }
 
-void flip(Surface& s, int x, int y, uint8_t mask) {
-    s.putpixel(x, y, static_cast<uint8_t>(s.getpixel(x, y) ^ mask));
-}
+void flip(Surface& s, int x, int y, uint8_t mask) { s.putpixel(x, y, static_cast<uint8_t>(s.getpixel(x, y) ^ mask)); }
 
 int16_t judged(int16_t energy, int change) {
     int e = energy + change;
