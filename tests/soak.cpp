@@ -323,7 +323,10 @@ SoakResult runsoak(const SoakOptions& options) {
             break;
         }
     }
-    for (bool b : seen) result.commandsseen += b;
+    for (int i = 0; i < 66; ++i) {
+        result.commandsseen += seen[i];
+        if (!seen[i]) result.unseen += std::string(commandkeys[i]) + ' ';
+    }
     scratch.leave(!result.failure.empty());
     return result;
 }

@@ -56,7 +56,7 @@ TEST(Soak, Short) {
     report(o, r);
     ASSERT_EQ(r.failure, "") << replay(r);
     EXPECT_EQ(r.cycles, o.cycles);
-    EXPECT_EQ(r.commandsseen, 66);
+    EXPECT_EQ(r.commandsseen, 66) << "never read: " << r.unseen;
 }
 
 TEST(Soak, Long) {
