@@ -6,8 +6,8 @@
 
 namespace {
 
-const char* const viewerkeys[] = {"PGDN", "PGUP", "DOWN", "UP", "HOME", "END", "SPACE", "ENTER",
-                                  "LEFT", "RIGHT", "a", "q", "ESC", "F1", "DEL", "0"};
+const char* const viewerkeys[] = {"PGDN", "PGUP",  "DOWN", "UP", "HOME", "END", "SPACE", "ENTER",
+                                  "LEFT", "RIGHT", "a",    "q",  "ESC",  "F1",  "DEL",   "0"};
 
 }  // namespace
 

@@ -161,9 +161,19 @@ const Damage damages[] = {
     {"cut in a third", [](const std::string& d, int) { return d.substr(0, d.size() / 3); }},
     {"cut in two", [](const std::string& d, int) { return d.substr(0, d.size() / 2); }},
     {"last byte missing", [](const std::string& d, int) { return d.substr(0, d.size() - 1); }},
-    {"a letter in the middle", [](const std::string& d, int) { std::string e = d; e[e.size() / 2] = 'x'; return e; }},
+    {"a letter in the middle",
+     [](const std::string& d, int) {
+         std::string e = d;
+         e[e.size() / 2] = 'x';
+         return e;
+     }},
     {"a letter among the first numbers", [](const std::string& d, int) { return setnumber(d, 3, "zz"); }},
-    {"binary rubbish", [](const std::string& d, int) { std::string e = d; for (size_t i = 0; i < e.size(); i += 7) e[i] = static_cast<char>(i * 37); return e; }},
+    {"binary rubbish",
+     [](const std::string& d, int) {
+         std::string e = d;
+         for (size_t i = 0; i < e.size(); i += 7) e[i] = static_cast<char>(i * 37);
+         return e;
+     }},
     {"a megabyte of digits", [](const std::string&, int) { return std::string(1 << 20, '7'); }},
     {"huge number", [](const std::string& d, int) { return setnumber(d, 0, "99999999999999999999"); }},
     // Fields of the parameter part; the world file has the cycle count first.
@@ -179,8 +189,10 @@ const Damage damages[] = {
     {"dirset 12", [](const std::string& d, int o) { return setnumber(d, 12 + o, "12"); }},
     {"breedmethods 9", [](const std::string& d, int o) { return setnumber(d, 13 + o, "9"); }},
     {"foodcount 9", [](const std::string& d, int o) { return setnumber(d, 24 + o, "9"); }},
-    {"food patch far off", [](const std::string& d, int o) { return setnumber(setnumber(d, 25 + o, "30000"), 27 + o, "-30000"); }},
-    {"maze far off", [](const std::string& d, int o) { return setnumber(setnumber(d, 21 + o, "-32768"), 22 + o, "32767"); }},
+    {"food patch far off",
+     [](const std::string& d, int o) { return setnumber(setnumber(d, 25 + o, "30000"), 27 + o, "-30000"); }},
+    {"maze far off",
+     [](const std::string& d, int o) { return setnumber(setnumber(d, 21 + o, "-32768"), 22 + o, "32767"); }},
     // World file: the first ant line's x, y and direction, and a genome row.
     {"ant off the screen", [](const std::string& d, int) { return setnumber(setnumber(d, 42, "-500"), 43, "30000"); }},
     {"heading out of range", [](const std::string& d, int) { return setnumber(d, 44, "255"); }},

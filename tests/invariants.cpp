@@ -8,10 +8,17 @@ namespace {
 
 bool headingcount(int n) {
     switch (n) {
-    case 4: case 6: case 8: case 12: case 16: case 32: case 64: case 128:
-        return true;
-    default:
-        return false;
+        case 4:
+        case 6:
+        case 8:
+        case 12:
+        case 16:
+        case 32:
+        case 64:
+        case 128:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -74,8 +81,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
                 return ant(c, j) + "direction " + num(a->direction) + " of " + num(a->directions);
             int allowed = limits.statesallowed ? limits.statesallowed[c * MAXANTS + j] : 0;
             if (allowed < states) allowed = states;
-            if (a->state >= allowed)
-                return ant(c, j) + "state " + num(a->state) + " with statesperant " + num(states);
+            if (a->state >= allowed) return ant(c, j) + "state " + num(a->state) + " with statesperant " + num(states);
             if (a->energy < -MAXENERGY || a->energy > MAXENERGY) return ant(c, j) + "energy " + num(a->energy);
             if (a->trailpos < 0 || a->trailpos >= p.traillength)
                 return ant(c, j) + "trailpos " + num(a->trailpos) + " with traillength " + num(p.traillength);

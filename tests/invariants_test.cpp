@@ -25,7 +25,8 @@ Started soundworld() {
             a->state = static_cast<uint8_t>(w.params.statesperant - 1);
             a->trailpos = static_cast<int16_t>(w.params.traillength - 1);
             for (int st = 0; st < MAXSTATES; ++st) {
-                for (int f = 0; f < FOOTPRINTS; ++f) a->newstate[st][f] = static_cast<uint8_t>(st % w.params.statesperant);
+                for (int f = 0; f < FOOTPRINTS; ++f)
+                    a->newstate[st][f] = static_cast<uint8_t>(st % w.params.statesperant);
                 a->ownwrite[st] = static_cast<uint8_t>(st & 1);
             }
         }
@@ -76,7 +77,8 @@ TEST(Invariants, EachKindOfDamageIsReported) {
         Started s = soundworld();
         c.damage(*s);
         std::string got = checkinvariants(*s);
-        EXPECT_NE(got.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\", got \"" << got << "\"";
+        EXPECT_NE(got.find(c.expected), std::string::npos)
+            << "expected \"" << c.expected << "\", got \"" << got << "\"";
     }
 }
 

@@ -59,8 +59,8 @@ const char* const loadonly[] = {"none.prm", "none.wld", "sub", "/dev/null", "fil
 // No device names among the save targets: a saver that writes a new file
 // and renames it over the old one would replace the device node.
 const char* const saveonly[] = {"sub", "nodir/x.prm", "file.txt/x.wld", "sub/"};
-const char* const otherkeys[] = {"UP", "DOWN", "LEFT", "RIGHT", "PGUP", "PGDN", "HOME", "END",
-                                 "F1", "F10", "DEL",  "INS",  "TAB",  "BACKSPACE", "Z", "o", "~", "+"};
+const char* const otherkeys[] = {"UP",  "DOWN", "LEFT", "RIGHT", "PGUP",      "PGDN", "HOME", "END", "F1",
+                                 "F10", "DEL",  "INS",  "TAB",   "BACKSPACE", "Z",    "o",    "~",   "+"};
 const char* const titlekeys[] = {"ENTER", "ENTER", "ENTER", "ENTER", "h", "H", "y", "z", "SPACE"};
 
 std::string filename(Rng& r, bool save) {
@@ -88,7 +88,8 @@ void addkey(Rng& r, std::string& s, const char* key) {
     if (k == "r" || k == "w" || k == "R" || k == "W") {
         if (r.chance(85)) s += "type:" + filename(r, k == "w" || k == "W") + ' ';
         // A prompt may also get ESC or an empty line.
-        else if (r.chance(50)) s += "ESC ";
+        else if (r.chance(50))
+            s += "ESC ";
     }
 }
 
@@ -102,28 +103,29 @@ void damagefile(Rng& r, const std::string& name) {
         data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     switch (r.below(6)) {
-    case 0:  // cut short
-        data.resize(data.empty() ? 0 : static_cast<size_t>(r.below(static_cast<int>(data.size()))));
-        break;
-    case 1:  // one byte changed
-        if (!data.empty()) data[static_cast<size_t>(r.below(static_cast<int>(data.size())))] = static_cast<char>(r.below(256));
-        break;
-    case 2:  // a number far out of range
-        data.insert(data.empty() ? 0 : static_cast<size_t>(r.below(static_cast<int>(data.size()))),
-                    r.chance(50) ? "99999999999" : "-40000");
-        break;
-    case 3:  // trailing rubbish
-        for (int i = r.below(200); i > 0; --i) data += static_cast<char>(r.below(256));
-        break;
-    case 4:
-        data.clear();
-        break;
-    default:  // the lines of the file in another order
-        if (!data.empty()) {
-            size_t cut = static_cast<size_t>(r.below(static_cast<int>(data.size())));
-            data = data.substr(cut) + data.substr(0, cut);
-        }
-        break;
+        case 0:  // cut short
+            data.resize(data.empty() ? 0 : static_cast<size_t>(r.below(static_cast<int>(data.size()))));
+            break;
+        case 1:  // one byte changed
+            if (!data.empty())
+                data[static_cast<size_t>(r.below(static_cast<int>(data.size())))] = static_cast<char>(r.below(256));
+            break;
+        case 2:  // a number far out of range
+            data.insert(data.empty() ? 0 : static_cast<size_t>(r.below(static_cast<int>(data.size()))),
+                        r.chance(50) ? "99999999999" : "-40000");
+            break;
+        case 3:  // trailing rubbish
+            for (int i = r.below(200); i > 0; --i) data += static_cast<char>(r.below(256));
+            break;
+        case 4:
+            data.clear();
+            break;
+        default:  // the lines of the file in another order
+            if (!data.empty()) {
+                size_t cut = static_cast<size_t>(r.below(static_cast<int>(data.size())));
+                data = data.substr(cut) + data.substr(0, cut);
+            }
+            break;
     }
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out << data;
@@ -142,8 +144,7 @@ class SoakPlatform : public HeadlessPlatform {
     World* world = nullptr;
 
     void check(const char* when) {
-        if (!world || !world->colonies[MAXCOLONIES - 1] || !world->colonies[MAXCOLONIES - 1]->ants[MAXANTS - 1])
-            return;
+        if (!world || !world->colonies[MAXCOLONIES - 1] || !world->colonies[MAXCOLONIES - 1]->ants[MAXANTS - 1]) return;
         std::string why = checkinvariants(*world, allowance_.limits());
         if (!why.empty()) throw SoakStop{std::string(when) + ": " + why};
         allowance_.update(*world);
@@ -206,8 +207,7 @@ struct Scratch {
 #ifdef QUORL_SOURCE_DIR
         // The viewer's files, when the tree has them.
         std::error_code ec;
-        for (const char* f : {"quorl.hlp", "quorl.inf"})
-            fs::copy_file(fs::path(QUORL_SOURCE_DIR) / "data" / f, f, ec);
+        for (const char* f : {"quorl.hlp", "quorl.inf"}) fs::copy_file(fs::path(QUORL_SOURCE_DIR) / "data" / f, f, ec);
 #endif
     }
     void leave(bool keep) {
@@ -230,7 +230,8 @@ std::string soakscript(uint64_t seed, int meanwait, uint64_t& planned) {
     for (int i = 0; i < 66; ++i)
         if (commandcode(commandkeys[i]) != 27 && commandkeys[i][0] != 'q' && commandkeys[i][0] != 'Q')
             order.push_back(i);
-    for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[static_cast<size_t>(r.below(static_cast<int>(i)))]);
+    for (size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[static_cast<size_t>(r.below(static_cast<int>(i)))]);
     for (int i : order) {
         addkey(r, s, commandkeys[i]);
         int n = 1 + r.below(meanwait * 2);
@@ -253,7 +254,8 @@ std::string soakscript(uint64_t seed, int meanwait, uint64_t& planned) {
             planned += static_cast<uint64_t>(n);
         } else if (roll < 920) {
             int big = r.chance(10) ? 3000 : 40;
-            s += "move:" + std::to_string(r.below(2 * big + 1) - big) + ',' + std::to_string(r.below(2 * big + 1) - big) + ' ';
+            s += "move:" + std::to_string(r.below(2 * big + 1) - big) + ',' +
+                 std::to_string(r.below(2 * big + 1) - big) + ' ';
         } else if (roll < 970) {
             s += r.pick(otherkeys);
             s += ' ';
@@ -298,8 +300,10 @@ SoakResult runsoak(const SoakOptions& options) {
             World w(platform);
             platform.world = &w;
             int status = quorlmain(w);
-            if (status != 0) failure = "exit status " + std::to_string(status) + ": " + out.substr(0, 200);
-            else platform.check("at the exit");
+            if (status != 0)
+                failure = "exit status " + std::to_string(status) + ": " + out.substr(0, 200);
+            else
+                platform.check("at the exit");
         } catch (const SoakStop& stop) {
             failure = stop.why;
         } catch (const std::exception& e) {
@@ -311,8 +315,8 @@ SoakResult runsoak(const SoakOptions& options) {
             std::fprintf(stderr, "soak session %llu: %llu cycles\n", static_cast<unsigned long long>(seed),
                          static_cast<unsigned long long>(result.cycles - before));
         if (!failure.empty()) {
-            result.failure = "session " + std::to_string(seed) + " cycle " + std::to_string(result.cycles - before) +
-                             " " + failure;
+            result.failure =
+                "session " + std::to_string(seed) + " cycle " + std::to_string(result.cycles - before) + " " + failure;
             result.failedseed = seed;
             result.failedscript = (scratch.base / ("soak-" + std::to_string(seed) + ".keys")).string();
             std::ofstream(result.failedscript) << script;

@@ -20,14 +20,14 @@ struct SoakResult {
     uint64_t cycles = 0;
     uint64_t sessions = 0;
     uint64_t sessionscapped = 0;  // ended by the cycle cap, not by a quit key
-    uint64_t keysread = 0;       // key codes the program read, extended keys once
-    uint64_t commandkeys = 0;    // of them, codes in the command table
-    int commandsseen = 0;        // distinct command keys read, of 66
-    std::string unseen;          // the command keys never read
-    uint64_t filesdamaged = 0;   // files spoilt between cycles before a load
-    std::string failure;         // empty when every session passed
+    uint64_t keysread = 0;        // key codes the program read, extended keys once
+    uint64_t commandkeys = 0;     // of them, codes in the command table
+    int commandsseen = 0;         // distinct command keys read, of 66
+    std::string unseen;           // the command keys never read
+    uint64_t filesdamaged = 0;    // files spoilt between cycles before a load
+    std::string failure;          // empty when every session passed
     uint64_t failedseed = 0;
-    std::string failedscript;    // where the failing session's script was kept
+    std::string failedscript;  // where the failing session's script was kept
 };
 
 // The 66 command keys as script items.

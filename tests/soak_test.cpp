@@ -17,13 +17,14 @@ uint64_t envnumber(const char* name, uint64_t fallback) {
 }
 
 void report(const SoakOptions& o, const SoakResult& r) {
-    std::printf("soak seed %llu: %llu cycles in %llu sessions (%llu cut at the cap), %llu keys read (%llu command keys, %d of 66 "
-                "distinct), %llu files damaged\n",
-                static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(r.cycles),
-                static_cast<unsigned long long>(r.sessions), static_cast<unsigned long long>(r.sessionscapped),
-                static_cast<unsigned long long>(r.keysread),
-                static_cast<unsigned long long>(r.commandkeys), r.commandsseen,
-                static_cast<unsigned long long>(r.filesdamaged));
+    std::printf(
+        "soak seed %llu: %llu cycles in %llu sessions (%llu cut at the cap), %llu keys read (%llu command keys, %d of "
+        "66 "
+        "distinct), %llu files damaged\n",
+        static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(r.cycles),
+        static_cast<unsigned long long>(r.sessions), static_cast<unsigned long long>(r.sessionscapped),
+        static_cast<unsigned long long>(r.keysread), static_cast<unsigned long long>(r.commandkeys), r.commandsseen,
+        static_cast<unsigned long long>(r.filesdamaged));
 }
 
 std::string replay(const SoakResult& r) {
