@@ -321,7 +321,7 @@ TEST_F(Kit, TextLiesInItsBoxBelowRightOfItsCornerAndErasesExactly) {
         setlinestyle(s, 1);
         for (int y = 0; y < s.height; ++y)
             for (int x = 0; x < s.width; ++x) {
-                uint8_t expected = ink.count({x, y}) ? 0 : static_cast<uint8_t>((x * 7 + y * 3) % 15 + 1);
+                auto expected = static_cast<uint8_t>(ink.count({x, y}) ? 0 : (x * 7 + y * 3) % 15 + 1);
                 ASSERT_EQ(s.getpixel(x, y), expected) << x << "," << y;
             }
     }
