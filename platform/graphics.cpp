@@ -24,8 +24,10 @@ void plot(Surface& s, i64 x, i64 y, uint8_t c) {
 // neighbours when thick.
 void plotaxis(Surface& s, bool xmajor, i64 a, i64 b, uint8_t c, bool thick) {
     for (i64 d = thick ? -1 : 0; d <= (thick ? 1 : 0); ++d) {
-        if (xmajor) plot(s, a, b + d, c);
-        else plot(s, b + d, a, c);
+        if (xmajor)
+            plot(s, a, b + d, c);
+        else
+            plot(s, b + d, a, c);
     }
 }
 
@@ -146,8 +148,10 @@ void stroketext(Surface& s, i64 x, i64 y, std::string_view text, int n) {
             }
             i64 qx = x + scaled(pen + vx - g.left, sc.xnum, sc.xden);
             i64 qy = y + scaled(vy - top, sc.ynum, sc.yden);
-            if (down) drawline(s, px, py, qx, qy, s.color, false);
-            else plot(s, qx, qy, s.color);
+            if (down)
+                drawline(s, px, py, qx, qy, s.color, false);
+            else
+                plot(s, qx, qy, s.color);
             px = qx;
             py = qy;
             down = true;
@@ -180,8 +184,10 @@ void circle(Surface& s, int x, int y, int radius) {
     i64 lo = 0, hi = r;
     while (lo < hi) {
         i64 mid = lo + (hi - lo + 1) / 2;
-        if (circlex(r, mid) >= mid) lo = mid;
-        else hi = mid - 1;
+        if (circlex(r, mid) >= mid)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     i64 tmax = lo;
     // Each of the eight mirror images walks only the t whose pixel row (or
@@ -252,8 +258,7 @@ void fillellipse(Surface& s, int x, int y, int xradius, int yradius) {
         i64 w = ellipsehalfwidth(rx, ry, dy);
         i64 inner = std::min({ellipsehalfwidth(rx, ry, dy - 1), ellipsehalfwidth(rx, ry, dy + 1), w - 1});
         i64 xlo = std::max<i64>(cx - w, 0), xhi = std::min<i64>(cx + w, s.width - 1);
-        for (i64 px = xlo; px <= xhi; ++px)
-            plot(s, px, py, std::llabs(px - cx) <= inner ? s.fillcolor : s.color);
+        for (i64 px = xlo; px <= xhi; ++px) plot(s, px, py, std::llabs(px - cx) <= inner ? s.fillcolor : s.color);
     }
 }
 
@@ -266,8 +271,10 @@ void settextstyle(Surface& s, TextFont font, int size) {
 // line width and an erase in colour 0 hits exactly the same ones.
 void outtextxy(Surface& s, int x, int y, std::string_view text) {
     int n = clampsize(s.textsize);
-    if (s.font == TextFont::Triplex) stroketext(s, x, y, text, n);
-    else bitmaptext(s, x, y, text, n);
+    if (s.font == TextFont::Triplex)
+        stroketext(s, x, y, text, n);
+    else
+        bitmaptext(s, x, y, text, n);
 }
 
 int textwidth(const Surface& s, std::string_view text) {

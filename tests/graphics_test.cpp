@@ -1,5 +1,7 @@
 // The graphics kit on an in-memory surface: lines, circles, fills, ellipses,
 // text and palettes.
+#include "platform/graphics.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "core/world.h"
-#include "platform/graphics.h"
 
 namespace quorl {
 namespace {
@@ -42,9 +43,9 @@ struct LineCase {
 
 TEST_F(Kit, ThinLinesCoverBothEndsOnePixelPerStepAndMatchTheirReverse) {
     const LineCase cases[] = {
-        {10, 10, 10, 10},  {10, 10, 50, 10}, {50, 10, 10, 10},  {20, 5, 20, 90},   {20, 90, 20, 5},
-        {0, 0, 100, 100},  {100, 0, 0, 100}, {3, 7, 200, 61},   {200, 61, 3, 7},   {5, 300, 17, 12},
-        {639, 479, 0, 0},  {0, 479, 639, 0}, {100, 100, 101, 200}, {300, 200, 100, 199},
+        {10, 10, 10, 10}, {10, 10, 50, 10}, {50, 10, 10, 10},     {20, 5, 20, 90},      {20, 90, 20, 5},
+        {0, 0, 100, 100}, {100, 0, 0, 100}, {3, 7, 200, 61},      {200, 61, 3, 7},      {5, 300, 17, 12},
+        {639, 479, 0, 0}, {0, 479, 639, 0}, {100, 100, 101, 200}, {300, 200, 100, 199},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
@@ -74,8 +75,8 @@ TEST_F(Kit, ThinLinesCoverBothEndsOnePixelPerStepAndMatchTheirReverse) {
 }
 
 TEST_F(Kit, ThickLinesAddBothNeighboursAcrossTheMainAxis) {
-    const LineCase cases[] = {{10, 50, 60, 50}, {60, 50, 10, 50}, {40, 10, 40, 70}, {10, 10, 90, 40},
-                              {10, 90, 40, 10}, {10, 10, 60, 60}};
+    const LineCase cases[] = {{10, 50, 60, 50}, {60, 50, 10, 50}, {40, 10, 40, 70},
+                              {10, 10, 90, 40}, {10, 90, 40, 10}, {10, 10, 60, 60}};
     for (const LineCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
         cleardevice(s);
@@ -117,7 +118,7 @@ TEST_F(Kit, LinesClipAtTheEdgesAndSurviveHugeCoordinates) {
     line(s, INT_MIN, 100, INT_MIN, 200);
     line(s, -5, -5, -5, 1000);
     line(s, 700, 10, 900, 400);
-    line(s, -1, 100, -1, 200);             // column 0 is its right neighbour
+    line(s, -1, 100, -1, 200);                    // column 0 is its right neighbour
     line(s, INT_MAX, INT_MIN, INT_MIN, INT_MAX);  // x + y == -1; its lower neighbour touches (0, 0)
     Pixels expected{{0, 0}};
     for (int y = 100; y <= 200; ++y) expected.emplace(0, y);
@@ -153,7 +154,9 @@ TEST_F(Kit, CircleOutlineIsSymmetricAtItsRadiusAndClosed) {
                 floodfill(s, cx, cy, 7);
                 for (int y = 0; y < s.height; ++y)
                     for (int x = 0; x < s.width; ++x)
-                        if (s.getpixel(x, y) == 4) { EXPECT_LT(std::hypot(x - cx, y - cy), r) << x << "," << y; }
+                        if (s.getpixel(x, y) == 4) {
+                            EXPECT_LT(std::hypot(x - cx, y - cy), r) << x << "," << y;
+                        }
                 EXPECT_EQ(s.getpixel(0, 0), 0);
             }
         }
@@ -198,7 +201,9 @@ TEST_F(Kit, FloodFillFillsTheEnclosedRegionOnly) {
     EXPECT_EQ(s.getpixel(150, 120), 0);
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            if (s.getpixel(x, y) == 7) { EXPECT_LT(std::abs(x - 200) + std::abs(y - 200), 101); }
+            if (s.getpixel(x, y) == 7) {
+                EXPECT_LT(std::abs(x - 200) + std::abs(y - 200), 101);
+            }
 }
 
 TEST_F(Kit, FloodFillEdgeCases) {
@@ -253,7 +258,9 @@ TEST_F(Kit, FilledEllipseHasItsOutlineInTheDrawingColourAndInsideInTheFillColour
                         !shape.count({x, y + 1});
             EXPECT_EQ(s.getpixel(x, y), edge ? 8 : 7) << dx << "," << dy;
         }
-        if (c.rx >= 2 && c.ry >= 2) { EXPECT_EQ(s.getpixel(cx, cy), 7); }
+        if (c.rx >= 2 && c.ry >= 2) {
+            EXPECT_EQ(s.getpixel(cx, cy), 7);
+        }
     }
 }
 
@@ -400,9 +407,8 @@ TEST_F(Kit, TextSizeIsClampedAndOddCharactersAreSafe) {
 
 // ---- palettes -------------------------------------------------------------
 
-constexpr uint32_t standard16[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr uint32_t standard16[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 uint32_t rgbof(const Surface& s, int index) {
     Rgb c = shownrgb(s, index);
@@ -485,7 +491,9 @@ TEST_F(Kit, SetPaletteAndRgbRegistersChangeWhatIsShownUntilTheModeIsSetAgain) {
     EXPECT_EQ(s.palettechanges, before);
     setrgbpalette(s, 200, 1, 2, 3);  // a register no entry names shows nowhere
     for (int i = 0; i < 16; ++i)
-        if (i != 3) { EXPECT_EQ(rgbof(s, i), standard16[i]); }
+        if (i != 3) {
+            EXPECT_EQ(rgbof(s, i), standard16[i]);
+        }
 
     setmode(s, VGA, 2);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(rgbof(s, i), standard16[i]);

@@ -115,8 +115,10 @@ Psf readpsf(const std::string& path) {
             for (; i + 1 < d.size(); i += 2) {
                 uint32_t c = d[i] | d[i + 1] << 8;
                 if (c == 0xFFFF) break;
-                if (c == 0xFFFE) sequences = true;
-                else if (!sequences) f.glyphof.emplace(c, g);
+                if (c == 0xFFFE)
+                    sequences = true;
+                else if (!sequences)
+                    f.glyphof.emplace(c, g);
             }
             i += 2;
         }
