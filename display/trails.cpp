@@ -123,6 +123,23 @@ void drawbody(World& w, Ant& ant) {
     int py = ant.y;
     // Read and rewrite each pixel, so a second pass restores the screen even
     // where squares overlap.
+    const int endx = px + 11 * ddx, endy = py + 11 * ddy;
+    const int left = px < endx ? px : endx, right = (px > endx ? px : endx) + 1;
+    const int top = py < endy ? py : endy, bottom = (py > endy ? py : endy) + 1;
+    if (left >= 0 && top >= 0 && right < s.width && bottom < s.height) {
+        // All on screen: no bounds test per pixel.
+        const uint8_t m = static_cast<uint8_t>(mask & s.colormask);
+        uint8_t* p = s.pixels + py * s.width + px;
+        const int stride = s.width;
+        const int step = ddy * stride + ddx;
+        for (int i = 0; i < 12; ++i, p += step) {
+            p[0] ^= m;
+            p[1] ^= m;
+            p[stride] ^= m;
+            p[stride + 1] ^= m;
+        }
+        return;
+    }
     for (int i = 0; i < 12; ++i) {
         for (int j = 0; j < 4; ++j) {
             const int x = px + (j & 1);
