@@ -201,6 +201,57 @@ TEST(Trails, WrappedStepLeavesItsPixel) {
     EXPECT_EQ(sc.getpixel(1, 200), 0);
 }
 
+TEST(Trails, LineSegmentsKeepTheirFarEnd) {
+    REQUIRE_KIT();
+    Started s = blankworld();
+    World& w = *s;
+    w.params.linetrails = 1;
+    w.params.traillength = 2;
+    placeant(s);
+    Surface& sc = screen(s);
+    sc.putpixel(102, 100, 5);
+    stepwith(s, {6});
+    EXPECT_EQ(sc.getpixel(100, 100), COLORCRAP);
+    EXPECT_EQ(sc.getpixel(101, 100), COLORCRAP);
+    EXPECT_EQ(sc.getpixel(102, 100), 5);
+    stepwith(s, {1}, 102);
+    EXPECT_EQ(sc.getpixel(102, 100), 14);
+    EXPECT_EQ(sc.getpixel(104, 100), 0);
+    // The crap segment drops off the trail as a food segment; the start of the
+    // next segment keeps its colour.
+    stepwith(s, {0}, 104);
+    EXPECT_EQ(sc.getpixel(100, 100), COLORFOOD);
+    EXPECT_EQ(sc.getpixel(101, 100), COLORFOOD);
+    EXPECT_EQ(sc.getpixel(102, 100), 14);
+}
+
+TEST(Trails, RefusedStepWithWideLinesPaintsAroundTheAnt) {
+    REQUIRE_KIT();
+    Started s = blankworld();
+    World& w = *s;
+    w.params.linetrails = 1;
+    Surface& sc = screen(s);
+    setlinestyle(sc, 3);
+    Ant& a = placeant(s, 200, 200);
+    sc.putpixel(200, 200, 5);
+    a.writecode = 1;
+    drawtrail(w, 200, 200, a);
+    EXPECT_EQ(sc.getpixel(200, 200), 5);
+    int painted = 0;
+    for (int y = 199; y <= 201; ++y)
+        for (int x = 199; x <= 201; ++x) painted += sc.getpixel(x, y) == 14;
+    EXPECT_GT(painted, 0);
+}
+
+TEST(Trails, WrappedSegmentLeavesTheScreenAsItWas) {
+    REQUIRE_KIT();
+    Started s = blankworld();
+    Surface& sc = screen(s);
+    drawsegment(*s, 639, 200, 1, 200, 3);
+    drawsegment(*s, 100, 478, 100, 32, 3);
+    for (int i = 0; i < sc.width * sc.height; ++i) ASSERT_EQ(sc.pixels[i], 0) << i;
+}
+
 void paintnoise(Surface& sc) {
     uint32_t v = 12345;
     for (int i = 0; i < sc.width * sc.height; ++i) {
