@@ -14,7 +14,8 @@ constexpr const char* quietkeys = "wait:1000000000";
 void runcycles(benchmark::State& state, test::Started& s) {
     World& w = *s;
     for (auto _ : state) runcycle(w);
-    state.counters["cycles/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cycles/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["breedings"] = static_cast<double>(w.breedingsrun);
 }
 

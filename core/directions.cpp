@@ -26,6 +26,7 @@ constexpr int16_t set5dy[] = {0, 1, 1, 2, 2, 2, 1, 1, 0, -1, -1, -2, -2, -2, -1,
 constexpr int16_t set6dx[] = {3, 3, 2, 2, 0, -2, -2, -3, -3, -3, -2, -2, 0, 2, 2, 3};
 constexpr int16_t set6dy[] = {0, 2, 2, 3, 3, 3, 2, 2, 0, -2, -2, -3, -3, -3, -2, -2};
 
+// clang-format off
 // Headings 16..63 of the 64-heading set: a ring at distance 3, then one at
 // distance 4. Heading 25 is (-2, -2), which therefore occurs twice.
 constexpr int16_t set8ringdx[] = {3,  3,  3,  2,  2,  1,  0,  -1, -2, -2, -3, -3, -3, -3, -3, -2,
@@ -44,6 +45,7 @@ constexpr int16_t set9halfdy[] = {-1, 1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,
                                   8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16,
                                   16, 16, 16, 15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9,
                                   9,  8,  8,  7,  7,  6,  6,  5,  5,  4,  4,  3,  3,  2,  2,  1};
+// clang-format on
 
 template <size_t N>
 constexpr void put(Table& t, int at, const int16_t (&dx)[N], const int16_t (&dy)[N]) {

@@ -14,8 +14,8 @@ TEST(Step, HeadingWrapsInEightBitsBeforeTheHeadingCount) {
         uint8_t direction, turn, heading;
     };
     const Case cases[] = {
-        {1, 3, 2, 1},     {2, 5, 255, 4},   {4, 11, 1, 0},  {4, 7, 250, 1},
-        {4, 0, 0, 0},     {9, 127, 129, 0}, {8, 60, 200, 4}, {3, 6, 3, 1},
+        {1, 3, 2, 1}, {2, 5, 255, 4},   {4, 11, 1, 0},   {4, 7, 250, 1},
+        {4, 0, 0, 0}, {9, 127, 129, 0}, {8, 60, 200, 4}, {3, 6, 3, 1},
     };
     for (const Case& c : cases) {
         Started s = blankworld();
@@ -50,9 +50,9 @@ TEST(Step, WriteCodeFollowsTheFootprint) {
         uint8_t footprint, ownwrite, readcolor, code;
     };
     const Case cases[] = {
-        {FPEMPTY, 0, 9, 1}, {FPOWN, 0, 9, 0},      {FPOWN, 1, 9, 1},   {FPPREY, 1, 9, 0},
-        {FPPREDATOR, 1, 9, 0}, {FPFOOD, 1, 9, 6}, {FPWALL, 1, 9, 9},  {FPWALL, 1, 1, 1},
-        {FPWALL, 1, 6, 6},  {FPCRAP, 1, 9, 6},     {FPBLOCKED, 1, 9, 0},
+        {FPEMPTY, 0, 9, 1},    {FPOWN, 0, 9, 0},  {FPOWN, 1, 9, 1},     {FPPREY, 1, 9, 0},
+        {FPPREDATOR, 1, 9, 0}, {FPFOOD, 1, 9, 6}, {FPWALL, 1, 9, 9},    {FPWALL, 1, 1, 1},
+        {FPWALL, 1, 6, 6},     {FPCRAP, 1, 9, 6}, {FPBLOCKED, 1, 9, 0},
     };
     for (const Case& c : cases) {
         Started s = blankworld();
@@ -109,12 +109,10 @@ void checkmoves(const Move* moves, size_t n, HeadlessOptions o = {}) {
 TEST(Step, WrapsOrIsRefusedAtTheBorders) {
     // 640 x 480: maxx 639, maxy 479, score band rows 0..30.
     const Move moves[] = {
-        {639, 200, 2, 0, 1, 1, 200, false},   {0, 200, -2, 0, 1, 638, 200, false},
-        {100, 31, 0, -2, 1, 100, 478, false}, {100, 479, 0, 2, 1, 100, 32, false},
-        {639, 479, 2, 2, 1, 1, 32, false},    {635, 100, 9, 0, 1, 4, 100, false},
-        {639, 200, 2, 0, 0, 639, 200, true},  {0, 200, -2, 0, 0, 0, 200, true},
-        {100, 31, 0, -2, 0, 100, 31, true},   {100, 479, 0, 2, 0, 100, 479, true},
-        {637, 200, 2, 0, 0, 639, 200, false}, {100, 33, 0, -2, 0, 100, 31, false},
+        {639, 200, 2, 0, 1, 1, 200, false},  {0, 200, -2, 0, 1, 638, 200, false},  {100, 31, 0, -2, 1, 100, 478, false},
+        {100, 479, 0, 2, 1, 100, 32, false}, {639, 479, 2, 2, 1, 1, 32, false},    {635, 100, 9, 0, 1, 4, 100, false},
+        {639, 200, 2, 0, 0, 639, 200, true}, {0, 200, -2, 0, 0, 0, 200, true},     {100, 31, 0, -2, 0, 100, 31, true},
+        {100, 479, 0, 2, 0, 100, 479, true}, {637, 200, 2, 0, 0, 639, 200, false}, {100, 33, 0, -2, 0, 100, 31, false},
     };
     checkmoves(moves, std::size(moves));
     // CGA: 320 x 200 and a score band of rows 0..12.
@@ -122,8 +120,10 @@ TEST(Step, WrapsOrIsRefusedAtTheBorders) {
     cga.driver = CGA;
     cga.mode = 0;
     const Move cgamoves[] = {
-        {319, 100, 2, 0, 1, 1, 100, false}, {100, 13, 0, -2, 1, 100, 198, false},
-        {100, 199, 0, 2, 1, 100, 14, false}, {100, 13, 0, -2, 0, 100, 13, true},
+        {319, 100, 2, 0, 1, 1, 100, false},
+        {100, 13, 0, -2, 1, 100, 198, false},
+        {100, 199, 0, 2, 1, 100, 14, false},
+        {100, 13, 0, -2, 0, 100, 13, true},
     };
     checkmoves(cgamoves, std::size(cgamoves), cga);
 }
@@ -166,9 +166,8 @@ TEST(Step, WrapPositionReportsCrossing) {
         int crossed;
     };
     const Case cases[] = {
-        {320, 200, 320, 200, 0}, {640, 200, 0, 200, 1},  {-1, 200, 639, 200, 1},
-        {10, 30, 10, 479, 1},    {10, 480, 10, 31, 1},   {0, 31, 0, 31, 0},
-        {639, 479, 639, 479, 0}, {-16, 15, 624, 464, 1},
+        {320, 200, 320, 200, 0}, {640, 200, 0, 200, 1}, {-1, 200, 639, 200, 1},  {10, 30, 10, 479, 1},
+        {10, 480, 10, 31, 1},    {0, 31, 0, 31, 0},     {639, 479, 639, 479, 0}, {-16, 15, 624, 464, 1},
     };
     for (const Case& c : cases) {
         int16_t x = c.x, y = c.y;
@@ -199,11 +198,10 @@ TEST(Sense, Classification) {
     };
     // The ant is colony 0's: colour 14, prey 9, predator 12 (four colonies).
     const Case cases[] = {
-        {1, 0, FPEMPTY, 0},   {1, 14, FPOWN, 0},      {1, 7, FPFOOD, 3},  {1, 8, FPWALL, 0},
-        {1, 6, FPCRAP, -5},   {1, 9, FPPREY, 2},      {1, 12, FPPREDATOR, -1},
-        {1, 10, FPEMPTY, 0},  {1, 3, FPEMPTY, 0},     {0, 0, FPEMPTY, 0}, {0, 14, FPOWN, 0},
-        {0, 7, FPFOOD, 3},    {0, 8, FPWALL, 0},      {0, 6, FPCRAP, -5}, {0, 9, FPPREY, 2},
-        {0, 12, FPPREY, 2},   {0, 3, FPPREY, 2},      {0, 15, FPPREY, 2},
+        {1, 0, FPEMPTY, 0}, {1, 14, FPOWN, 0},       {1, 7, FPFOOD, 3},   {1, 8, FPWALL, 0},  {1, 6, FPCRAP, -5},
+        {1, 9, FPPREY, 2},  {1, 12, FPPREDATOR, -1}, {1, 10, FPEMPTY, 0}, {1, 3, FPEMPTY, 0}, {0, 0, FPEMPTY, 0},
+        {0, 14, FPOWN, 0},  {0, 7, FPFOOD, 3},       {0, 8, FPWALL, 0},   {0, 6, FPCRAP, -5}, {0, 9, FPPREY, 2},
+        {0, 12, FPPREY, 2}, {0, 3, FPPREY, 2},       {0, 15, FPPREY, 2},
     };
     for (const Case& c : cases) {
         Started s = blankworld();
@@ -269,8 +267,8 @@ TEST(Sense, ScoreColonyClampsEnergy) {
         uint8_t colour;
         int16_t after;
     };
-    const Case cases[] = {{16000, 7, 16000}, {15999, 7, 16000}, {-16000, 6, -16000}, {-15996, 6, -16000},
-                          {100, 9, 102}};
+    const Case cases[] = {
+        {16000, 7, 16000}, {15999, 7, 16000}, {-16000, 6, -16000}, {-15996, 6, -16000}, {100, 9, 102}};
     for (int i = 0; i < 5; ++i) {
         Ant& a = *c.ants[i];
         a.x = static_cast<int16_t>(50 + 10 * i);

@@ -49,13 +49,13 @@ std::string antdifference(const Ant& a, const Ant& b) {
     if (a.f != b.f) return #f;
 #define SAMEARRAY(f) \
     if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f;
-    SAME(color) SAME(directions) SAME(predator) SAME(prey) SAMEARRAY(dx) SAMEARRAY(dy) SAME(x) SAME(y)
-    SAME(energy) SAME(direction) SAME(state) SAME(readcolor) SAME(footprint) SAME(writecode)
-    SAMEARRAY(trailx) SAMEARRAY(traily) SAME(trailpos) SAME(trailfull) SAMEARRAY(turn) SAMEARRAY(newstate)
-    SAMEARRAY(ownwrite)
+    SAME(color)
+    SAME(directions) SAME(predator) SAME(prey) SAMEARRAY(dx) SAMEARRAY(dy) SAME(x) SAME(y) SAME(energy) SAME(direction)
+        SAME(state) SAME(readcolor) SAME(footprint) SAME(writecode) SAMEARRAY(trailx) SAMEARRAY(traily) SAME(trailpos)
+            SAME(trailfull) SAMEARRAY(turn) SAMEARRAY(newstate) SAMEARRAY(ownwrite)
 #undef SAME
 #undef SAMEARRAY
-    return "";
+                return "";
 }
 
 TEST(Determinism, SameSeedSameWorldAfterThousandsOfCycles) {

@@ -130,10 +130,10 @@ TEST(SetDirections, ModeOneRescalesHeadings) {
         uint8_t before, after;
     };
     const Case cases[] = {
-        {1, 3, 0},    {3, 7, 0},     {5, 13, 0},    {6, 9, 0},  // 4, 8, 16 headings: all to 0
-        {2, 5, 2},    {2, 11, 2},    {2, 4, 0},                 // 6: odd to 2, even to 0
-        {4, 5, 4},    {4, 10, 8},    {4, 3, 0},                 // 12: 0, 4 or 8
-        {7, 13, 24},  {8, 25, 44},    {9, 100, 88},  {9, 127, 122},
+        {1, 3, 0},   {3, 7, 0},   {5, 13, 0},   {6, 9, 0},  // 4, 8, 16 headings: all to 0
+        {2, 5, 2},   {2, 11, 2},  {2, 4, 0},                // 6: odd to 2, even to 0
+        {4, 5, 4},   {4, 10, 8},  {4, 3, 0},                // 12: 0, 4 or 8
+        {7, 13, 24}, {8, 25, 44}, {9, 100, 88}, {9, 127, 122},
     };
     for (const Case& c : cases) {
         Started s = blankworld();

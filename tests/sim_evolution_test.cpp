@@ -183,7 +183,8 @@ std::string breedoutcome(int16_t antcount, int16_t methods) {
     for (int r = 0; r < antcount; ++r) c.rank[r] = static_cast<int16_t>(antcount - 1 - r);
     auto byrank = [&c](int r) -> Ant& { return *c.ants[c.rank[r]]; };
     // Markers outside every range a genome operation produces.
-    for (int r = 0; r < antcount; ++r) fillgenome(byrank(r), static_cast<uint8_t>(200 + r), static_cast<uint8_t>(200 + r), 0);
+    for (int r = 0; r < antcount; ++r)
+        fillgenome(byrank(r), static_cast<uint8_t>(200 + r), static_cast<uint8_t>(200 + r), 0);
     breed(w, c);
     std::string out;
     for (int r = 0; r < antcount; ++r) {
@@ -193,16 +194,23 @@ std::string breedoutcome(int16_t antcount, int16_t methods) {
             for (int f = 0; f < FOOTPRINTS; ++f) {
                 uint8_t t = a.turn[row][f];
                 if (t == 200 + r) ++own;
-                if (t == 200) ++best;
-                else if (t == 201) ++second;
-                else if (t >= 1 && t < a.directions) ++fresh;
+                if (t == 200)
+                    ++best;
+                else if (t == 201)
+                    ++second;
+                else if (t >= 1 && t < a.directions)
+                    ++fresh;
             }
         const int cells = 128 * FOOTPRINTS;
         char kind = '?';
-        if (own == cells) kind = '-';
-        else if (best + second == cells && best > 0 && second > 0) kind = 'S';
-        else if (fresh == cells) kind = 'Z';
-        else if (best >= cells - 128 * 10 * 7 / 100 - 1 && best < cells) kind = 'C';
+        if (own == cells)
+            kind = '-';
+        else if (best + second == cells && best > 0 && second > 0)
+            kind = 'S';
+        else if (fresh == cells)
+            kind = 'Z';
+        else if (best >= cells - 128 * 10 * 7 / 100 - 1 && best < cells)
+            kind = 'C';
         out += kind;
     }
     return out;
@@ -271,7 +279,8 @@ TEST(Breed, MutationCounts) {
         int16_t states, rate;
         int count;
     };
-    const Case cases[] = {{8, 10, 6}, {8, 0, 1}, {1, 0, 1}, {128, 0, 1}, {128, 20, 180}, {16, 20, 23}, {2, 10, 2}, {4, 3, 1}};
+    const Case cases[] = {{8, 10, 6},     {8, 0, 1},    {1, 0, 1},  {128, 0, 1},
+                          {128, 20, 180}, {16, 20, 23}, {2, 10, 2}, {4, 3, 1}};
     for (const Case& c : cases) {
         Started s = blankworld();
         World& w = *s;

@@ -43,14 +43,14 @@ TEST(Random, StepCounterWrapsAndTheSequenceGoesOn) {
     w.randstate = 0x1234;
     w.randcount = 65535;
     uint16_t s = w.randstate;
-    uint16_t rule30 = static_cast<uint16_t>((s | static_cast<uint16_t>(s << 1 | s >> 15)) ^
-                                            static_cast<uint16_t>(s >> 1 | s << 15));
+    uint16_t rule30 =
+        static_cast<uint16_t>((s | static_cast<uint16_t>(s << 1 | s >> 15)) ^ static_cast<uint16_t>(s >> 1 | s << 15));
     // The counter after the increment is 0, so nothing is mixed in.
     EXPECT_EQ(rand16(w), rule30);
     EXPECT_EQ(w.randcount, 0);
-    EXPECT_EQ(rand16(w), static_cast<uint16_t>(
-                             ((rule30 | static_cast<uint16_t>(rule30 << 1 | rule30 >> 15)) ^
-                              static_cast<uint16_t>(rule30 >> 1 | rule30 << 15)) ^ 1));
+    EXPECT_EQ(rand16(w), static_cast<uint16_t>(((rule30 | static_cast<uint16_t>(rule30 << 1 | rule30 >> 15)) ^
+                                                static_cast<uint16_t>(rule30 >> 1 | rule30 << 15)) ^
+                                               1));
 }
 
 TEST(Random, TimeSeedStoresTheSeedItGives) {

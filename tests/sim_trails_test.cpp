@@ -165,10 +165,9 @@ TEST(Trails, WrappedSegmentDrawsNothing) {
     };
     // 640 x 480, score band rows 0..30; the margin is 16 pixels inclusive.
     const Case cases[] = {
-        {639, 200, 1, 200, false},   {1, 200, 639, 200, false},  {16, 200, 623, 200, false},
-        {623, 200, 16, 200, false},  {17, 200, 623, 200, true},  {16, 200, 622, 200, true},
-        {100, 478, 100, 32, false},  {100, 32, 100, 478, false}, {100, 46, 100, 463, false},
-        {100, 47, 100, 463, true},   {100, 46, 100, 462, true},  {300, 200, 302, 202, true},
+        {639, 200, 1, 200, false},  {1, 200, 639, 200, false}, {16, 200, 623, 200, false}, {623, 200, 16, 200, false},
+        {17, 200, 623, 200, true},  {16, 200, 622, 200, true}, {100, 478, 100, 32, false}, {100, 32, 100, 478, false},
+        {100, 46, 100, 463, false}, {100, 47, 100, 463, true}, {100, 46, 100, 462, true},  {300, 200, 302, 202, true},
         {0, 31, 2, 33, true},
     };
     for (const Case& c : cases) {
@@ -274,7 +273,8 @@ TEST(Bodies, TwoPassesRestoreTheScreen) {
         Surface& sc = screen(s);
         paintnoise(sc);
         // Bodies that overlap, reach past the edges and into the score band.
-        const int16_t spots[][2] = {{0, 0}, {w.maxx, w.maxy}, {w.maxx, 13}, {100, 100}, {101, 100}, {100, 101}, {5, 50}};
+        const int16_t spots[][2] = {{0, 0},     {w.maxx, w.maxy}, {w.maxx, 13}, {100, 100},
+                                    {101, 100}, {100, 101},       {5, 50}};
         for (int i = 0; i < w.params.colonycount; ++i) {
             Colony& c = colony(w, i);
             c.antcount = 7;
@@ -299,9 +299,8 @@ TEST(Bodies, BodyColourShowsTheState) {
         int16_t driver, maxcolor;
         uint8_t state, mask;
     };
-    const Case cases[] = {{VGA, 15, 0, 1}, {VGA, 15, 13, 14}, {VGA, 15, 14, 1}, {VGA, 15, 127, 2},
-                          {CGA, 3, 0, 1},  {CGA, 3, 1, 2},    {CGA, 3, 2, 1},
-                          {CGA, 1, 5, 1}};  // the two-colour mode has one mask only
+    const Case cases[] = {{VGA, 15, 0, 1}, {VGA, 15, 13, 14}, {VGA, 15, 14, 1}, {VGA, 15, 127, 2}, {CGA, 3, 0, 1},
+                          {CGA, 3, 1, 2},  {CGA, 3, 2, 1},    {CGA, 1, 5, 1}};  // the two-colour mode has one mask only
     for (const Case& c : cases) {
         HeadlessOptions o;
         o.driver = c.driver;
