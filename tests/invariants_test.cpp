@@ -109,3 +109,19 @@ TEST(Invariants, AnAntLeftInADroppedRowAfterHalvingIsAllowed) {
 
 }  // namespace
 }  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+TEST(Invariants, StartedWorldIsSoundOnEveryAdapter) {
+    for (int16_t driver : {int16_t(VGA), int16_t(EGA), int16_t(CGA)}) {
+        HeadlessOptions o;
+        o.driver = driver;
+        o.mode = driver == VGA ? 2 : driver == EGA ? 1 : 4;
+        Started s = startworld("", o);
+        EXPECT_EQ(checkinvariants(*s), "") << "adapter " << driver;
+    }
+}
+
+}  // namespace
+}  // namespace quorl::test
