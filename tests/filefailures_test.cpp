@@ -218,7 +218,7 @@ TEST(FileFailures, DamagedLoadsKeepTheWorldSoundAndTheFileIntact) {
             Started s = textworld();
             World& w = *s;
             ASSERT_EQ(checkinvariants(w), "") << "sound before the load";
-            StateAllowance allowance;
+            Allowance allowance;
             allowance.update(w);
             k.load(w, bad.string());
             EXPECT_EQ(readall(bad), spoilt) << "a load never writes";

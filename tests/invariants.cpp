@@ -87,7 +87,8 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
                 return ant(c, j) + "trailpos " + num(a->trailpos) + " with traillength " + num(p.traillength);
             if (a->trailfull != 0 && a->trailfull != 1) return ant(c, j) + "trailfull " + num(a->trailfull);
             if (a->footprint > FPBLOCKED) return ant(c, j) + "footprint " + num(a->footprint);
-            if (a->x < 0 || a->x > w.maxx || a->y <= top || a->y > w.maxy)
+            bool stood = limits.lastx && limits.lastx[c * MAXANTS + j] == a->x && limits.lasty[c * MAXANTS + j] == a->y;
+            if ((a->x < 0 || a->x > w.maxx || a->y <= top || a->y > w.maxy) && !stood)
                 return ant(c, j) + "position " + num(a->x) + "," + num(a->y) + " outside the playfield";
             for (int s = 0; s < states; ++s) {
                 for (int f = 0; f < FOOTPRINTS; ++f)
@@ -101,15 +102,18 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
     return {};
 }
 
-void StateAllowance::update(const World& w) {
-    int16_t states = w.params.statesperant;
+void Allowance::update(const World& w) {
+    known = true;
+    int16_t count = w.params.statesperant;
     for (int c = 0; c < MAXCOLONIES; ++c) {
         if (!w.colonies[c]) continue;
         for (int j = 0; j < MAXANTS; ++j) {
             const Ant* a = w.colonies[c]->ants[j];
-            int16_t& al = allowed[c * MAXANTS + j];
             if (!a) continue;
-            if (a->state < states || al < states) al = states;
+            int16_t& al = states[c * MAXANTS + j];
+            if (a->state < count || al < count) al = count;
+            x[c * MAXANTS + j] = a->x;
+            y[c * MAXANTS + j] = a->y;
         }
     }
 }

@@ -17,19 +17,31 @@ struct InvariantLimits {
     // an ant may still sit in a dropped row; the caller that watched the
     // halving passes the old count here. 0 means statesperant.
     const int16_t* statesallowed = nullptr;
+    // Per ant record, where the ant stood at the last check. Some mode
+    // changes move the playfield under the ants without moving them (a
+    // return from the 4-colour mode widens the score band; a step of the
+    // 4-colour mode from 640 to 320 columns narrows the screen), and there
+    // they stay until a wrap takes them back. So an ant outside the
+    // playfield passes if it stands exactly where it stood; none may step
+    // or be put outside.
+    const int16_t* lastx = nullptr;
+    const int16_t* lasty = nullptr;
 };
 
 // The first rule broken, described; empty when the world is sound.
 std::string checkinvariants(const World& w, const InvariantLimits& limits = {});
 
-// Keeps, per ant record, the highest state count under which the ant's
-// current state was reached, so that a halving can be told from a fault.
-struct StateAllowance {
-    int16_t allowed[ANTRECORDS] = {};
-    // Call after every check; the allowance follows statesperant whenever
-    // the ant is back within it.
+// What a caller that checks after every cycle may let pass: per ant record,
+// the highest state count under which the ant's current state was reached,
+// so that a halving can be told from a fault, and where the ant stood.
+struct Allowance {
+    int16_t states[ANTRECORDS] = {};
+    int16_t x[ANTRECORDS] = {};
+    int16_t y[ANTRECORDS] = {};
+    bool known = false;
+    // Call after every check.
     void update(const World& w);
-    InvariantLimits limits() const { return {allowed}; }
+    InvariantLimits limits() const { return known ? InvariantLimits{states, x, y} : InvariantLimits{states}; }
 };
 
 }  // namespace quorl::test

@@ -87,7 +87,7 @@ TEST(Invariants, AnAntLeftInADroppedRowAfterHalvingIsAllowed) {
     World& w = *s;
     Ant& a = *w.colonies[0]->ants[0];
     a.state = 7;
-    StateAllowance allowance;
+    Allowance allowance;
     allowance.update(w);
     // Halving to 4: the ant keeps using row 7 until its genome leads it back.
     w.params.statesperant = 4;
@@ -107,11 +107,28 @@ TEST(Invariants, AnAntLeftInADroppedRowAfterHalvingIsAllowed) {
     EXPECT_NE(checkinvariants(w, allowance.limits()).find("state 5"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace quorl::test
-
-namespace quorl::test {
-namespace {
+TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
+    Started s = soundworld();
+    World& w = *s;
+    Ant& a = *w.colonies[1]->ants[1];
+    Allowance allowance;
+    a.y = 20;  // a playfield row of the 4-colour mode
+    a.x = 500;
+    allowance.update(w);
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
+    EXPECT_NE(checkinvariants(w).find("outside the playfield"), std::string::npos);
+    // The screen narrows under the ant: it stays where it stood.
+    w.maxx = 319;
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
+    a.x = 501;
+    EXPECT_NE(checkinvariants(w, allowance.limits()).find("outside the playfield"), std::string::npos);
+    // Stepping into the band from the playfield is a fault.
+    a.x = 100;
+    a.y = 31;
+    allowance.update(w);
+    a.y = 29;
+    EXPECT_NE(checkinvariants(w, allowance.limits()).find("outside the playfield"), std::string::npos);
+}
 
 TEST(Invariants, StartedWorldIsSoundOnEveryAdapter) {
     for (int16_t driver : {int16_t(VGA), int16_t(EGA), int16_t(CGA)}) {

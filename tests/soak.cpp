@@ -184,7 +184,7 @@ class SoakPlatform : public HeadlessPlatform {
     Rng rng_;
     SoakResult& result_;
     bool (&seen_)[66];
-    StateAllowance allowance_;
+    Allowance allowance_;
     bool extended_ = false;
 };
 

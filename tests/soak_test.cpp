@@ -1,6 +1,6 @@
 // The short soak runs in every build; the long one on request:
 //   QUORL_SOAK_CYCLES=1000000 build/asan/quorl-tests --gtest_filter=Soak.Long
-// with QUORL_SOAK_SEED (default 1) and QUORL_SOAK_MEANWAIT (default 300).
+// with QUORL_SOAK_SEED (default 1) and QUORL_SOAK_MEANWAIT (default 100).
 #include "tests/soak.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ TEST(Soak, Long) {
     o.cycles = envnumber("QUORL_SOAK_CYCLES", 0);
     if (!o.cycles) GTEST_SKIP() << "set QUORL_SOAK_CYCLES to run the long soak";
     o.seed = envnumber("QUORL_SOAK_SEED", 1);
-    o.meanwait = static_cast<int>(envnumber("QUORL_SOAK_MEANWAIT", 300));
+    o.meanwait = static_cast<int>(envnumber("QUORL_SOAK_MEANWAIT", 100));
     o.verbose = true;
     SoakResult r = runsoak(o);
     report(o, r);
