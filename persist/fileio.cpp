@@ -35,8 +35,29 @@ void appendf(std::string& out, const char* format, ...) {
     out += big;
 }
 
+std::string wrapwords(const std::string& text, size_t width) {
+    std::string out;
+    size_t linestart = 0;  // in out
+    size_t lastspace = std::string::npos;
+    for (char c : text) {
+        out += c;
+        if (c == '\n') {
+            linestart = out.size();
+            lastspace = std::string::npos;
+            continue;
+        }
+        if (c == ' ') lastspace = out.size() - 1;
+        if (out.size() - linestart > width && lastspace != std::string::npos) {
+            out[lastspace] = '\n';
+            linestart = lastspace + 1;
+            lastspace = std::string::npos;
+        }
+    }
+    return out;
+}
+
 void tellandwait(World& w, const std::string& message) {
-    w.platform.print(message);
+    w.platform.print(wrapwords(message, 79));
     // An extended key comes in two halves; both belong to this wait.
     if (waitkey(w) == 0) w.platform.getch();
 }
@@ -161,6 +182,7 @@ void LayoutReader::skipspace() {
 std::string LayoutReader::word(std::string prefix) {
     constexpr size_t SHOWN = 20;
     std::string out = std::move(prefix);
+    if (out.empty()) skipspace();
     int c;
     while ((c = get()) != EOF && !std::isspace(c)) {
         if (out.size() >= SHOWN) {

@@ -17,7 +17,10 @@ constexpr size_t MAXFILENAME = 1024;
 // pressed ESC or typed a name too long (which is reported and waited for).
 bool askname(World& w, const char* const lines[4], std::string& name);
 
-// Prints a message and waits for one key (an extended key whole).
+// Breaks lines longer than width at their last space that fits.
+std::string wrapwords(const std::string& text, size_t width);
+
+// Prints a message, its lines broken to fit the screen, and waits for one key (an extended key whole).
 void tellandwait(World& w, const std::string& message);
 
 // Writes text under name so that a failure keeps the old file: a regular

@@ -184,8 +184,8 @@ TEST(ParamFile, DamagedFilesChangeNothingAndSayWhatIsWrong) {
         loadparams(*w, "bad.prm");
         EXPECT_EQ(worldpicture(*w), before) << c.message;
         ASSERT_EQ(w.screens().size(), 1u) << c.message;
-        const std::string m = c.message + "\nPress ENTER to continue.\n";
-        EXPECT_EQ(head(w.screens()[0], m), m);
+        const std::string m = c.message + " Press ENTER to continue. ";
+        EXPECT_EQ(head(screenline(w.screens()[0]), m), m);
     }
 }
 
