@@ -125,3 +125,46 @@ TEST(Panel, EveryKeyRedrawsUntilThePanelIsClosed) {
 
 }  // namespace
 }  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+// The text screens of a whole run, one for every wait in text mode.
+std::vector<std::string> runscreens(const std::string& keys) {
+    ScratchDir dir;
+    HeadlessOptions o;
+    o.textfile = dir.path() + "/screens.txt";
+    ProgramRun r = runprogram(keys, o);
+    EXPECT_EQ(r.status, 0);
+    r.world.reset();
+    r.platform.reset();  // closes the screens file
+    std::string all = readtext(o.textfile);
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = all.find("\f\n", start)) != std::string::npos; start = end + 2)
+        out.push_back(all.substr(start, end - start));
+    return out;
+}
+
+TEST(Panel, KeysTypedInThePanelShowAtOnce) {
+    std::vector<std::string> s = runscreens("ENTER y A A A ENTER");
+    ASSERT_GE(s.size(), 4u);  // the panel before each of the four keys
+    size_t first = s.size() - 4;
+    EXPECT_NE(s[first].find("Preyvalue is 2."), std::string::npos);
+    EXPECT_NE(s[first + 3].find("Preyvalue is 5."), std::string::npos);
+}
+
+TEST(Panel, YInThePanelNestsAndEnterLeavesBoth) {
+    // After ENTER in the inner panel the outer one ends too: the q that
+    // follows is taken in graphics, so no panel is drawn for it.
+    std::vector<std::string> s = runscreens("ENTER y y ENTER wait:3 q");
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_NE(s.back().find("Press ENTER to get back to the QUORL!"), std::string::npos);
+    size_t panels = 0;
+    for (const std::string& t : s)
+        if (t.find("Press ENTER to get back to the QUORL!") != std::string::npos) ++panels;
+    EXPECT_EQ(panels, 2u);
+}
+
+}  // namespace
+}  // namespace quorl::test

@@ -314,3 +314,19 @@ TEST(ParamFile, DevicesAreWrittenInPlace) {
 
 }  // namespace
 }  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+TEST(ParamFile, KeysWriteAndCancelFromTheSimulation) {
+    ScratchDir dir;
+    ProgramRun saved = runprogram("ENTER w type:keys.prm wait:2 W ESC wait:2 r ESC wait:2 q");
+    EXPECT_EQ(saved.status, 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"keys.prm"}) << "ESC at a prompt writes nothing";
+    std::string text = readtext("keys.prm");
+    EXPECT_EQ(text.substr(0, 44), "2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7");
+    EXPECT_EQ(saved.world->intextmode, 0);
+}
+
+}  // namespace
+}  // namespace quorl::test
