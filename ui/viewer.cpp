@@ -23,11 +23,14 @@ int readkey(World& w) {
 }
 
 // The help files are looked for here, then beside the program, then where
-// they are installed.
+// an installed copy keeps them (also when the whole tree was moved).
 std::string findhelpfile(const char* name) {
     std::vector<std::string> dirs{""};
     std::string exe = executabledir();
-    if (!exe.empty()) dirs.push_back(exe);
+    if (!exe.empty()) {
+        dirs.push_back(exe);
+        dirs.push_back(exe + "/../share/quorl");
+    }
 #ifdef QUORL_DATADIR
     dirs.push_back(QUORL_DATADIR);
 #endif
