@@ -63,9 +63,9 @@ class LayoutReader {
     std::FILE* file_;
     std::string name_;
     std::string error_;
-    long count_ = 0;            // numbers read so far
-    std::string lastwhat_;      // what the last number read stands for
-    std::string lastvalue_;     // and how it was written
+    long count_ = 0;         // numbers read so far
+    std::string lastwhat_;   // what the last number read stands for
+    std::string lastvalue_;  // and how it was written
 };
 
 }  // namespace quorl

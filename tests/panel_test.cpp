@@ -1,9 +1,10 @@
 // The parameter panel as the user reads it.
+#include "ui/panel.h"
+
 #include <gtest/gtest.h>
 
 #include "filetest.h"
 #include "harness.h"
-#include "ui/panel.h"
 
 namespace quorl::test {
 namespace {

@@ -1,11 +1,11 @@
 // The parameter file: its layout, the prompt, safe saves and checked loads.
-#include <sys/stat.h>
+#include "persist/paramfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "filetest.h"
 #include "harness.h"
-#include "persist/paramfile.h"
 
 namespace quorl::test {
 namespace {
@@ -101,9 +101,9 @@ TEST(ParamFile, FewerColoniesResetTheColonyRanking) {
 }
 
 TEST(ParamFile, AnyWhiteSpaceSeparatesTheNumbers) {
-    const std::string numbers[] = {"2", "-1", "3", "-5", "0", "1", "300", "5", "4", "8", "2047", "0", "4",
-                                   "7", "7", "7", "7", "7", "7", "99", "1", "10", "20", "0", "1", "1",
-                                   "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "1"};
+    const std::string numbers[] = {"2", "-1", "3", "-5", "0", "1", "300", "5", "4",  "8",  "2047", "0", "4",
+                                   "7", "7",  "7", "7",  "7", "7", "99",  "1", "10", "20", "0",    "1", "1",
+                                   "2", "3",  "4", "5",  "6", "7", "8",   "9", "10", "11", "12",   "1"};
     for (const char* gap : {"\n", "\r\n", "\t", "   ", " \n\n\t \f\v"}) {
         ScratchDir dir;
         std::string text = std::string("\n  ");
@@ -124,8 +124,8 @@ TEST(ParamFile, AnyWhiteSpaceSeparatesTheNumbers) {
 // The default file with field n (1-based) replaced by text.
 std::string withfield(int n, const std::string& text) {
     std::string fields[PARAMFIELDS] = {"2", "-1", "3", "-5", "0", "1", "300", "5", "4", "8", "2047", "0", "4",
-                                       "7", "7", "7", "7", "7", "7", "5", "0", "0", "0", "0", "0", "0",
-                                       "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"};
+                                       "7", "7",  "7", "7",  "7", "7", "5",   "0", "0", "0", "0",    "0", "0",
+                                       "0", "0",  "0", "0",  "0", "0", "0",   "0", "0", "0", "0",    "0"};
     fields[n - 1] = text;
     std::string out;
     for (const std::string& f : fields) out += f + " ";

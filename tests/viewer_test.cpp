@@ -1,5 +1,7 @@
 // The text viewer: wrapping, paging, its prompts, and where the two help
 // files are found.
+#include "ui/viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,16 +9,17 @@
 #include "filetest.h"
 #include "harness.h"
 #include "platform/paths.h"
-#include "ui/viewer.h"
 
 namespace quorl::test {
 namespace {
 
 const std::string fixtures = QUORL_SOURCE_DIR "/tests/fixtures/viewer/";
-const std::string pageprompt = "-----------------------------------------\n"
-                               " Press ENTER for more.  Press Q to quit reading.\n";
-const std::string endprompt = "----------------------------------------\n"
-                              "       Press ENTER to continue.\n";
+const std::string pageprompt =
+    "-----------------------------------------\n"
+    " Press ENTER for more.  Press Q to quit reading.\n";
+const std::string endprompt =
+    "----------------------------------------\n"
+    "       Press ENTER to continue.\n";
 
 // The screen without its blank rows at the bottom.
 std::string trimmed(std::string screen) {
@@ -35,10 +38,10 @@ TEST(Viewer, WrapsAtTheFirstSpaceFromColumn66) {
     Recorded w = view("wrap.txt", "ENTER");
     ASSERT_EQ(w.screens().size(), 1u);
     const std::string x65(65, 'x');
-    EXPECT_EQ(trimmed(w.screens()[0]), x65 + "\n" +                         // two spaces: the second is dropped
+    EXPECT_EQ(trimmed(w.screens()[0]), x65 + "\n" +                             // two spaces: the second is dropped
                                            "two\n" + x65 + "\n" + " three\n" +  // three: one is left
-                                           std::string(60, 'a') + " " + std::string(10, 'b') + "\n" + "after\n" +
-                                           x65 + "\n" + std::string(64, 'y') + "\n" +  // the dropped space counted
+                                           std::string(60, 'a') + " " + std::string(10, 'b') + "\n" + "after\n" + x65 +
+                                           "\n" + std::string(64, 'y') + "\n" +  // the dropped space counted
                                            "end\n" + std::string(70, 'z') + "\n\n" + endprompt);
 }
 

@@ -1,12 +1,13 @@
 // The world file: its layout, round trips, white space, damaged files and
 // failed saves.
+#include "persist/worldfile.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 
 #include "filetest.h"
 #include "harness.h"
-#include "persist/worldfile.h"
 
 namespace quorl::test {
 namespace {
@@ -85,12 +86,12 @@ TEST(WorldFile, LayoutOfHeaderColonyAndAntLines) {
               "0 2 -1 3 -5 0 1 300 2 2 1 2047 0 4 7 7 7 7 7 7 12 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n"
               " Colony 0 \n"
               "\n Ant 0 of Colony 0:  x 1 y 140 direction 5 readcolor 2 footprint 9 energy -1\n" +
-                  head + rows1 +
-                  "\n Ant 1 of Colony 0:  x 0 y 140 direction 5 readcolor 2 footprint 9 energy 0\n" + head + rows0 +
+                  head + rows1 + "\n Ant 1 of Colony 0:  x 0 y 140 direction 5 readcolor 2 footprint 9 energy 0\n" +
+                  head + rows0 +
                   "\n Colony 1 \n"
                   "\n Ant 0 of Colony 1:  x 101 y 140 direction 5 readcolor 2 footprint 9 energy -1\n" +
-                  head + rows1 +
-                  "\n Ant 1 of Colony 1:  x 100 y 140 direction 5 readcolor 2 footprint 9 energy 0\n" + head + rows0);
+                  head + rows1 + "\n Ant 1 of Colony 1:  x 100 y 140 direction 5 readcolor 2 footprint 9 energy 0\n" +
+                  head + rows0);
     EXPECT_TRUE(w.screens().empty());
 }
 
@@ -269,7 +270,8 @@ TEST(WorldFile, DamagedFilesChangeNothingAndSayWhatIsWrong) {
         {"300 2 1 1", "300 2 1 3", "bad.wld: number 11 (statesperant) is 3, not a power of two."},
         {"Colony 0 \n", "Colonie 0 \n", "bad.wld: \"Colony\" should follow number 39 (linetrails), not \"Colonie\"."},
         {"Colony 0 \n", "Colony zero \n", "bad.wld: number 40 (colony 0, colony line) is \"zero\", not a number."},
-        {"Ant 1 of", "Ant 99999 of", "bad.wld: number 78 (ant 1 of colony 0, ant number) is 99999, outside -32768..32767."},
+        {"Ant 1 of", "Ant 99999 of",
+         "bad.wld: number 78 (ant 1 of colony 0, ant number) is 99999, outside -32768..32767."},
         {"0:  x 311", "0  x 311",
          "bad.wld: \":\" should follow number 42 (ant 0 of colony 0, colony number), not \"x\"."},
         {"x 311", "x 4096", "bad.wld: number 43 (ant 0 of colony 0, x) is 4096, outside 0..4095."},
@@ -281,7 +283,8 @@ TEST(WorldFile, DamagedFilesChangeNothingAndSayWhatIsWrong) {
          "bad.wld: number 46 (ant 0 of colony 0, footprint, after the word readcolor) is 7, outside 0..6."},
         {"footprint 9 ", "footprint 256 ",
          "bad.wld: number 47 (ant 0 of colony 0, readcolor, after the word footprint) is 256, outside 0..255."},
-        {"energy 12\n", "energy 99999\n", "bad.wld: number 48 (ant 0 of colony 0, energy) is 99999, outside -16000..16000."},
+        {"energy 12\n", "energy 99999\n",
+         "bad.wld: number 48 (ant 0 of colony 0, energy) is 99999, outside -16000..16000."},
         {"energy -16000", "energy -16001",
          "bad.wld: number 85 (ant 1 of colony 0, energy) is -16001, outside -16000..16000."},
         {"Writecolor", "WriteColor",
