@@ -75,7 +75,20 @@ TEST(ParamFile, RoundTripRestoresEveryFieldAndRestarts) {
     EXPECT_EQ(read, written);
     EXPECT_EQ(static_cast<uint16_t>(v->params.breedcycles), 65535);
     EXPECT_EQ(v->cyclecount, 0);
-    EXPECT_EQ(v->randstate, static_cast<uint16_t>(-4321)) << "the generator starts again from the stored seed";
+    // The generator starts again from the stored seed: another world that
+    // reads the file gets the same first generation.
+    Recorded u = startrecorded("", {}, 999);
+    loadparams(*u, "all.prm");
+    EXPECT_EQ(u->randstate, v->randstate);
+    for (int i = 0; i < MAXCOLONIES; ++i)
+        for (int k = 0; k < MAXANTS; ++k) {
+            const Ant& a = *u->colonies[i]->ants[k];
+            const Ant& b = *v->colonies[i]->ants[k];
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
+            EXPECT_EQ(std::memcmp(a.newstate, b.newstate, sizeof a.newstate), 0);
+            EXPECT_EQ(std::memcmp(a.turn, b.turn, sizeof a.turn), 0);
+        }
     for (int i = 0; i < MAXCOLONIES; ++i) {
         EXPECT_EQ(v->colonies[i]->antcount, 3);
         for (int j = 0; j < MAXANTS; ++j) EXPECT_EQ(v->colonies[i]->rank[j], j) << "fewer ants: ranks start again";
