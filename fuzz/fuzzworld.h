@@ -34,8 +34,11 @@ inline std::string inputfile(const char* name, const uint8_t* data, size_t size)
     return path;
 }
 
+// After a load, before the next move: headings may still be unreduced.
 inline void mustbesound(const World& w, const char* after) {
-    std::string why = quorl::test::checkinvariants(w);
+    quorl::test::InvariantLimits limits;
+    limits.headingsunsettled = true;
+    std::string why = quorl::test::checkinvariants(w, limits);
     if (why.empty()) return;
     std::fprintf(stderr, "unsound world after %s: %s\n", after, why.c_str());
     std::abort();

@@ -222,7 +222,9 @@ TEST(FileFailures, DamagedLoadsKeepTheWorldSoundAndTheFileIntact) {
             allowance.update(w);
             k.load(w, bad.string());
             EXPECT_EQ(readall(bad), spoilt) << "a load never writes";
-            EXPECT_EQ(checkinvariants(w, allowance.limits()), "") << "after the load";
+            InvariantLimits loaded = allowance.limits();
+            loaded.headingsunsettled = true;
+            EXPECT_EQ(checkinvariants(w, loaded), "") << "after the load";
             // And the world runs on from there.
             resumegraphics(w);
             for (int i = 0; i < 30; ++i) {

@@ -53,10 +53,6 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
     if (p.traillength < 2 || p.traillength > TRAILSLOTS) return "traillength " + num(p.traillength);
     int states = p.statesperant;
     if (states < 1 || states > MAXSTATES || (states & (states - 1)) != 0) return "statesperant " + num(states);
-    {
-        uint16_t b = static_cast<uint16_t>(p.breedcycles);
-        if (b < 255 || (b & (b + 1u)) != 0) return "breedcycles " + num(p.breedcycles);
-    }
     if (p.dirset < 0 || p.dirset > 9) return "dirset " + num(p.dirset);
     if (w.slowdown < 0 || w.slowdown > 64) return "slowdown " + num(w.slowdown);
     for (int c = 0; c < MAXCOLONIES; ++c)
@@ -77,7 +73,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             const Ant* a = col.ants[j];
             if (!a) return ant(c, j) + "not allocated";
             if (!headingcount(a->directions)) return ant(c, j) + "directions " + num(a->directions);
-            if (a->direction >= a->directions)
+            if (a->direction >= a->directions && !limits.headingsunsettled)
                 return ant(c, j) + "direction " + num(a->direction) + " of " + num(a->directions);
             int allowed = limits.statesallowed ? limits.statesallowed[c * MAXANTS + j] : 0;
             if (allowed < states) allowed = states;

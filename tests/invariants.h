@@ -26,6 +26,9 @@ struct InvariantLimits {
     // or be put outside.
     const int16_t* lastx = nullptr;
     const int16_t* lasty = nullptr;
+    // Set between a file load and the next move: a heading read from a
+    // file may lie beyond the ant's headings until its move reduces it.
+    bool headingsunsettled = false;
 };
 
 // The first rule broken, described; empty when the world is sound.

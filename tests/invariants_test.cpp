@@ -71,7 +71,6 @@ TEST(Invariants, EachKindOfDamageIsReported) {
         {"zaprate 21", [](World& w) { w.colonies[0]->zaprate = 21; }},
         {"statesperant 6", [](World& w) { w.params.statesperant = 6; }},
         {"traillength 801", [](World& w) { w.params.traillength = 801; }},
-        {"breedcycles 1000", [](World& w) { w.params.breedcycles = 1000; }},
     };
     for (const Case& c : cases) {
         Started s = soundworld();

@@ -29,13 +29,15 @@ namespace fs = std::filesystem;
 
 struct Rng {
     uint64_t s;
-    explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    // The seed is mixed first: plain splitmix streams of neighbouring seeds
+    // are the same stream shifted by a step.
+    explicit Rng(uint64_t seed) : s(mix(seed ^ 0x632BE59BD9B4E019ull)) {}
+    static uint64_t mix(uint64_t z) {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
+    uint64_t next() { return mix(s += 0x9E3779B97F4A7C15ull); }
     int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
     bool chance(int percent) { return below(1000) < percent * 10; }
     template <size_t N>
@@ -161,7 +163,20 @@ class SoakPlatform : public HeadlessPlatform {
         HeadlessPlatform::cycledone(w);
     }
 
+    // A screen that waits for a key may find itself in graphics mode (on the
+    // 4-colour adapter "p" in the panel steps the mode, which enters graphics
+    // again while the panel still waits). The headless platform lets a key
+    // through in graphics mode only once a cycle has passed, and no cycle
+    // passes inside a screen, so the wait would never end: a wait announced
+    // by textwait gets its key at once.
+    void textwait() override {
+        screenwaiting_ = true;
+        HeadlessPlatform::textwait();
+    }
+    bool kbhit() override { return screenwaiting_ || HeadlessPlatform::kbhit(); }
+
     int getch() override {
+        screenwaiting_ = false;
         int k = HeadlessPlatform::getch();
         if (extended_) {
             extended_ = false;
@@ -186,6 +201,7 @@ class SoakPlatform : public HeadlessPlatform {
     bool (&seen_)[66];
     Allowance allowance_;
     bool extended_ = false;
+    bool screenwaiting_ = false;
 };
 
 // The scratch directory of one session, and the way back.
