@@ -1,6 +1,7 @@
 // The text viewer: any file, paged through with any keys, is shown without
 // reading or writing outside the console. The first byte says how many of
 // the next bytes pick keys; the rest is the file.
+#include "display/screen.h"
 #include "fuzz/fuzzworld.h"
 #include "ui/viewer.h"
 
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string path = quorl::fuzz::inputfile("quorl.hlp", data + at, size - at);
     quorl::test::Started s = quorl::test::startworld(keys);
+    // As the keys call it: in text mode, where a message waits for its key.
+    quorl::entertextmode(*s);
     quorl::showtextfile(*s, path.c_str());
     return 0;
 }
