@@ -1,8 +1,11 @@
 // Saves that fail and loads of damaged files: the file already on disk stays
 // as it was, byte for byte, and the world stays sound.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +38,8 @@ const Kind kinds[] = {
     {"world file", saveworld, loadworld, "a.wld", 1},
 };
 
+bool lockdir(const fs::path& dir, bool lock);
+
 struct TempDir {
     fs::path path;
     TempDir() {
@@ -43,6 +48,7 @@ struct TempDir {
         path = pattern;
     }
     ~TempDir() {
+        lockdir(path, false);
         std::error_code ec;
         fs::permissions(path, fs::perms::owner_all, ec);
         fs::remove_all(path, ec);
@@ -60,6 +66,26 @@ std::string readall(const fs::path& p) {
 }
 
 void writeall(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
+
+// Makes a directory unwritable, or writable again. Permissions bind all but
+// root; for root the directory is made immutable.
+bool lockdir(const fs::path& dir, bool lock) {
+    if (geteuid() != 0) {
+        std::error_code ec;
+        fs::permissions(dir, lock ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ec);
+        return !ec;
+    }
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = lock ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
 
 // Keys for every "Press ENTER to continue." the operations may ask for.
 Started textworld() {
@@ -80,6 +106,9 @@ void withfilelimit(rlim_t limit, const std::function<void()>& f) {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldhandler);
 }
+
+int failingstep = -1;
+bool failat(int step) { return step == failingstep; }
 
 TEST(FileFailures, SavesThatFailLeaveTheOldFileAsItWas) {
     for (const Kind& k : kinds) {
@@ -124,13 +153,28 @@ TEST(FileFailures, SavesThatFailLeaveTheOldFileAsItWas) {
             EXPECT_NE(s.platform->console.text().find("Press ENTER to continue."), std::string::npos)
                 << "the failure is reported";
         }
-        if (geteuid() != 0) {
-            // A directory that cannot be written (permissions bind all but root).
-            fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+        // Disk full at each step of the save, through the files' own seam:
+        // while writing, at the close and at the rename.
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE("failure injected at step " + std::to_string(step));
+            s.platform->console.clear();
+            failingstep = step;
+            w.savefails = failat;
             k.save(w, target.string());
+            w.savefails = nullptr;
             EXPECT_EQ(readall(target), old);
-            fs::permissions(dir.path, fs::perms::owner_all);
+            EXPECT_EQ(dir.names(), before) << "nothing left behind";
+            EXPECT_NE(s.platform->console.text().find("Press ENTER to continue."), std::string::npos);
+        }
+        {
+            SCOPED_TRACE("a directory that cannot be written");
+            s.platform->console.clear();
+            ASSERT_TRUE(lockdir(dir.path, true));
+            k.save(w, target.string());
+            EXPECT_TRUE(lockdir(dir.path, false));
+            EXPECT_EQ(readall(target), old);
             EXPECT_EQ(dir.names(), before);
+            EXPECT_NE(s.platform->console.text().find("Press ENTER to continue."), std::string::npos);
         }
     }
 }

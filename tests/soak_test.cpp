@@ -51,7 +51,7 @@ TEST(Soak, GeneratedScriptsParseAndDiffer) {
 TEST(Soak, Short) {
     SoakOptions o;
     o.seed = envnumber("QUORL_SOAK_SEED", 1);
-    o.cycles = 40000;
+    o.cycles = 100000;
     o.meanwait = 20;
     SoakResult r = runsoak(o);
     report(o, r);
