@@ -20,6 +20,7 @@
 #include "persist/paramfile.h"
 #include "persist/worldfile.h"
 #include "tests/invariants.h"
+#include "ui/keys.h"
 
 namespace quorl::test {
 namespace {
@@ -282,6 +283,41 @@ TEST(FileFailures, DamagedLoadsKeepTheWorldSoundAndTheFileIntact) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+// Found by the soak. A world file with fewer states than the running world
+// reads the genomes of its active ants only; the others keep transitions to
+// states the file no longer has, and a raised ant count makes them active.
+// Disabled until the world file reader brings every genome within the new
+// count.
+TEST(FileFailures, DISABLED_AWorldWithFewerStatesLeavesNoAntToWakeBeyondThem) {
+    TempDir dir;
+    fs::path file = dir.path / "few.wld";
+    {
+        Started s = textworld();
+        docommand(*s, 'v');  // 4 states
+        docommand(*s, 'm');  // 4 ants
+        docommand(*s, 'm');  // 3 ants
+        saveworld(*s, file.string());
+    }
+    Started s = textworld();
+    World& w = *s;
+    docommand(w, 'V');  // 16 states: every genome leads to states 0..15
+    loadworld(w, file.string());
+    ASSERT_EQ(w.params.statesperant, 4);
+    ASSERT_EQ(w.params.antspercolony, 3);
+    resumegraphics(w);
+    docommand(w, 'M');
+    docommand(w, 'M');
+    InvariantLimits settled;
+    settled.headingsunsettled = true;
+    EXPECT_EQ(checkinvariants(w, settled), "");
 }
 
 }  // namespace

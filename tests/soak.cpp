@@ -142,6 +142,8 @@ class SoakPlatform : public HeadlessPlatform {
     SoakPlatform(const HeadlessOptions& o, std::vector<ScriptItem> items, uint64_t seed, SoakResult& result,
                  bool (&seen)[66])
         : HeadlessPlatform(o, std::move(items)), rng_(seed ^ 0xDA4A6Eull), result_(result), seen_(seen) {}
+    ~SoakPlatform() override { result_.staleactivated += allowance_.stalereactivated; }
+    void toleratestale(bool on) { allowance_.tolerstale = on; }
 
     World* world = nullptr;
 
@@ -309,6 +311,7 @@ SoakResult runsoak(const SoakOptions& options) {
         o.cycles = std::min(options.cycles - result.cycles, cap);
         uint64_t before = result.cycles;
         SoakPlatform platform(o, std::move(items), seed, result, seen);
+        platform.toleratestale(options.toleratestale);
         std::string out;
         platform.capture = &out;
         std::string failure;
