@@ -8,8 +8,8 @@
 #include "core/directions.h"
 #include "core/program.h"
 #include "core/random.h"
-#include "core/world.h"
 #include "display/screen.h"
+#include "core/world.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 
@@ -35,7 +35,7 @@ inline std::unique_ptr<HeadlessPlatform> makeplatform(const std::string& keys, H
 
 // Runs the whole program to its exit.
 inline ProgramRun runprogram(const std::string& keys, HeadlessOptions options = {},
-                             bool (*allocfails)(int, int) = nullptr) {
+                      bool (*allocfails)(int, int) = nullptr) {
     ProgramRun r;
     r.platform = makeplatform(keys, options);
     r.platform->capture = &r.out;
@@ -126,8 +126,8 @@ inline bool kitdraws() {
     return s->getpixel(15, 10) == 7;
 }
 
-#define REQUIRE_KIT()                                                                         \
-    do {                                                                                      \
+#define REQUIRE_KIT() \
+    do { \
         if (!::quorl::test::kitdraws()) GTEST_SKIP() << "the graphics kit draws nothing yet"; \
     } while (0)
 
