@@ -12,7 +12,7 @@ namespace quorl {
 
 namespace {
 
-constexpr uint64_t BLINKMS = 250;  // half a period of the text cursor's blink
+constexpr uint64_t BLINKMS = 500;  // half a period of the text cursor's blink, as desktop terminals blink
 constexpr int16_t NOGRAPHICS = -2;
 
 uint64_t nowus() {
@@ -319,11 +319,15 @@ void SdlPlatform::present() {
     if (!window_ || !renderer_ || minimised_) return;
     SDL_Texture* texture = nullptr;
     int fbw = 0;
+    bool cursoron = false;
     if (textmode()) {
-        const bool cursoron = ((SDL_GetTicks64() - blinkstart_) / BLINKMS) % 2 == 0;
-        if (!dirty_ && showntext_ && shownchanges_ == console.changes && showncursor_ == cursoron) return;
-        rasterconsole(console, cursoron, argb_.data());
-        if (text_) SDL_UpdateTexture(text_, nullptr, argb_.data(), TEXTW * 4);
+        cursoron = ((SDL_GetTicks64() - blinkstart_) / BLINKMS) % 2 == 0;
+        const bool changed = !showntext_ || shownchanges_ != console.changes;
+        if (!dirty_ && !changed && showncursor_ == cursoron) return;
+        if (changed) {
+            rasterconsole(console, argb_.data());
+            if (text_) SDL_UpdateTexture(text_, nullptr, argb_.data(), TEXTW * 4);
+        }
         showntext_ = true;
         shownchanges_ = console.changes;
         showncursor_ = cursoron;
@@ -369,6 +373,16 @@ void SdlPlatform::present() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture) SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    if (cursoron) {
+        const Box c = cursorbox(b, console.row, console.col);
+        const Console::Cell& cell = console.cells[std::clamp(console.row, 0, Console::ROWS - 1)]
+                                                 [std::clamp(console.col, 0, Console::COLS - 1)];
+        const uint32_t argb = textcolor(cell.color & 15);
+        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
+                               static_cast<Uint8>(argb), 255);
+        const SDL_Rect r{c.x, c.y, c.w, c.h};
+        if (c.w > 0 && c.h > 0) SDL_RenderFillRect(renderer_, &r);
+    }
     SDL_RenderPresent(renderer_);
     dirty_ = false;
 }

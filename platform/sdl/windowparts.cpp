@@ -168,22 +168,33 @@ void palettelut(const Surface& s, uint32_t lut[16]) {
 
 uint32_t textcolor(int index) { return argb(egargb(textega[index & 15])); }
 
-void rasterconsole(const Console& c, bool cursoron, uint32_t* out) {
+void rasterconsole(const Console& c, uint32_t* out) {
     for (int row = 0; row < Console::ROWS; ++row) {
         for (int col = 0; col < Console::COLS; ++col) {
             const Console::Cell& cell = c.cells[row][col];
             const uint32_t fg = textcolor(cell.color & 15);
             const uint32_t bg = textcolor((cell.color >> 4) & 7);
             const uint8_t* glyph = consoleglyph8x16(static_cast<unsigned char>(cell.ch));
-            const bool cursor = cursoron && row == c.row && col == c.col;
             for (int y = 0; y < 16; ++y) {
-                uint8_t bits = glyph[y];
-                if (cursor && y >= 14) bits = 0xFF;
+                const uint8_t bits = glyph[y];
                 uint32_t* p = out + (row * 16 + y) * TEXTW + col * 8;
                 for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
             }
         }
     }
+}
+
+Box cursorbox(const Box& screen, int row, int col) {
+    if (row < 0 || row >= Console::ROWS || col < 0 || col >= Console::COLS) return {};
+    // Edges are scaled one by one so neighbouring cells meet without gaps.
+    auto sx = [&](int px) { return screen.x + px * screen.w / TEXTW; };
+    auto sy = [&](int px) { return screen.y + px * screen.h / TEXTH; };
+    Box b;
+    b.x = sx(col * 8);
+    b.w = sx(col * 8 + 8) - b.x;
+    b.y = sy(row * 16 + 14);
+    b.h = sy(row * 16 + 16) - b.y;
+    return b;
 }
 
 std::string speedtitle(double cps) {

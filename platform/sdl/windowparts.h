@@ -76,11 +76,14 @@ void initialwindowsize(int deskw, int deskh, int& w, int& h);
 void palettelut(const Surface& s, uint32_t lut[16]);
 // ARGB8888 of the 16 text-mode colours.
 uint32_t textcolor(int index);
-// The console as 640 x 400 ARGB8888 pixels, with the cursor (an underline
-// in the cell's colour) when cursoron.
+// The console as 640 x 400 ARGB8888 pixels.
 constexpr int TEXTW = Console::COLS * 8;
 constexpr int TEXTH = Console::ROWS * 16;
-void rasterconsole(const Console& c, bool cursoron, uint32_t* out);
+void rasterconsole(const Console& c, uint32_t* out);
+// Where the text cursor (an underline over the cell's two lowest rows) lies
+// when the console is drawn in screen; empty when the cursor is off the
+// console.
+Box cursorbox(const Box& screen, int row, int col);
 
 // --- title ---------------------------------------------------------------
 // "QUORL - 1.23M cycles/s": three significant digits.
