@@ -156,7 +156,8 @@ Box screenbox(int fbw, int outw, int outh) {
 }
 
 void initialwindowsize(int deskw, int deskh, int& w, int& h) {
-    int k = std::min((deskw - 64) / 640, (deskh - 96) / 480);
+    // Room for the window's frame and the desktop's panels.
+    int k = std::min((deskw - 32) / 640, (deskh - 48) / 480);
     k = std::max(k, 1);
     w = 640 * k;
     h = 480 * k;
@@ -198,20 +199,20 @@ Box cursorbox(const Box& screen, int row, int col) {
 }
 
 std::string speedtitle(double cps) {
-    char buf[64];
-    if (cps >= 1e6) {
-        double m = cps / 1e6;
-        std::snprintf(buf, sizeof buf, m >= 100 ? "QUORL - %.0fM cycles/s" : m >= 10 ? "QUORL - %.1fM cycles/s"
-                                                                                     : "QUORL - %.2fM cycles/s",
-                      m);
-    } else if (cps >= 1e3) {
-        double k = cps / 1e3;
-        std::snprintf(buf, sizeof buf, k >= 100 ? "QUORL - %.0fk cycles/s" : k >= 10 ? "QUORL - %.1fk cycles/s"
-                                                                                     : "QUORL - %.2fk cycles/s",
-                      k);
-    } else {
-        std::snprintf(buf, sizeof buf, "QUORL - %.0f cycles/s", cps);
+    // Three significant digits, the unit chosen after rounding so that
+    // 999,999 reads "1.00M" and not "1000k".
+    const char* unit = "";
+    double v = cps < 0 ? 0 : cps;
+    if (v >= 999.5e3) {
+        v /= 1e6;
+        unit = "M";
+    } else if (v >= 999.5) {
+        v /= 1e3;
+        unit = "k";
     }
+    const int decimals = *unit == 0 || v >= 99.95 ? 0 : v >= 9.995 ? 1 : 2;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "QUORL - %.*f%s cycles/s", decimals, v, unit);
     return buf;
 }
 
