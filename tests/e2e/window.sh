@@ -3,8 +3,8 @@
 # colonies, q; the window's own keys; the signals; no display at all.
 # Usage: window.sh QUORL QUORL-HEADLESS SOURCEDIR
 set -euo pipefail
-quorl=$1
-headless=$2
+quorl=$(realpath "$1")
+headless=$(realpath "$2")
 here=$3/tests/e2e
 for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps test installs it)"; exit 1; }
