@@ -272,10 +272,10 @@ TEST_F(SurfaceFixture, EgaEntriesShowTheirColourValue) {
 
 TEST_F(SurfaceFixture, CgaPalettesAndTheTwoColourMode) {
     const uint32_t colours[4][3] = {
-        {0xFF00AA00, 0xFFAA0000, 0xFFAA5500},
-        {0xFF00AAAA, 0xFFAA00AA, 0xFFAAAAAA},
-        {0xFF55FF55, 0xFFFF5555, 0xFFFFFF55},
-        {0xFF55FFFF, 0xFFFF55FF, 0xFFFFFFFF},
+        {0xFF55FF55, 0xFFFF5555, 0xFFFFFF55},  // light green, light red, yellow
+        {0xFF55FFFF, 0xFFFF55FF, 0xFFFFFFFF},  // light cyan, light magenta, white
+        {0xFF00AA00, 0xFFAA0000, 0xFFAA5500},  // green, red, brown
+        {0xFF00AAAA, 0xFFAA00AA, 0xFFAAAAAA},  // cyan, magenta, light grey
     };
     for (int m = 0; m < 4; ++m) {
         mode(CGA, m);
