@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint64_t BLINKMS = 500;  // half a period of the text cursor's blink, as desktop terminals blink
 constexpr int16_t NOGRAPHICS = -2;
+constexpr uint32_t PAUSEIDLEMS = 100;  // pause mode with the mouse at rest
 
 uint64_t nowus() {
     using namespace std::chrono;
@@ -406,8 +407,11 @@ bool SdlPlatform::kbhit() {
             service();
         }
     } else if (inpauseloop_) {
+        // Pause mode polls the mouse; while the mouse rests nothing can
+        // change, so sleep until an event. A held button repeats its press
+        // and gathered motion waits for its packet: those need the polls.
         service();
-        if (keys_.empty() && !quitting_) sleepforevent(1);
+        if (keys_.empty() && !quitting_) sleepforevent(buttons_ || motion_.pending() ? 1 : PAUSEIDLEMS);
     } else {
         // The cycle services the window in cycledone; this only keeps a
         // loop that waits in graphics mode alive.

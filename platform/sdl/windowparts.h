@@ -48,6 +48,8 @@ class MotionGatherer {
     // four mickeys each; the rest is carried to the next reading.
     void take(uint64_t nowms, int& cx, int& cy);
     void clear();
+    // Motion is waiting for a reading.
+    bool pending() const { return !samples_.empty(); }
 
   private:
     struct Sample {
