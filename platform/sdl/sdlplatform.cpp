@@ -295,11 +295,14 @@ void SdlPlatform::service() {
         settitle(PAUSETITLE);
         titlems_ = ms;
         titlecycles_ = cycles_;
+    } else if (title_ != PLAINTITLE && title_.find("cycles/s") == std::string::npos) {
+        // Running again: the speed follows after a whole second.
+        settitle(PLAINTITLE);
+        titlems_ = ms;
+        titlecycles_ = cycles_;
     } else if (ms >= titlems_ + 1000) {
-        if (title_ == PAUSETITLE || titlems_ == 0)
-            settitle(PLAINTITLE);
-        else
-            settitle(speedtitle(static_cast<double>(cycles_ - titlecycles_) * 1000.0 / static_cast<double>(ms - titlems_)));
+        const double cps = static_cast<double>(cycles_ - titlecycles_) * 1000.0 / static_cast<double>(ms - titlems_);
+        settitle(titlems_ ? speedtitle(cps) : PLAINTITLE);
         titlems_ = ms;
         titlecycles_ = cycles_;
     }

@@ -51,6 +51,30 @@ waittitle 'cycles/s$'
 key Escape
 cleanexit "ESC"
 
+echo "== mouse: a flick pauses, both buttons go on"
+startquorl
+key Return
+waittitle 'cycles/s$'
+xdotool mousemove --window "$wid" 300 300
+sleep 0.3
+xdotool mousemove_relative -- 200 0
+waittitle 'paused: ENTER or both mouse buttons to go on$'
+import -window "$wid" "$work/before.png"
+for _ in $(seq 10); do
+    xdotool mousemove_relative -- 8 4
+    sleep 0.03
+done
+sleep 0.3
+import -window "$wid" "$work/after.png"
+moved=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
+[ "${moved%% *}" != 0 ] || fail "the pause cursor did not follow the mouse"
+xdotool mousedown 1 mousedown 3
+sleep 0.5
+xdotool mouseup 1 mouseup 3
+waittitle '^QUORL( - .* cycles/s)?$'
+key q
+cleanexit "q after pause mode"
+
 echo "== SIGTERM on the title page"
 startquorl
 waittitle '^QUORL$'
