@@ -51,6 +51,22 @@ waittitle 'cycles/s$'
 key Escape
 cleanexit "ESC"
 
+echo "== typing a file name: text input, Shift and BACKSPACE"
+startquorl
+key Return
+waittitle 'cycles/s$'
+key w
+waittitle '^QUORL$'
+sleep 0.3
+xdotool type --window "$wid" --delay 30 "My_sx" 2>/dev/null
+key BackSpace
+xdotool type --window "$wid" --delay 30 "et.prm" 2>/dev/null
+key Return
+waittitle 'cycles/s$'
+key q
+cleanexit "q after saving"
+[ -f "$work/My_set.prm" ] || fail "typed name not saved as My_set.prm: $(ls "$work")"
+
 echo "== mouse: a flick pauses, both buttons go on"
 startquorl
 key Return
