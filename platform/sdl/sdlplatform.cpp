@@ -59,7 +59,11 @@ SdlPlatform::~SdlPlatform() {
 // --- start and end --------------------------------------------------------
 
 void SdlPlatform::detectgraph(int16_t& driver, int16_t& mode) {
-    if (!videoup_ && !openwindow()) {
+    if (!detected_) {
+        detected_ = true;
+        displayok_ = openwindow();
+    }
+    if (!displayok_) {
         driver = NOGRAPHICS;
         mode = 0;
         return;
@@ -74,6 +78,11 @@ bool SdlPlatform::openwindow() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     videoup_ = true;
+    // Drivers that show nothing count as no display unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && !SDL_getenv("SDL_VIDEODRIVER") &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return false;
 
     int w = 640, h = 480;
     SDL_Rect usable;

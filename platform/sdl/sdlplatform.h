@@ -68,6 +68,8 @@ class SdlPlatform : public Platform {
     SDL_Texture* text_ = nullptr;      // 640 x 400 console, ARGB
     int texturew_ = 0, textureh_ = 0;
     bool videoup_ = false;
+    bool detected_ = false;
+    bool displayok_ = false;
 
     std::deque<int> keys_;
     bool halfpending_ = false;  // the scan code of an extended key is next

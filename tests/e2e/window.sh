@@ -109,5 +109,10 @@ status=0
 (cd "$work" && env -u DISPLAY "$quorl" >"$work/out" 2>"$work/err") || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status without a display"
 [ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "without a display"
+# Left to choose, SDL would take a driver that shows nothing.
+status=0
+(cd "$work" && env -u DISPLAY -u SDL_VIDEODRIVER timeout 10 "$quorl" >"$work/out" 2>"$work/err") || status=$?
+[ "$status" -eq 1 ] || fail "exit status $status without a display and without a chosen driver"
+[ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "without a display or a chosen driver"
 
 echo "PASS"
