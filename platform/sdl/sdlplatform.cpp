@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quorl {
 
 namespace {
@@ -33,17 +36,7 @@ struct SdlPlatform::Audio {
         Audio& a = *static_cast<Audio*>(userdata);
         auto* out = reinterpret_cast<int16_t*>(stream);
         const int n = len / static_cast<int>(sizeof(int16_t));
-        const int hz = a.hz.load(std::memory_order_relaxed);
-        if (hz <= 0) {
-            std::memset(stream, 0, static_cast<size_t>(len));
-            return;
-        }
-        const double step = static_cast<double>(hz) / a.rate;
-        for (int i = 0; i < n; ++i) {
-            out[i] = static_cast<int16_t>(a.phase < 0.5 ? 3000 : -3000);
-            a.phase += step;
-            if (a.phase >= 1) a.phase -= 1;
-        }
+        squarewave(out, n, a.hz.load(std::memory_order_relaxed), a.rate, a.phase);
     }
 };
 
@@ -113,6 +106,20 @@ bool SdlPlatform::openwindow() {
 
 void SdlPlatform::openaudio() {
     audio_ = std::make_unique<Audio>();
+    // Sound libraries complain on standard error when a machine has no
+    // sound device; tones are then silent, which needs no message.
+    const int savedstderr = dup(2);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (savedstderr >= 0 && devnull >= 0) dup2(devnull, 2);
+    if (devnull >= 0) close(devnull);
+    openaudiodevice();
+    if (savedstderr >= 0) {
+        dup2(savedstderr, 2);
+        close(savedstderr);
+    }
+}
+
+void SdlPlatform::openaudiodevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no device: tones are silent
     SDL_AudioSpec want{}, have{};
     want.freq = 48000;

@@ -46,6 +46,7 @@ class SdlPlatform : public Platform {
     bool openwindow();
     void closewindow();
     void openaudio();
+    void openaudiodevice();
     // Handles every pending event.
     void pump();
     void handle(const SDL_Event& e);

@@ -198,6 +198,20 @@ Box cursorbox(const Box& screen, int row, int col) {
     return b;
 }
 
+void squarewave(int16_t* out, int n, int hz, int rate, double& phase) {
+    constexpr int16_t AMPLITUDE = 3000;  // a tenth of full scale: a speaker, not an alarm
+    if (hz <= 0 || rate <= 0) {
+        std::fill(out, out + n, int16_t{0});
+        return;
+    }
+    const double step = static_cast<double>(hz) / rate;
+    for (int i = 0; i < n; ++i) {
+        out[i] = phase < 0.5 ? AMPLITUDE : static_cast<int16_t>(-AMPLITUDE);
+        phase += step;
+        if (phase >= 1) phase -= 1;
+    }
+}
+
 std::string speedtitle(double cps) {
     // Three significant digits, the unit chosen after rounding so that
     // 999,999 reads "1.00M" and not "1000k".

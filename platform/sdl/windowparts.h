@@ -87,6 +87,11 @@ void rasterconsole(const Console& c, uint32_t* out);
 // console.
 Box cursorbox(const Box& screen, int row, int col);
 
+// --- sound ---------------------------------------------------------------
+// Fills out with a square wave of hz at rate samples a second, going on from
+// phase (0..1, kept for the next call); hz 0 or less is silence.
+void squarewave(int16_t* out, int n, int hz, int rate, double& phase);
+
 // --- title ---------------------------------------------------------------
 // "QUORL - 1.23M cycles/s": three significant digits.
 std::string speedtitle(double cyclespersecond);

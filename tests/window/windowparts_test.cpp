@@ -307,6 +307,28 @@ TEST(WindowConsole, CellsInTheirColours) {
     EXPECT_EQ(px[0], textcolor(0));
 }
 
+// --- sound ---------------------------------------------------------------
+
+TEST(WindowSound, SquareWaveAtItsFrequency) {
+    for (int hz : {200, 300, 600, 700}) {
+        std::vector<int16_t> out(48000);
+        double phase = 0;
+        // Two halves of a second, so the phase must carry across calls.
+        squarewave(out.data(), 24000, hz, 48000, phase);
+        squarewave(out.data() + 24000, 24000, hz, 48000, phase);
+        int rises = 0;
+        for (size_t i = 1; i < out.size(); ++i) {
+            EXPECT_EQ(std::abs(out[i]), std::abs(out[0]));
+            if (out[i - 1] < 0 && out[i] > 0) ++rises;
+        }
+        EXPECT_NEAR(rises, hz, 1) << hz << " Hz";
+    }
+    std::vector<int16_t> quiet(100, 5);
+    double phase = 0;
+    squarewave(quiet.data(), 100, 0, 48000, phase);
+    EXPECT_EQ(quiet, std::vector<int16_t>(100, 0));
+}
+
 // --- title ----------------------------------------------------------------
 
 TEST(WindowTitle, SpeedInThreeDigits) {
