@@ -1,6 +1,9 @@
 // Start-up, the cycle loop and the exit, seen from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "harness.h"
 
 namespace quorl::test {
@@ -67,6 +70,50 @@ TEST(Program, StartupStateAfterTitle) {
         EXPECT_EQ(w.colonies[i]->zaprate, 10);
         EXPECT_EQ(w.colonies[i]->breedmethods, 7);
     }
+}
+
+}  // namespace
+}  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+std::string readall(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string s;
+    if (!f) return s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+TEST(Program, TitlePageSnapshot) {
+    std::string path = ::testing::TempDir() + "title.txt";
+    HeadlessOptions o;
+    o.textfile = path;
+    {
+        ProgramRun r = runprogram("q", o);
+        EXPECT_EQ(r.status, 0);
+    }
+    std::string snap = readall(path);
+    size_t ff = snap.find("\f\n");
+    ASSERT_NE(ff, std::string::npos);
+    std::string first = snap.substr(0, ff);
+    const char* expected =
+        "Press ENTER to begin the QUORL program!\n"
+        "--------------------\n"
+        "Or press H for a summary of available keyboard controls,\n"
+        "Shift+H for an extended explanation of the program,\n"
+        "Y for a parameter control panel, or\n"
+        "Q or ESC to quit.\n"
+        "--------------------\n";
+    EXPECT_NE(first.find(expected), std::string::npos) << first;
+    // 25 rows, then the form feed line.
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 25);
+    // Banner lines after the menu are separated by rules of 21 hyphens.
+    EXPECT_NE(first.find("\n---------------------\n"), std::string::npos);
 }
 
 }  // namespace
