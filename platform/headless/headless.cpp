@@ -78,6 +78,7 @@ int HeadlessPlatform::getch() {
     while (!keyready() && !script_.empty() && script_.front().kind != ScriptItem::Key) script_.pop_front();
     if (forcedquit_ || script_.empty()) {
         lastkeycycle_ = cycle_;
+        waitcycles_ = 0;
         return 27;
     }
     int k = script_.front().a;
