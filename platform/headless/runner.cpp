@@ -133,14 +133,14 @@ int headlessmain(int argc, char** argv) {
     if (!parsescript(keys, script, error)) return fail(error);
     if (!options.framesdir.empty() && !preparedir(options.framesdir, error)) return fail(error);
 
-    ScoreLog scores;
-    if (!scoresfile.empty() && !scores.open(scoresfile)) return fail(scores.error);
     HeadlessPlatform platform(options, std::move(script));
     if (!platform.outputerror().empty()) {
         std::string e = platform.outputerror();
         e.pop_back();
         return fail(e);
     }
+    ScoreLog scores;
+    if (!scoresfile.empty() && !scores.open(scoresfile)) return fail(scores.error);
     if (options.cycles && !quiet && isatty(fileno(stderr))) {
         platform.progress.out = stderr;
         platform.progress.total = options.cycles;

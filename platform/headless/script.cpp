@@ -81,11 +81,12 @@ bool parsescript(std::string_view text, std::vector<ScriptItem>& items, std::str
             addkey(items, 13);
         } else if (startswith(tok, "wait:")) {
             int n;
-            if (!number(tok.substr(5), n, 1, 1000000000)) return bad("wait: needs a whole number of at least 1");
+            if (!number(tok.substr(5), n, 1, 1000000000))
+                return bad("wait: needs a whole number from 1 to 1000000000 (waits in a row add up)");
             items.push_back({ScriptItem::Wait, n, 0});
         } else if (startswith(tok, "sleep:")) {
             int n;
-            if (!number(tok.substr(6), n, 0, 1000000000)) return bad("sleep: needs milliseconds (0 or more)");
+            if (!number(tok.substr(6), n, 0, 1000000000)) return bad("sleep: needs milliseconds from 0 to 1000000000");
             items.push_back({ScriptItem::Sleep, n, 0});
         } else if (startswith(tok, "move:")) {
             std::string_view rest = tok.substr(5);
