@@ -59,9 +59,12 @@ TEST(Script, Items) {
         {"~ !", {{K, '~', 0}, {K, '!', 0}}},
         {"ENTER ESC SPACE TAB BACKSPACE", {{K, 13, 0}, {K, 27, 0}, {K, 32, 0}, {K, 9, 0}, {K, 8, 0}}},
         {"UP DOWN", {{K, 0, 0}, {K, 72, 0}, {K, 0, 0}, {K, 80, 0}}},
-        {"LEFT RIGHT HOME END", {{K, 0, 0}, {K, 75, 0}, {K, 0, 0}, {K, 77, 0}, {K, 0, 0}, {K, 71, 0}, {K, 0, 0}, {K, 79, 0}}},
-        {"PGUP PGDN INS DEL", {{K, 0, 0}, {K, 73, 0}, {K, 0, 0}, {K, 81, 0}, {K, 0, 0}, {K, 82, 0}, {K, 0, 0}, {K, 83, 0}}},
-        {"F1 F10 F11 F12", {{K, 0, 0}, {K, 59, 0}, {K, 0, 0}, {K, 68, 0}, {K, 0, 0}, {K, 133, 0}, {K, 0, 0}, {K, 134, 0}}},
+        {"LEFT RIGHT HOME END",
+         {{K, 0, 0}, {K, 75, 0}, {K, 0, 0}, {K, 77, 0}, {K, 0, 0}, {K, 71, 0}, {K, 0, 0}, {K, 79, 0}}},
+        {"PGUP PGDN INS DEL",
+         {{K, 0, 0}, {K, 73, 0}, {K, 0, 0}, {K, 81, 0}, {K, 0, 0}, {K, 82, 0}, {K, 0, 0}, {K, 83, 0}}},
+        {"F1 F10 F11 F12",
+         {{K, 0, 0}, {K, 59, 0}, {K, 0, 0}, {K, 68, 0}, {K, 0, 0}, {K, 133, 0}, {K, 0, 0}, {K, 134, 0}}},
         {"type:ab.wld", {{K, 'a', 0}, {K, 'b', 0}, {K, '.', 0}, {K, 'w', 0}, {K, 'l', 0}, {K, 'd', 0}, {K, 13, 0}}},
         // Named items are whole words only; case matters.
         {"type:ESC", {{K, 'E', 0}, {K, 'S', 0}, {K, 'C', 0}, {K, 13, 0}}},
@@ -76,10 +79,9 @@ TEST(Script, Items) {
 
 TEST(Script, Errors) {
     const char* bad[] = {
-        "enter",        "Esc",         "F13",          "F0",           "ab",          "type:",
-        "wait:",        "wait:0",      "wait:-1",      "wait:x",       "wait:1x",     "sleep:-5",
-        "sleep:",       "move:1",      "move:1,",      "move:,1",      "move:40000,0", "move:1,2,3",
-        "click:",       "click:middle", "a \x01",      "\xe9",         "foo:1",
+        "enter",        "Esc",        "F13",     "F0",           "ab",     "type:",  "wait:",   "wait:0",
+        "wait:-1",      "wait:x",     "wait:1x", "sleep:-5",     "sleep:", "move:1", "move:1,", "move:,1",
+        "move:40000,0", "move:1,2,3", "click:",  "click:middle", "a \x01", "\xe9",   "foo:1",
     };
     for (const char* text : bad) {
         std::vector<ScriptItem> items;
@@ -282,7 +284,8 @@ bool readpngfrom(std::FILE* f, Png& out) {
     if (png_get_PLTE(png, info, &pal, &n))
         for (int i = 0; i < n; ++i) out.palette.push_back(Rgb{pal[i].red, pal[i].green, pal[i].blue});
     out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
-    for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
+    for (int y = 0; y < out.height; ++y)
+        png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -358,7 +361,8 @@ TEST(Frames, WrittenEveryNCyclesAsTheScreenThenWas) {
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"frame00001.png", "frame00002.png", "frame00003.png", "frame00004.png"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"frame00001.png", "frame00002.png", "frame00003.png", "frame00004.png"}));
     // Frame k is the screen after cycle 7k: the same as a run cut there.
     for (int k : {1, 4}) {
         HeadlessOptions cut;
@@ -376,7 +380,8 @@ TEST(Frames, UnwritableDirectoryStopsFramesNotTheRun) {
     ProgramRun r = runprogram("ENTER wait:20", o);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.world->cyclesrun, 20u);
-    EXPECT_EQ(r.platform->outputerror(), "cannot write /nonexistent-dir/frames/frame00001.png; no further frames written\n");
+    EXPECT_EQ(r.platform->outputerror(),
+              "cannot write /nonexistent-dir/frames/frame00001.png; no further frames written\n");
 }
 
 // --- the score log ---------------------------------------------------------------

@@ -251,8 +251,8 @@ void ScoreLog::log(const World& w) {
         const Colony& c = *w.colonies[i];
         int place = 0;
         while (place < n && w.colonyrank[place] != i) ++place;
-        std::fprintf(file, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d\n", w.breedingsrun, w.cyclesrun, i, c.score, c.zaprate,
-                     c.breedmethods, place);
+        std::fprintf(file, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d\n", w.breedingsrun, w.cyclesrun, i, c.score,
+                     c.zaprate, c.breedmethods, place);
     }
     if (std::fflush(file) != 0 || std::ferror(file)) {
         error = "cannot write " + path + "; logging stopped";
