@@ -38,15 +38,13 @@ bool parsenumber(const char* s, T& out) {
     return *s && r.ec == std::errc() && r.ptr == end;
 }
 
-// The first INT or TERM asks the program to quit as if ESC was pressed, so
-// that a stopped run still closes its files and reports; a second one
-// ends the process the usual way.
+// INT or TERM asks the program to quit as if ESC was pressed, so that a
+// stopped run still closes its files and reports; the process then ends by
+// that signal. The quit comes within a cycle, so a repeated signal (some
+// tools send one to the process and one to its group) changes nothing.
 volatile std::sig_atomic_t stopsignal = 0;
 
-extern "C" void onstopsignal(int sig) {
-    stopsignal = sig;
-    std::signal(sig, SIG_DFL);
-}
+extern "C" void onstopsignal(int sig) { stopsignal = sig; }
 
 // Makes sure frames can be written into dir, creating it when missing.
 bool preparedir(const std::string& dir, std::string& error) {
@@ -172,6 +170,7 @@ int headlessmain(int argc, char** argv) {
                  platform.stopped() ? ", stopped by a signal" : "");
     if (platform.stopped() && stopsignal) {
         std::fflush(nullptr);
+        std::signal(static_cast<int>(stopsignal), SIG_DFL);
         std::raise(static_cast<int>(stopsignal));
     }
     return status;

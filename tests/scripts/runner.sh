@@ -76,7 +76,7 @@ if script -qec true /dev/null >/dev/null 2>&1; then
     else
       grep -q $'\rcycle' tty.txt && fail "--quiet still shows the progress line"
     fi
-    grep -Eq 'quorl-headless: [0-9]+ cycles in .*stopped by a signal' tty.txt || fail "terminal run $quiet: no summary: $(cat -A tty.txt | head -c 400)"
+    grep -Eq 'quorl-headless: [0-9]+ cycles in .*stopped by a signal' tty.txt || fail "terminal run $quiet: no summary: $(cat -A tty.txt | tail -c 400)"
   done
 else
   echo "note: script(1) missing, progress line on a terminal not tried"
@@ -100,7 +100,7 @@ for sig in INT TERM KILL; do
     sleep 0.05
   done
   kill -"$sig" $pid
-  wait $pid
+  { wait $pid; } 2>/dev/null
   rc=$?
   check_rows stopped.csv || fail "rows of a run stopped by $sig"
   if [ "$sig" != KILL ]; then
