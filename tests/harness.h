@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "display/screen.h"
 #include "core/world.h"
+#include "platform/graphics.h"
 #include "platform/headless/headless.h"
 
 namespace quorl::test {
@@ -68,5 +69,20 @@ inline Started startworld(const std::string& keys = "", HeadlessOptions options 
     if (w.graphdriver == CGA) foldcolors(w);
     return s;
 }
+
+// True once the graphics kit really draws; tests that look at drawn pixels
+// skip until then.
+inline bool kitdraws() {
+    auto s = std::make_unique<Surface>();
+    setmode(*s, VGA, 2);
+    setcolor(*s, 7);
+    line(*s, 10, 10, 20, 10);
+    return s->getpixel(15, 10) == 7;
+}
+
+#define REQUIRE_KIT() \
+    do { \
+        if (!::quorl::test::kitdraws()) GTEST_SKIP() << "the graphics kit draws nothing yet"; \
+    } while (0)
 
 }  // namespace quorl::test

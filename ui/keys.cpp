@@ -1,22 +1,323 @@
-// Placeholder until this module is built.
 #include "ui/keys.h"
 
+#include "core/directions.h"
+#include "core/random.h"
+#include "display/scenery.h"
+#include "display/scoreline.h"
+#include "display/screen.h"
+#include "display/trails.h"
+#include "evolution/breed.h"
+#include "evolution/colonies.h"
+#include "evolution/create.h"
+#include "persist/paramfile.h"
+#include "persist/worldfile.h"
+#include "platform/graphics.h"
 #include "platform/platform.h"
+#include "ui/mouse.h"
+#include "ui/panel.h"
+#include "ui/viewer.h"
 
 namespace quorl {
 
-void handlekey(World& w) {
-    if (!w.platform.kbhit()) return;
-    int k = w.platform.getch();
-    if (k == 0) k = 256 + w.platform.getch();
-    docommand(w, k);
+namespace {
+
+enum class Outcome { Unknown, Done, Redraw };
+
+int16_t toggled(int16_t flag) { return static_cast<int16_t>(1 - flag); }
+int16_t plus(int16_t v, int d) { return static_cast<int16_t>(v + d); }
+
+// Clears the screen back to its scenery and empties every trail ring.
+void redrawstep(World& w) {
+    if (!w.intextmode) {
+        cleardevice(w.platform.surface);
+        if (w.mazeon) drawmaze(w, 1);
+        if (w.foodon) drawfood(w, 1);
+    }
+    resettrails(w);
 }
-void docommand(World& w, int code) {
-    if (code == 27 || code == 'q' || code == 'Q') {
+
+// Runs one text-mode screen and comes back to the graphics screen as it was.
+template <typename Screen>
+void textscreen(World& w, Screen screen) {
+    entertextmode(w);
+    screen();
+    resumegraphics(w);
+    scramblepalette(w, 1);
+}
+
+void forallants(World& w, void (*op)(World&, Ant&)) {
+    for (Colony* c : w.colonies)
+        for (Ant* a : c->ants) op(w, *a);
+}
+
+int16_t longertrail(int16_t t) {
+    int step = t > 100 ? 50 : t > 40 ? 20 : t > 20 ? 5 : 2;
+    int n = t + step;
+    return static_cast<int16_t>(n > TRAILSLOTS ? TRAILSLOTS : n);
+}
+
+int16_t shortertrail(int16_t t) {
+    int step = t > 100 ? 50 : t > 40 ? 20 : t > 20 ? 5 : 2;
+    int n = t - step;
+    return static_cast<int16_t>(n <= 2 ? 2 : n);
+}
+
+// A non-negative remainder, so a stray position cannot fold to a negative one.
+int16_t foldinto(int v, int m) { return static_cast<int16_t>(((v % m) + m) % m); }
+
+void modeswitch(World& w) {
+    if (w.detecteddriver != EGA && w.detecteddriver != VGA) {
+        drawscoreline(w);
+        return;
+    }
+    if (w.graphdriver == CGA) {
+        w.graphdriver = w.detecteddriver;
+        w.graphmode = w.detectedmode;
+        setupgraphics(w);
+        resumegraphics(w);
+        scramblepalette(w, 1);
+        unfoldcolors(w);
+        drawscoreline(w);
+        return;
+    }
+    w.graphdriver = CGA;
+    w.graphmode = 0;
+    setupgraphics(w);
+    foldcolors(w);
+    // Rows 0..top are the score band, so folded ants land on top+1..maxy.
+    const int top = toplimit(w);
+    const int rows = w.maxy - top;
+    for (Colony* c : w.colonies)
+        for (Ant* a : c->ants) {
+            a->x = foldinto(a->x, w.maxx);
+            a->y = static_cast<int16_t>(foldinto(a->y, rows) + top + 1);
+        }
+    drawscoreline(w);
+}
+
+void panelcommand(World& w) {
+    if (!w.panelopen) {
+        w.panelopen = 1;
+        entertextmode(w);
+    }
+    showpanel(w);
+    resumegraphics(w);
+    scramblepalette(w, 1);
+}
+
+void resetranks(Colony& c) {
+    for (int j = 0; j < MAXANTS; ++j) c.rank[j] = static_cast<int16_t>(j);
+}
+
+Outcome command(World& w, int code) {
+    Params& p = w.params;
+    switch (code) {
+    case 13:
+        w.paused = 0;
+        w.panelopen = 0;
+        if (w.cursorshown && !w.intextmode) togglecursor(w);
+        return Outcome::Done;
+    case 27:
+    case 'Q':
+    case 'q':
         w.quitrequested = 1;
         w.panelopen = 0;
+        return Outcome::Done;
+    case ' ':
+        w.paused = 1;
+        if (w.cursorshown && !w.intextmode) togglecursor(w);
+        return Outcome::Done;
+    case '!':
+    case '@':
+    case '#':
+    case '$':
+    case '%':
+    case '^': {
+        static constexpr char shifted[] = "!@#$%^";
+        int i = 0;
+        while (shifted[i] != code) ++i;
+        Colony& c = colony(w, i);
+        c.breedmethods = plus(c.breedmethods, 1);
+        if (c.breedmethods == 8) c.breedmethods = 0;
+        return Outcome::Done;
+    }
+    case ',':
+        w.slowdown = static_cast<int16_t>(w.slowdown * 2);
+        if (w.slowdown > 64) w.slowdown = 64;
+        if (w.slowdown == 0) w.slowdown = 1;
+        return Outcome::Done;
+    case '.': w.slowdown = static_cast<int16_t>(w.slowdown / 2); return Outcome::Done;
+    case 'A': p.preyvalue = plus(p.preyvalue, 1); return Outcome::Done;
+    case 'a': p.preyvalue = plus(p.preyvalue, -1); return Outcome::Done;
+    case 'B': p.predatorvalue = plus(p.predatorvalue, 1); return Outcome::Done;
+    case 'b': p.predatorvalue = plus(p.predatorvalue, -1); return Outcome::Done;
+    case 'C': p.foodvalue = plus(p.foodvalue, 1); return Outcome::Done;
+    case 'c': p.foodvalue = plus(p.foodvalue, -1); return Outcome::Done;
+    case 'D': p.crapvalue = plus(p.crapvalue, 1); return Outcome::Done;
+    case 'd': p.crapvalue = plus(p.crapvalue, -1); return Outcome::Done;
+    case 'E': p.wallvalue = plus(p.wallvalue, 1); return Outcome::Done;
+    case 'e': p.wallvalue = plus(p.wallvalue, -1); return Outcome::Done;
+    case 'f':
+        if (!w.intextmode) modeswitch(w);
+        return Outcome::Done;
+    case 'g': p.gametype = toggled(p.gametype); return Outcome::Done;
+    case 'h': textscreen(w, [&] { showhelp(w); }); return Outcome::Done;
+    case 'H': textscreen(w, [&] { showinfo(w); }); return Outcome::Done;
+    case 'i': p.linetrails = toggled(p.linetrails); return Outcome::Redraw;
+    case 'I':
+        p.thicklines = toggled(p.thicklines);
+        setlinestyle(w.platform.surface, p.thicklines ? 3 : 1);
+        return Outcome::Redraw;
+    case 'j':
+        if (w.intextmode || w.graphdriver == CGA) return Outcome::Done;
+        w.foodon = 1;
+        drawfood(w, 0);
+        return Outcome::Done;
+    case 'J':
+        w.foodon = 0;
+        w.foodcount = 0;
+        return Outcome::Redraw;
+    case 'k':
+        if (w.intextmode || w.graphdriver == CGA) return Outcome::Done;
+        w.mazeon = toggled(w.mazeon);
+        if (w.mazeon) {
+            cleardevice(w.platform.surface);
+            drawmaze(w, 0);
+        }
+        return Outcome::Redraw;
+    case 'K':
+        if (w.intextmode) return Outcome::Done;
+        resetants(w);
+        return Outcome::Redraw;
+    case 'l': p.traillength = shortertrail(p.traillength); return Outcome::Redraw;
+    case 'L': p.traillength = longertrail(p.traillength); return Outcome::Redraw;
+    case 'm':
+        if (p.antspercolony == 2) return Outcome::Done;
+        p.antspercolony = plus(p.antspercolony, -1);
+        for (Colony* c : w.colonies) {
+            c->antcount = p.antspercolony;
+            resetranks(*c);
+        }
+        return Outcome::Redraw;
+    case 'M':
+        if (p.antspercolony == 7) return Outcome::Done;
+        p.antspercolony = plus(p.antspercolony, 1);
+        for (Colony* c : w.colonies) c->antcount = p.antspercolony;
+        return Outcome::Done;
+    case 'n':
+        if (p.colonycount == 1) return Outcome::Done;
+        p.colonycount = plus(p.colonycount, -1);
+        for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+        setrelations(w);
+        return Outcome::Redraw;
+    case 'N':
+        if (p.colonycount < 6) p.colonycount = plus(p.colonycount, 1);
+        setrelations(w);
+        return Outcome::Done;
+    case 'p': scramblepalette(w, 0); return Outcome::Done;
+    case 'P':
+        resumegraphics(w);
+        scramblepalette(w, 2);
+        return Outcome::Done;
+    case 'r':
+        textscreen(w, [&] {
+            if (askparamname(w)) loadparams(w, w.paramfilename);
+        });
+        return Outcome::Done;
+    case 'w':
+        textscreen(w, [&] {
+            if (askparamname(w)) saveparams(w, w.paramfilename);
+        });
+        return Outcome::Done;
+    case 'R':
+        textscreen(w, [&] {
+            if (askworldname(w)) loadworld(w, w.worldfilename);
+        });
+        return Outcome::Done;
+    case 'W':
+        textscreen(w, [&] {
+            if (askworldname(w)) saveworld(w, w.worldfilename);
+        });
+        return Outcome::Done;
+    case 's': p.screenwrap = toggled(p.screenwrap); return Outcome::Done;
+    case 't': p.bodylines = toggled(p.bodylines); return Outcome::Done;
+    case 'T': p.trailserased = toggled(p.trailserased); return p.trailserased ? Outcome::Redraw : Outcome::Done;
+    case 'u':
+        if (p.breedcycles == 255) return Outcome::Done;
+        p.breedcycles = static_cast<int16_t>(static_cast<uint16_t>(p.breedcycles) >> 1);
+        return Outcome::Done;
+    case 'U':
+        if (p.breedcycles == -1) return Outcome::Done;
+        p.breedcycles = static_cast<int16_t>(static_cast<uint16_t>(p.breedcycles) * 2 + 1);
+        return Outcome::Done;
+    case 'v':
+        if (p.statesperant == 1) return Outcome::Done;
+        p.statesperant = static_cast<int16_t>(p.statesperant / 2);
+        forallants(w, halvestates);
+        return Outcome::Done;
+    case 'V':
+        if (p.statesperant == MAXSTATES) return Outcome::Done;
+        p.statesperant = static_cast<int16_t>(p.statesperant * 2);
+        forallants(w, doublestates);
+        return Outcome::Done;
+    case 'x':
+        for (int i = 0; i < p.colonycount; ++i) {
+            Colony& c = colony(w, i);
+            for (int j = 0; j < c.antcount; ++j) mutateant(w, *c.ants[j], 10);
+        }
+        return Outcome::Done;
+    case 'X':
+        timeseed(w);
+        for (int i = 0; i < p.colonycount; ++i) {
+            Colony& c = colony(w, i);
+            createants(w, c);
+            c.score = 0;
+        }
+        w.cyclecount = 0;
+        return Outcome::Redraw;
+    case 'y': panelcommand(w); return Outcome::Done;
+    case 'z': return Outcome::Redraw;
+    default:
+        if (code >= '0' && code <= '9') {
+            timeseed(w);
+            p.dirset = static_cast<int16_t>(code - '0');
+            setdirections(w, 1);
+            return Outcome::Redraw;
+        }
+        return Outcome::Unknown;
     }
 }
-void resetants(World&) {}
+
+}  // namespace
+
+void handlekey(World& w) {
+    if (!w.platform.kbhit()) return;
+    int code = w.platform.getch();
+    // An extended key is 0 and then its scan code; it must not pass for the
+    // character of that code.
+    if (code == 0) code = 256 + w.platform.getch();
+    docommand(w, code);
+}
+
+void docommand(World& w, int code) {
+    if (command(w, code) == Outcome::Redraw) redrawstep(w);
+}
+
+void resetants(World& w) {
+    const int16_t y = static_cast<int16_t>(toplimit(w) + 6);
+    for (Colony* c : w.colonies)
+        for (Ant* a : c->ants) {
+            a->x = 5;
+            a->y = y;
+            a->energy = 0;
+            a->direction = 0;
+            a->state = 0;
+            a->readcolor = 0;
+            a->footprint = 0;
+            a->writecode = 1;
+            a->trailpos = 0;
+            a->trailfull = 0;
+        }
+}
 
 }  // namespace quorl

@@ -1,19 +1,160 @@
-// Placeholder until this module is built.
 #include "ui/mouse.h"
+
+#include <cstdlib>
+
+#include "platform/platform.h"
 
 namespace quorl {
 
-void mousecall(World&, uint16_t) {}
+namespace {
+
+constexpr int HALF = 20;          // cursor half-size
+constexpr int TOPROW = 30;        // rows 0..30 are never touched
+constexpr int JUDGEMENT = 1000;   // reward and punishment
+constexpr double PRESSGAP = 0.3;  // seconds between accepted presses
+constexpr double TICKSPERSECOND = 18.2;
+
+int16_t scaled(int16_t v) {
+    if (v == 0) return 0;
+    if (std::abs(v) <= 4) return v > 0 ? 1 : -1;
+    return static_cast<int16_t>(v / 4);
+}
+
+void beep(World& w) {
+    w.platform.sound(200);
+    w.platform.delay(50);
+    w.platform.nosound();
+}
+
+void chirp(World& w, int firsthz, int secondhz) {
+    w.platform.sound(firsthz);
+    w.platform.delay(100);
+    w.platform.sound(secondhz);
+    w.platform.delay(200);
+    w.platform.nosound();
+}
+
+void flip(Surface& s, int x, int y, uint8_t mask) { s.putpixel(x, y, static_cast<uint8_t>(s.getpixel(x, y) ^ mask)); }
+
+int16_t judged(int16_t energy, int change) {
+    int e = energy + change;
+    if (e > MAXENERGY) e = MAXENERGY;
+    if (e < -MAXENERGY) e = -MAXENERGY;
+    return static_cast<int16_t>(e);
+}
+
+}  // namespace
+
+void mousecall(World& w, uint16_t ax) {
+    w.mouseregs = MouseRegs{ax, 0, 0, 0};
+    w.platform.mousecall(w.mouseregs);
+}
+
 void mousereset(World& w) {
+    mousecall(w, 0);
+    if (w.warnnomouse && w.mouseregs.ax == 0) {
+        w.platform.print("No mouse is currently active, use arrow keys instead.");
+        w.warnnomouse = 0;
+    }
     w.cursorx = static_cast<int16_t>(w.maxx / 2);
     w.cursory = static_cast<int16_t>(w.maxy / 2);
     w.motionx = w.motiony = 0;
 }
-int mousebutton(World&) { return 0; }
-bool mousemotion(World&) { return false; }
-void togglecursor(World&) {}
-void movecursor(World&) {}
-Ant* antundercursor(World&) { return nullptr; }
-void pausestep(World& w) { w.paused = 0; }
+
+bool mousemotion(World& w) {
+    mousecall(w, 11);
+    const int16_t mx = scaled(static_cast<int16_t>(w.mouseregs.cx));
+    const int16_t my = scaled(static_cast<int16_t>(w.mouseregs.dx));
+    w.motionx = static_cast<int16_t>(w.motionx + mx);
+    w.motiony = static_cast<int16_t>(w.motiony + my);
+    return std::abs(mx) > 5 || std::abs(my) > 5;
+}
+
+int mousebutton(World& w) {
+    mousecall(w, 3);
+    int b = w.mouseregs.bx & 3;
+    if (b == 0) return 0;
+    // Confirm the press; a second button pressed meanwhile makes it both.
+    w.platform.delay(100);
+    mousecall(w, 3);
+    b = w.mouseregs.bx & 3;
+    if (b == 0) return 0;
+    const uint32_t now = w.platform.ticks();
+    if (static_cast<double>(now - w.lastpress) / TICKSPERSECOND < PRESSGAP) return 0;
+    w.lastpress = now;
+    return b;
+}
+
+void togglecursor(World& w) {
+    Surface& s = w.platform.surface;
+    const uint8_t mask = static_cast<uint8_t>(w.maxcolor);
+    const int cx = w.cursorx;
+    const int cy = w.cursory;
+    // Each outline pixel exactly once, so a second toggle restores the screen.
+    if (cy - HALF > TOPROW)
+        for (int x = cx - HALF; x <= cx + HALF - 1; ++x) flip(s, x, cy - HALF, mask);
+    for (int y = cy - HALF; y <= cy + HALF - 1; ++y)
+        if (y > TOPROW) flip(s, cx + HALF, y, mask);
+    if (cy + HALF > TOPROW)
+        for (int x = cx + HALF; x >= cx - HALF + 1; --x) flip(s, x, cy + HALF, mask);
+    for (int y = cy + HALF; y >= cy - HALF + 1; --y)
+        if (y > TOPROW) flip(s, cx - HALF, y, mask);
+    w.cursorshown = w.cursorshown ? 0 : 1;
+}
+
+void movecursor(World& w) {
+    if (w.motionx == 0 && w.motiony == 0) return;
+    if (w.cursorshown) togglecursor(w);
+    const int nx = w.cursorx + w.motionx;
+    if (nx >= 0 && nx <= w.maxx)
+        w.cursorx = static_cast<int16_t>(nx);
+    else
+        beep(w);
+    const int ny = w.cursory + w.motiony;
+    if (ny > TOPROW && ny <= w.maxy)
+        w.cursory = static_cast<int16_t>(ny);
+    else
+        beep(w);
+    togglecursor(w);
+    w.motionx = w.motiony = 0;
+}
+
+Ant* antundercursor(World& w) {
+    Ant* found = nullptr;
+    for (int i = 0; i < w.params.colonycount; ++i) {
+        Colony& c = colony(w, i);
+        for (int j = 0; j < c.antcount; ++j) {
+            Ant* a = c.ants[j];
+            if (a->x > w.cursorx - HALF && a->x < w.cursorx + HALF && a->y > w.cursory - HALF &&
+                a->y < w.cursory + HALF) {
+                // Two ants under the square: the click is not meant for either.
+                if (found) return nullptr;
+                found = a;
+            }
+        }
+    }
+    return found;
+}
+
+void pausestep(World& w) {
+    mousemotion(w);
+    movecursor(w);
+    const int b = mousebutton(w);
+    if (b == 1) {
+        if (Ant* a = antundercursor(w)) {
+            a->energy = judged(a->energy, JUDGEMENT);
+            chirp(w, 300, 700);
+        }
+    } else if (b == 2) {
+        if (Ant* a = antundercursor(w)) {
+            a->energy = judged(a->energy, -JUDGEMENT);
+            chirp(w, 600, 200);
+        }
+    } else if (b == 3) {
+        w.paused = 0;
+        if (w.cursorshown) togglecursor(w);
+        w.platform.delay(100);
+    }
+}
 
 }  // namespace quorl

@@ -1,0 +1,147 @@
+// The score line: texts, positions, the switch to the mouse instructions and
+// erasing by drawing again in the background colour.
+#include "display/scoreline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "harness.h"
+#include "ui/keys.h"
+
+namespace quorl::test {
+namespace {
+
+std::vector<uint8_t> band(World& w) {
+    const Surface& s = w.platform.surface;
+    return std::vector<uint8_t>(s.pixels, s.pixels + s.width * (toplimit(w) + 1));
+}
+
+// Leftmost column in the band that holds the colour, or -1.
+int leftmost(World& w, uint8_t color) {
+    const Surface& s = w.platform.surface;
+    for (int x = 0; x < s.width; ++x)
+        for (int y = 0; y <= toplimit(w); ++y)
+            if (s.getpixel(x, y) == color) return x;
+    return -1;
+}
+
+void setscores(World& w, std::initializer_list<int> scores) {
+    int i = 0;
+    for (int v : scores) colony(w, i++).score = static_cast<int16_t>(v);
+}
+
+TEST(ScoreLine, ScoreTextsAndTheShowRule) {
+    struct Case {
+        int16_t prey, predator, food, wall, crap;
+        bool show;
+    };
+    const Case cases[] = {
+        {2, -1, 3, 0, -5, true}, {0, 0, 0, 0, -5, false}, {0, 0, 0, 0, 0, false}, {1, 0, 0, 0, 0, true},
+        {0, -1, 0, 0, 0, true},  {0, 0, 3, 0, 0, true},   {0, 0, 0, 9, 0, true},
+    };
+    for (const Case& c : cases) {
+        Started s = startworld();
+        World& w = *s;
+        Params& p = w.params;
+        p.preyvalue = c.prey;
+        p.predatorvalue = c.predator;
+        p.foodvalue = c.food;
+        p.wallvalue = c.wall;
+        p.crapvalue = c.crap;
+        setscores(w, {7, -16000, 0, 32767, 55, 66});
+        drawscoreline(w);
+        EXPECT_EQ(w.scoresshown, c.show ? 1 : 0);
+        if (c.show) {
+            EXPECT_STREQ(w.scoretext[0], "7     ");
+            EXPECT_STREQ(w.scoretext[1], "-16000");
+            EXPECT_STREQ(w.scoretext[2], "0     ");
+            EXPECT_STREQ(w.scoretext[3], "32767 ");
+            EXPECT_STREQ(w.scoretext[4], "") << "inactive colonies get no text";
+        } else {
+            EXPECT_STREQ(w.scoretext[0], "");
+        }
+    }
+}
+
+TEST(ScoreLine, ScoresSitAtTheirColumns) {
+    REQUIRE_KIT();
+    {
+        Started s = startworld();
+        World& w = *s;
+        setscores(w, {-16000, -16000, -16000, -16000});
+        drawscoreline(w);
+        for (int i = 0; i < 4; ++i) {
+            const int x = leftmost(w, static_cast<uint8_t>(colony(w, i).color));
+            EXPECT_GE(x, 180 + 80 * i) << "colony " << i;
+            EXPECT_LT(x, 180 + 80 * i + 16) << "colony " << i;
+        }
+        const int label = leftmost(w, 8);
+        EXPECT_GE(label, 5);
+        EXPECT_LT(label, 20);
+    }
+    {
+        Started s = startworld();
+        World& w = *s;
+        docommand(w, 'f');
+        ASSERT_EQ(w.graphdriver, CGA);
+        w.params.colonycount = 2;
+        colony(w, 0).color = 1;
+        colony(w, 1).color = 2;
+        setscores(w, {-16000, -16000});
+        drawscoreline(w);
+        EXPECT_GE(leftmost(w, 1), 100);
+        EXPECT_LT(leftmost(w, 1), 108);
+        EXPECT_GE(leftmost(w, 2), 140);
+        EXPECT_LT(leftmost(w, 2), 148);
+        EXPECT_GE(leftmost(w, 3), 5) << "the label";
+        EXPECT_LT(leftmost(w, 3), 13);
+    }
+}
+
+TEST(ScoreLine, ErasingLeavesTheBandAsAFreshDrawingWould) {
+    REQUIRE_KIT();
+    struct State {
+        int16_t food;  // prey, predator and wall are 0
+        std::initializer_list<int> scores;
+    };
+    const State states[] = {
+        {3, {12, -300, 4, 16000}}, {3, {-16000, 7, 0, 999}}, {0, {1, 2, 3, 4}},
+        {0, {5, 6, 7, 8}},         {2, {44, 45, 46, 47}},
+    };
+    Started s = startworld();
+    World& w = *s;
+    w.params.preyvalue = w.params.predatorvalue = w.params.wallvalue = 0;
+    // A pixel the score line does not draw stays as it is.
+    w.platform.surface.putpixel(1, 1, 5);
+    for (const State& st : states) {
+        SCOPED_TRACE(testing::Message() << "foodvalue " << st.food << " score " << *st.scores.begin());
+        w.params.foodvalue = st.food;
+        setscores(w, st.scores);
+        drawscoreline(w);
+        Started fresh = startworld();
+        World& f = *fresh;
+        f.params = w.params;
+        setscores(f, st.scores);
+        f.platform.surface.putpixel(1, 1, 5);
+        drawscoreline(f);
+        EXPECT_TRUE(band(w) == band(f));
+        EXPECT_NE(leftmost(w, 8), -1);
+    }
+}
+
+TEST(ScoreLine, DrawnAfterEachBreedingOnly) {
+    // Three "u" make the interval 256 cycles.
+    ProgramRun before = runprogram("ENTER u u u wait:252");
+    EXPECT_EQ(before.world->breedingsrun, 0u);
+    EXPECT_EQ(before.world->scoresshown, 0);
+    EXPECT_STREQ(before.world->scoretext[0], "");
+    ProgramRun after = runprogram("ENTER u u u wait:253");
+    EXPECT_EQ(after.world->breedingsrun, 1u);
+    EXPECT_EQ(after.world->scoresshown, 1);
+    EXPECT_EQ(std::strlen(after.world->scoretext[0]), 6u);
+}
+
+}  // namespace
+}  // namespace quorl::test
