@@ -66,6 +66,16 @@ grep -Eq '^quorl-headless: 30000 cycles in [0-9]+\.[0-9]{3} s, [0-9]+ cycles/s$'
   fail "summary: $(cat stderr)"
 grep -q $'\r' stderr && fail "a progress line went to a file"
 
+# A script from a file, over several lines; frames every 25 cycles, and a
+# cycle limit that cuts the script short.
+printf 'ENTER\nwait:100\n\twait:100\n' >keys.txt
+"$bin" --clock 7 --keys @keys.txt --frames frames --every 25 --cycles 110 >/dev/null 2>stderr
+rc=$?
+[ $rc -eq 0 ] || fail "--keys @file: status $rc: $(cat stderr)"
+grep -q '^quorl-headless: 110 cycles in' stderr || fail "--keys @file with --cycles 110: $(cat stderr)"
+[ "$(cd frames && echo *)" = "frame00001.png frame00002.png frame00003.png frame00004.png" ] ||
+  fail "frames of 110 cycles every 25: $(cd frames && echo *)"
+
 # With stderr on a terminal the progress line shows, unless --quiet. The
 # runs are long; a signal ends them after a while, as a user would.
 if script -qec true /dev/null >/dev/null 2>&1; then
