@@ -21,4 +21,8 @@ void setrelations(World& w);
 void foldcolors(World& w);
 void unfoldcolors(World& w);
 
+// The ant's number of headings as a divisor: an ant whose tables were never
+// installed counts as having one heading, so nothing divides by zero.
+inline int headings(const Ant& ant) { return ant.directions > 0 ? ant.directions : 1; }
+
 }  // namespace quorl

@@ -1,10 +1,60 @@
-// Placeholder until this module is built.
 #include "evolution/colonies.h"
+
+#include "evolution/genome.h"
 
 namespace quorl {
 
-void rankcolonies(World&) {}
-void doublestates(World&, Ant&) {}
-void halvestates(World&, Ant&) {}
+void rankcolonies(World& w) {
+    int n = w.params.colonycount;
+    if (n > MAXCOLONIES) n = MAXCOLONIES;
+    if (n < 1) return;
+    int16_t* rank = w.colonyrank;
+    auto score = [&w, rank](int i) { return w.colonies[rank[i]]->score; };
+    for (int i = 0; i < n - 1; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (score(i) < score(j)) {
+                int16_t t = rank[i];
+                rank[i] = rank[j];
+                rank[j] = t;
+            }
+    // The best colony's clones mutate less, the worst one's more.
+    Colony& best = *w.colonies[rank[0]];
+    if (best.zaprate - 1 >= 0) best.zaprate = static_cast<int16_t>(best.zaprate - 1);
+    Colony& worst = *w.colonies[rank[n - 1]];
+    if (worst.zaprate + 1 <= 20) worst.zaprate = static_cast<int16_t>(worst.zaprate + 1);
+}
+
+void doublestates(World& w, Ant& ant) {
+    const int states = statecount(w);
+    const int h = states / 2;
+    // The upper half copies the lower half and stays among itself.
+    for (int s = h; s < states; ++s) {
+        for (int f = 0; f < FOOTPRINTS; ++f) {
+            ant.turn[s][f] = ant.turn[s - h][f];
+            ant.newstate[s][f] = static_cast<uint8_t>(ant.newstate[s - h][f] + h);
+        }
+        ant.ownwrite[s] = ant.ownwrite[s - h];
+    }
+}
+
+void halvestates(World& w, Ant& ant) {
+    const int states = statecount(w);
+    for (int s = 0; s < states; ++s)
+        for (int f = 0; f < FOOTPRINTS; ++f) ant.newstate[s][f] = static_cast<uint8_t>(ant.newstate[s][f] % states);
+}
+
+void doubleallstates(World& w) {
+    if (w.params.statesperant >= MAXSTATES) return;
+    w.params.statesperant = static_cast<int16_t>(w.params.statesperant * 2);
+    for (Colony* c : w.colonies)
+        for (Ant* a : c->ants) doublestates(w, *a);
+}
+
+void halveallstates(World& w) {
+    if (w.params.statesperant <= 1) return;
+    w.params.statesperant = static_cast<int16_t>(w.params.statesperant / 2);
+    for (Colony* c : w.colonies)
+        for (Ant* a : c->ants) halvestates(w, *a);
+}
 
 }  // namespace quorl

@@ -1,10 +1,48 @@
-// Placeholder until this module is built.
 #include "evolution/create.h"
+
+#include "core/directions.h"
+#include "core/random.h"
+#include "evolution/genome.h"
 
 namespace quorl {
 
-void createants(World&, Colony&) {}
-void initant(World&, Colony&, Ant&) {}
-void randomgenome(World&, Ant&) {}
+void createants(World& w, Colony& colony) {
+    if (w.quitrequested) return;
+    for (Ant* a : colony.ants) colony.initant(w, colony, *a);
+}
+
+void initant(World& w, Colony& colony, Ant& ant) {
+    ant.color = colony.color;
+    ant.directions = colony.directions;
+    for (int i = 0; i < HEADINGSLOTS; ++i) {
+        ant.dx[i] = colony.dx[i];
+        ant.dy[i] = colony.dy[i];
+    }
+    ant.writecode = 1;
+    int32_t top = toplimit(w);
+    ant.x = static_cast<int16_t>(int32_t{rand16(w)} * w.maxx / 65535);
+    ant.y = static_cast<int16_t>(top + 1 + int32_t{rand16(w)} * (w.maxy - top - 1) / 65535);
+    ant.energy = 0;
+    ant.direction = static_cast<uint8_t>(rand16(w) % headings(ant));
+    ant.readcolor = 0;
+    ant.footprint = 0;
+    ant.state = 0;
+    ant.trailpos = 0;
+    ant.trailfull = 0;
+    randomgenome(w, ant);
+}
+
+void randomgenome(World& w, Ant& ant) {
+    int states = statecount(w);
+    // A turn of 0 would keep the heading; a fresh genome always turns.
+    int turns = headings(ant) > 1 ? headings(ant) - 1 : 1;
+    for (int s = 0; s < states; ++s) {
+        for (int f = 0; f < FOOTPRINTS; ++f) {
+            ant.turn[s][f] = static_cast<uint8_t>(1 + rand16(w) % turns);
+            ant.newstate[s][f] = static_cast<uint8_t>(rand16(w) % states);
+        }
+        ant.ownwrite[s] = static_cast<uint8_t>(rand16(w) & 1);
+    }
+}
 
 }  // namespace quorl

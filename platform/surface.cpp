@@ -13,12 +13,12 @@ namespace {
 constexpr uint8_t egadefault[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 // CGA palettes C0..C3: colours 1..3 as EGA colour values (colour 0 is the
-// black background).
+// black background). C0 and C1 are the bright sets, C2 and C3 the dim ones.
 constexpr uint8_t cgapalettes[4][3] = {
-    {egadefault[2], egadefault[4], egadefault[6]},     // green, red, brown
-    {egadefault[3], egadefault[5], egadefault[7]},     // cyan, magenta, light grey
     {egadefault[10], egadefault[12], egadefault[14]},  // light green, light red, yellow
     {egadefault[11], egadefault[13], egadefault[15]},  // light cyan, light magenta, white
+    {egadefault[2], egadefault[4], egadefault[6]},     // green, red, brown
+    {egadefault[3], egadefault[5], egadefault[7]},     // cyan, magenta, light grey
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // tables in, so it reads no font file when it runs.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -114,8 +115,10 @@ Psf readpsf(const std::string& path) {
             for (; i + 1 < d.size(); i += 2) {
                 uint32_t c = d[i] | d[i + 1] << 8;
                 if (c == 0xFFFF) break;
-                if (c == 0xFFFE) sequences = true;
-                else if (!sequences) f.glyphof.emplace(c, g);
+                if (c == 0xFFFE)
+                    sequences = true;
+                else if (!sequences)
+                    f.glyphof.emplace(c, g);
             }
             i += 2;
         }
@@ -198,6 +201,17 @@ std::vector<Stroke> readhershey(const std::string& path) {
             }
         }
         i += size_t(pairs) * 2;
+        // A glyph whose ink runs past its right bound (the triplex J has no
+        // width at all) gets a right margin as wide as its left one.
+        int inkleft = s.left, inkright = s.right;
+        bool ink = false;
+        for (size_t p = 0; p < s.points.size(); p += 2) {
+            if (s.points[p] == -128) continue;
+            inkleft = ink ? std::min(inkleft, s.points[p]) : s.points[p];
+            inkright = ink ? std::max(inkright, s.points[p]) : s.points[p];
+            ink = true;
+        }
+        if (ink && inkright > s.right) s.right = inkright + std::max(0, inkleft - s.left);
         glyphs.push_back(std::move(s));
     }
     if (glyphs.size() < 95) fail(path + ": fewer than 95 glyphs");

@@ -1,0 +1,71 @@
+// Whole cycles per second on the in-memory platform.
+#include <benchmark/benchmark.h>
+
+#include "evolution/breed.h"
+#include "evolution/colonies.h"
+#include "tests/harness.h"
+
+namespace quorl {
+namespace {
+
+// The key poll finds nothing for as long as any benchmark runs.
+constexpr const char* quietkeys = "wait:1000000000";
+
+void runcycles(benchmark::State& state, test::Started& s) {
+    World& w = *s;
+    for (auto _ : state) runcycle(w);
+    state.counters["cycles/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["breedings"] = static_cast<double>(w.breedingsrun);
+}
+
+// 4 colonies of 5 ants, 8 states, point trails erased, 300 trail points.
+void defaults(benchmark::State& state) {
+    test::Started s = test::startworld(quietkeys);
+    runcycles(state, s);
+}
+BENCHMARK(defaults);
+
+void busyworld(World& w) {
+    w.params.colonycount = 6;
+    w.params.antspercolony = 7;
+    for (Colony* c : w.colonies) c->antcount = 7;
+    w.params.statesperant = 128;
+    w.params.linetrails = 1;
+    w.params.bodylines = 1;
+    setdirections(w, 0);
+    setrelations(w);
+}
+
+// 6 colonies of 7 ants, 128 states, line trails, LINES bodies.
+void sixbyseven(benchmark::State& state) {
+    test::Started s = test::startworld(quietkeys);
+    busyworld(*s);
+    runcycles(state, s);
+}
+BENCHMARK(sixbyseven);
+
+// The breeding phase of a cycle alone, at 128 states.
+void breeding(benchmark::State& state) {
+    test::Started s = test::startworld(quietkeys);
+    World& w = *s;
+    w.params.statesperant = 128;
+    setdirections(w, 0);
+    setrelations(w);
+    for (auto _ : state) {
+        for (int i = 0; i < w.params.colonycount; ++i) {
+            Colony& c = colony(w, i);
+            rankants(w, c);
+            c.breed(w, c);
+        }
+        rankcolonies(w);
+    }
+    state.counters["breedings/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(breeding);
+
+}  // namespace
+}  // namespace quorl
+
+BENCHMARK_MAIN();
