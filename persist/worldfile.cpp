@@ -1,10 +1,194 @@
-// Placeholder until this module is built.
 #include "persist/worldfile.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/directions.h"
+#include "core/random.h"
+#include "persist/fileio.h"
+#include "persist/paramfile.h"
+#include "platform/platform.h"
 
 namespace quorl {
 
-bool askworldname(World&) { return false; }
-void saveworld(World&, const std::string&) {}
-void loadworld(World&, const std::string&) {}
+namespace {
+
+const char* const prompt[4] = {
+    "Give the name of the world file you wish write or read.\n",
+    "Specify the name as up to eight characters, followed by a period,\n",
+    "followed by the three letters wld.  Like: wobrel.wld\n",
+    "Press ENTER when you are done.\n",
+};
+
+// What the file holds of one ant.
+struct AntRecord {
+    int16_t x = 0, y = 0, energy = 0;
+    uint8_t direction = 0, footprint = 0, readcolor = 0;
+    uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
+    uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
+    uint8_t ownwrite[MAXSTATES] = {};
+};
+
+struct WorldRecord {
+    int16_t cyclecount = 0;
+    int16_t params[PARAMFIELDS] = {};
+    std::vector<AntRecord> ants;  // colony by colony, in file order
+};
+
+constexpr int16_t MAXPOSITION = 4095;
+
+bool readant(LayoutReader& r, AntRecord& a, int i, int j, int states) {
+    std::string who;
+    appendf(who, "ant %d of colony %d, ", j, i);
+    int32_t v = 0;
+    if (!r.text(" Ant") || !r.number(v, who + "ant number") || !r.text(" of Colony") ||
+        !r.number(v, who + "colony number") || !r.text(": x"))
+        return false;
+    if (!r.number(v, who + "x", 0, MAXPOSITION)) return false;
+    a.x = static_cast<int16_t>(v);
+    if (!r.text(" y") || !r.number(v, who + "y", 0, MAXPOSITION)) return false;
+    a.y = static_cast<int16_t>(v);
+    if (!r.text(" direction") || !r.number(v, who + "direction", 0, 255)) return false;
+    a.direction = static_cast<uint8_t>(v);
+    // The word readcolor stands before the footprint, and footprint before
+    // the colour read.
+    if (!r.text(" readcolor") || !r.number(v, who + "footprint, after the word readcolor", 0, FPCRAP)) return false;
+    a.footprint = static_cast<uint8_t>(v);
+    if (!r.text(" footprint") || !r.number(v, who + "readcolor, after the word footprint", 0, 255)) return false;
+    a.readcolor = static_cast<uint8_t>(v);
+    if (!r.text(" energy") || !r.number(v, who + "energy", -MAXENERGY, MAXENERGY)) return false;
+    a.energy = static_cast<int16_t>(v);
+    if (!r.text(" OldState ReadColor NewState Turn Writecolor")) return false;
+    for (int s = 0; s < states; ++s) {
+        for (int f = 0; f < FOOTPRINTS; ++f) {
+            std::string row = who;
+            appendf(row, "row of state %d footprint %d, ", s, f);
+            if (!r.number(v, row + "old state")) return false;
+            if (v != s) {
+                r.reject("where " + std::to_string(s) + " belongs");
+                return false;
+            }
+            if (!r.number(v, row + "footprint")) return false;
+            if (v != f) {
+                r.reject("where " + std::to_string(f) + " belongs");
+                return false;
+            }
+            if (!r.number(v, row + "newstate", 0, states - 1)) return false;
+            a.newstate[s][f] = static_cast<uint8_t>(v);
+            if (!r.number(v, row + "turn", 0, 255)) return false;
+            a.turn[s][f] = static_cast<uint8_t>(v);
+            if (f == FPOWN) {
+                if (!r.number(v, row + "ownwrite", 0, 1)) return false;
+                a.ownwrite[s] = static_cast<uint8_t>(v);
+            }
+        }
+    }
+    return true;
+}
+
+bool readworld(LayoutReader& r, WorldRecord& rec) {
+    int32_t v = 0;
+    if (!r.number(v, "cyclecount")) return false;
+    rec.cyclecount = static_cast<int16_t>(v);
+    if (!readparamfields(r, rec.params)) return false;
+    // Field numbers 8, 9 and 10 of the parameter fields.
+    int ants = rec.params[7], colonies = rec.params[8], states = rec.params[9];
+    rec.ants.resize(static_cast<size_t>(colonies * ants));
+    for (int i = 0; i < colonies; ++i) {
+        std::string who;
+        appendf(who, "colony %d, colony line", i);
+        if (!r.text(" Colony") || !r.number(v, who)) return false;
+        for (int j = 0; j < ants; ++j)
+            if (!readant(r, rec.ants[static_cast<size_t>(i * ants + j)], i, j, states)) return false;
+    }
+    return true;
+}
+
+// Brings a position from another screen into the playfield, below the
+// score band; one already inside stays as it is.
+void foldposition(const World& w, int16_t& x, int16_t& y) {
+    int16_t top = toplimit(w);
+    if (w.maxx > 0 && x > w.maxx) x = static_cast<int16_t>(x % w.maxx);
+    int band = w.maxy - top;
+    if (band > 0 && (y > w.maxy || y <= top)) y = static_cast<int16_t>(top + 1 + y % band);
+}
+
+void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
+    ant.x = a.x;
+    ant.y = a.y;
+    foldposition(w, ant.x, ant.y);
+    ant.direction = a.direction;
+    ant.footprint = a.footprint;
+    ant.readcolor = a.readcolor;
+    ant.energy = a.energy;
+    for (int s = 0; s < states; ++s) {
+        for (int f = 0; f < FOOTPRINTS; ++f) {
+            ant.newstate[s][f] = a.newstate[s][f];
+            ant.turn[s][f] = a.turn[s][f];
+        }
+        ant.ownwrite[s] = a.ownwrite[s];
+    }
+}
+
+}  // namespace
+
+bool askworldname(World& w) { return askname(w, prompt, w.worldfilename); }
+
+void saveworld(World& w, const std::string& name) {
+    const Params& p = w.params;
+    std::string text;
+    appendf(text, "%d ", w.cyclecount);
+    writeparamfields(w, text);
+    for (int i = 0; i < p.colonycount; ++i) {
+        Colony& c = colony(w, i);
+        appendf(text, "\n Colony %d \n", i);
+        for (int j = 0; j < p.antspercolony; ++j) {
+            const Ant& a = *c.ants[c.rank[j]];
+            appendf(text, "\n Ant %d of Colony %d:  x %d y %d direction %d readcolor %d footprint %d energy %d\n", j, i,
+                    a.x, a.y, a.direction, a.footprint, a.readcolor, a.energy);
+            text += "OldState  ReadColor   NewState  Turn  Writecolor\n";
+            for (int s = 0; s < p.statesperant; ++s) {
+                for (int f = 0; f < FOOTPRINTS; ++f) {
+                    appendf(text, "%d %d %d %d ", s, f, a.newstate[s][f], a.turn[s][f]);
+                    if (f == FPOWN) appendf(text, "%d ", a.ownwrite[s]);
+                    text += "\n";
+                }
+            }
+        }
+    }
+    if (!savefile(w, name, text)) tellandwait(w, "File creation error.  Press ENTER to continue.\n");
+}
+
+void loadworld(World& w, const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        tellandwait(w, "File creation error.  Press ENTER to continue.\n");
+        return;
+    }
+    auto rec = std::make_unique<WorldRecord>();
+    LayoutReader r(f, name);
+    bool ok = readworld(r, *rec);
+    std::fclose(f);
+    if (!ok) {
+        tellandwait(w, r.error() + "\nPress ENTER to continue.\n");
+        return;
+    }
+    int16_t oldcolonycount = w.params.colonycount;
+    w.cyclecount = rec->cyclecount;
+    storeparamfields(w, rec->params);
+    const Params& p = w.params;
+    for (int i = 0; i < p.colonycount; ++i) {
+        Colony& c = colony(w, i);
+        for (int j = 0; j < p.antspercolony; ++j) {
+            c.rank[j] = static_cast<int16_t>(j);
+            storeant(w, *c.ants[j], rec->ants[static_cast<size_t>(i * p.antspercolony + j)], p.statesperant);
+        }
+    }
+    rand16(w, static_cast<uint16_t>(w.seed));
+    settlecounts(w, oldcolonycount);
+    setdirections(w, 2);
+    setrelations(w);
+}
 
 }  // namespace quorl

@@ -70,6 +70,52 @@ inline Started startworld(const std::string& keys = "", HeadlessOptions options 
     return s;
 }
 
+// A headless platform that keeps the text screen as it stood at every wait
+// for a key in text mode.
+class RecordingPlatform : public HeadlessPlatform {
+  public:
+    using HeadlessPlatform::HeadlessPlatform;
+    std::vector<std::string> screens;
+    void textwait() override {
+        screens.push_back(console.text());
+        HeadlessPlatform::textwait();
+    }
+};
+
+// A started world (as startworld) on a recording platform, in text mode.
+struct Recorded {
+    std::unique_ptr<RecordingPlatform> platform;
+    std::unique_ptr<World> world;
+    World& operator*() { return *world; }
+    World* operator->() { return world.get(); }
+    std::vector<std::string>& screens() { return platform->screens; }
+};
+
+inline Recorded startrecorded(const std::string& keys = "", HeadlessOptions options = {}, uint16_t seed = 12345) {
+    std::vector<ScriptItem> items;
+    std::string error;
+    if (!parsescript(keys, items, error)) throw std::runtime_error(error);
+    if (!options.clockgiven) {
+        options.clockgiven = true;
+        options.clock = 1000000;
+    }
+    Recorded r;
+    r.platform = std::make_unique<RecordingPlatform>(options, std::move(items));
+    r.world = std::make_unique<World>(*r.platform);
+    World& w = *r.world;
+    w.seed = static_cast<int16_t>(seed);
+    rand16(w, seed);
+    setupgraphics(w);
+    makecolonies(w);
+    setdirections(w, 0);
+    setrelations(w);
+    resumegraphics(w);
+    if (w.graphdriver == CGA) foldcolors(w);
+    entertextmode(w);
+    r.platform->screens.clear();
+    return r;
+}
+
 // True once the graphics kit really draws; tests that look at drawn pixels
 // skip until then.
 inline bool kitdraws() {

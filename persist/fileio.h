@@ -1,0 +1,71 @@
+// What both files share: the prompt, the safe save, and a reader that checks
+// every number of a file before anything in the world is changed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/world.h"
+
+namespace quorl {
+
+// Longest name taken at a file prompt.
+constexpr size_t MAXFILENAME = 1024;
+
+// Prints the prompt lines and reads one word into name; false when the user
+// pressed ESC or typed a name too long (which is reported and waited for).
+bool askname(World& w, const char* const lines[4], std::string& name);
+
+// Breaks lines longer than width at their last space that fits.
+std::string wrapwords(const std::string& text, size_t width);
+
+// Prints a message, its lines broken to fit the screen, and waits for one key (an extended key whole).
+void tellandwait(World& w, const std::string& message);
+
+// Writes text under name so that a failure keeps the old file: a regular
+// file (or a name not yet taken) is written beside it and renamed over it;
+// a device or a FIFO is written in place. Every write and the close are
+// checked; on failure the temporary file is removed and false returned.
+bool savefile(World& w, const std::string& name, const std::string& text);
+
+// Appends printf-style text.
+void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Reads a file by a layout in the manner of a formatted read: a space in a
+// pattern takes any white space (also none), "%d" a decimal number, any
+// other character must stand as written. The first problem is kept as one
+// message naming the file, the number and what it is.
+class LayoutReader {
+  public:
+    LayoutReader(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    // Matches literal text and white space (no "%d").
+    bool text(const char* pattern);
+    // Reads one number; what names it in a message. The value must lie in
+    // lo..hi, which default to the 16-bit range.
+    bool number(int32_t& value, const std::string& what, int32_t lo = -32768, int32_t hi = 32767);
+    // Sets the message for a value read that is wrong for another reason.
+    void reject(const std::string& why);
+
+  private:
+    int get();
+    void unget(int c);
+    void skipspace();
+    // The rest of the word at the read position, for a message.
+    std::string word(std::string prefix);
+    void fail(const std::string& message);
+    bool ended(const std::string& what);
+
+    std::FILE* file_;
+    std::string name_;
+    std::string error_;
+    long count_ = 0;         // numbers read so far
+    std::string lastwhat_;   // what the last number read stands for
+    std::string lastvalue_;  // and how it was written
+};
+
+}  // namespace quorl
