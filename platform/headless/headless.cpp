@@ -50,22 +50,22 @@ bool HeadlessPlatform::keyready() {
         }
         ScriptItem& head = script_.front();
         switch (head.kind) {
-        case ScriptItem::Key:
-            break;
-        case ScriptItem::Wait:
-            if (!inpauseloop_ && !textmode()) waitcycles_ += static_cast<uint64_t>(head.a);
-            script_.pop_front();
-            continue;
-        case ScriptItem::Sleep:
-            if (!textmode()) virtualms_ += static_cast<uint64_t>(head.a);
-            script_.pop_front();
-            continue;
-        case ScriptItem::Move:
-        case ScriptItem::Click:
-            if (!textmode()) return false;
-            clickreadings_ = 0;
-            script_.pop_front();
-            continue;
+            case ScriptItem::Key:
+                break;
+            case ScriptItem::Wait:
+                if (!inpauseloop_ && !textmode()) waitcycles_ += static_cast<uint64_t>(head.a);
+                script_.pop_front();
+                continue;
+            case ScriptItem::Sleep:
+                if (!textmode()) virtualms_ += static_cast<uint64_t>(head.a);
+                script_.pop_front();
+                continue;
+            case ScriptItem::Move:
+            case ScriptItem::Click:
+                if (!textmode()) return false;
+                clickreadings_ = 0;
+                script_.pop_front();
+                continue;
         }
     }
 }
@@ -105,37 +105,35 @@ void HeadlessPlatform::textwait() {
 void HeadlessPlatform::mousecall(MouseRegs& r) {
     if (!options_.mouse) return;
     switch (r.ax) {
-    case 0:
-        r.ax = 0xFFFF;
-        r.bx = 2;
-        break;
-    case 3:
-        r.bx = 0;
-        if (!script_.empty() && script_.front().kind == ScriptItem::Click) {
-            r.bx = static_cast<uint16_t>(script_.front().a);
-            if (++clickreadings_ >= 2) {
-                clickreadings_ = 0;
+        case 0:
+            r.ax = 0xFFFF;
+            r.bx = 2;
+            break;
+        case 3:
+            r.bx = 0;
+            if (!script_.empty() && script_.front().kind == ScriptItem::Click) {
+                r.bx = static_cast<uint16_t>(script_.front().a);
+                if (++clickreadings_ >= 2) {
+                    clickreadings_ = 0;
+                    script_.pop_front();
+                }
+            }
+            r.cx = r.dx = 0;
+            break;
+        case 11:
+            r.cx = r.dx = 0;
+            if (!script_.empty() && script_.front().kind == ScriptItem::Move) {
+                r.cx = static_cast<uint16_t>(script_.front().a);
+                r.dx = static_cast<uint16_t>(script_.front().b);
                 script_.pop_front();
             }
-        }
-        r.cx = r.dx = 0;
-        break;
-    case 11:
-        r.cx = r.dx = 0;
-        if (!script_.empty() && script_.front().kind == ScriptItem::Move) {
-            r.cx = static_cast<uint16_t>(script_.front().a);
-            r.dx = static_cast<uint16_t>(script_.front().b);
-            script_.pop_front();
-        }
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
 }
 
-void HeadlessPlatform::pauseloop(bool entering) {
-    inpauseloop_ = entering;
-}
+void HeadlessPlatform::pauseloop(bool entering) { inpauseloop_ = entering; }
 
 void HeadlessPlatform::cycledone(World&) {
     ++cycle_;

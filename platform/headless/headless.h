@@ -52,7 +52,7 @@ struct ScoreLog {
 struct Progress {
     std::FILE* out = nullptr;  // null: no progress line
     uint64_t total = 0;
-    double started = 0;       // seconds on the steady clock
+    double started = 0;  // seconds on the steady clock
     double lastshown = -1;
     size_t shownwidth = 0;
 

@@ -84,11 +84,16 @@ int headlessmain(int argc, char** argv) {
         } else if (arg == "--adapter") {
             if (!value(v)) return fail("--adapter needs a value");
             std::string a = v;
-            if (a == "vga") options.driver = 9, options.mode = 2;
-            else if (a == "ega") options.driver = 3, options.mode = 1;
-            else if (a == "cga") options.driver = 1, options.mode = 4;
-            else if (a == "none") options.driver = -2, options.mode = 0;
-            else return fail("--adapter takes vga, ega, cga or none");
+            if (a == "vga")
+                options.driver = 9, options.mode = 2;
+            else if (a == "ega")
+                options.driver = 3, options.mode = 1;
+            else if (a == "cga")
+                options.driver = 1, options.mode = 4;
+            else if (a == "none")
+                options.driver = -2, options.mode = 0;
+            else
+                return fail("--adapter takes vga, ega, cga or none");
         } else if (arg == "--clock") {
             if (!value(v) || !parsenumber(v, options.clock)) return fail("--clock needs whole seconds");
             options.clockgiven = true;

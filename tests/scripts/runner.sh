@@ -133,8 +133,10 @@ if [ -f end.wld ]; then
   read -r count _ <end.wld
   lastcycle=$(tail -n 1 run.csv | cut -d, -f2)
   [ $((lastcycle + count)) -eq 7000 ] || fail "world file cycle count $count after the last breeding at $lastcycle"
-  colonies=$(grep -c ' Colony [0-9]' end.wld)
+  colonies=$(grep -c '^ Colony [0-9]* $' end.wld)
   [ "$(cut -d, -f1 run.csv | grep -c '^3$')" -eq "$colonies" ] || fail "rows per breeding against $colonies colonies"
+else
+  fail "W type:end.wld wrote no world file"
 fi
 
 # plot-scores draws the log as a PNG picture.
