@@ -443,6 +443,7 @@ TEST(ScoreLog, OneRowPerActiveColonyAtEveryBreeding) {
         EXPECT_EQ(rows[i].colony, static_cast<long>(i % n));
     }
     // The last breeding's rows are what the program holds and shows now.
+    ASSERT_TRUE(w.scoresshown);
     for (int i = 0; i < n; ++i) {
         const Row& row = rows[rows.size() - n + i];
         const Colony& c = *w.colonies[i];
@@ -450,9 +451,7 @@ TEST(ScoreLog, OneRowPerActiveColonyAtEveryBreeding) {
         EXPECT_EQ(row.zaprate, c.zaprate) << i;
         EXPECT_EQ(row.breedmethods, c.breedmethods) << i;
         EXPECT_EQ(w.colonyrank[row.rank], i) << i;
-        if (w.scoresshown) {
-            EXPECT_EQ(std::atol(w.scoretext[i]), row.score) << i;
-        }
+        EXPECT_EQ(std::atol(w.scoretext[i]), row.score) << i;
     }
 }
 
