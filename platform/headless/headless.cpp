@@ -160,6 +160,8 @@ void HeadlessPlatform::writeframe() {
 }
 
 void HeadlessPlatform::beforeclose() {
+    // What the program prints next goes to the terminal the line is on.
+    progress.clear();
     if (options_.screenfile.empty()) return;
     std::string error;
     if (!writepng(surface, options_.screenfile, error)) adderror(error);
