@@ -103,7 +103,14 @@ void HeadlessPlatform::textwait() {
 }
 
 void HeadlessPlatform::mousecall(MouseRegs& r) {
-    if (!options_.mouse) return;
+    if (!options_.mouse) {
+        // No driver answers, but the mouse items are still used up where a
+        // driver would have read them, so the keys after them come.
+        bool motion = r.ax == 11 && !script_.empty() && script_.front().kind == ScriptItem::Move;
+        bool button = r.ax == 3 && !script_.empty() && script_.front().kind == ScriptItem::Click;
+        if (motion || button) script_.pop_front();
+        return;
+    }
     switch (r.ax) {
         case 0:
             r.ax = 0xFFFF;
