@@ -157,7 +157,10 @@ int waitkey(World& w) {
     w.platform.textwait();
     while (!w.platform.kbhit()) {
     }
-    return w.platform.getch();
+    int k = w.platform.getch();
+    // Both halves of an extended key belong to this one wait.
+    if (k == 0) k = 256 + w.platform.getch();
+    return k;
 }
 
 int quorlmain(World& w) {

@@ -14,7 +14,8 @@ void makecolonies(World& w);
 void runcycle(World& w);
 // The pacing phase; runs pause mode while paused.
 void throttle(World& w);
-// Waits for a key in text mode and reads it.
+// Waits for a key in text mode and reads it; an extended key reads as
+// 256 + its scan code.
 int waitkey(World& w);
 // Ends the program at once with this status (a fatal failure).
 struct ProgramExit {

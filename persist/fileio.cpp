@@ -58,8 +58,7 @@ std::string wrapwords(const std::string& text, size_t width) {
 
 void tellandwait(World& w, const std::string& message) {
     w.platform.print(wrapwords(message, 79));
-    // An extended key comes in two halves; both belong to this wait.
-    if (waitkey(w) == 0) w.platform.getch();
+    waitkey(w);
 }
 
 bool askname(World& w, const char* const lines[4], std::string& name) {

@@ -15,13 +15,6 @@ namespace {
 constexpr int WRAPCOLUMN = 65;
 constexpr int PAGELINES = 22;
 
-// Waits for one key, an extended key with both its halves.
-int readkey(World& w) {
-    int k = waitkey(w);
-    if (k == 0) k = 256 + w.platform.getch();
-    return k;
-}
-
 // The help files are looked for here, then beside the program, then where
 // an installed copy keeps them (also when the whole tree was moved).
 std::string findhelpfile(const char* name) {
@@ -47,7 +40,7 @@ void showtextfile(World& w, const char* name) {
         std::string m;
         appendf(m, "Can't find file %s.  Press ENTER to continue.\n", name);
         pf.print(m);
-        readkey(w);
+        waitkey(w);
         return;
     }
     std::string out;  // printed before every wait
@@ -83,7 +76,7 @@ void showtextfile(World& w, const char* name) {
             out += " Press ENTER for more.  Press Q to quit reading.";
             pf.print(out);
             out.clear();
-            int k = readkey(w);
+            int k = waitkey(w);
             if (k == 'q' || k == 'Q' || k == 27) {
                 std::fclose(f);
                 return;
@@ -96,7 +89,7 @@ void showtextfile(World& w, const char* name) {
     out += "\n----------------------------------------\n";
     out += "       Press ENTER to continue.";
     pf.print(out);
-    readkey(w);
+    waitkey(w);
     std::fclose(f);
 }
 
