@@ -2,14 +2,13 @@
 #include "platform/sdl/sdlplatform.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quorl {
 
@@ -180,91 +179,91 @@ void SdlPlatform::sleepforevent(uint32_t ms) {
 
 void SdlPlatform::handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT:
-        requestquit();
-        break;
-    case SDL_KEYDOWN: {
-        if (quitting_) break;
-        KeyAction a = translatekey(e.key.keysym.sym, e.key.keysym.mod);
-        switch (a.kind) {
-        case KeyAction::Code:
-            pushkey(a.value);
+        case SDL_QUIT:
+            requestquit();
             break;
-        case KeyAction::Extended:
-            pushkey(0);
-            pushkey(a.value);
-            break;
-        case KeyAction::Fullscreen:
-            if (!e.key.repeat) togglefullscreen();
-            break;
-        case KeyAction::None:
+        case SDL_KEYDOWN: {
+            if (quitting_) break;
+            KeyAction a = translatekey(e.key.keysym.sym, e.key.keysym.mod);
+            switch (a.kind) {
+                case KeyAction::Code:
+                    pushkey(a.value);
+                    break;
+                case KeyAction::Extended:
+                    pushkey(0);
+                    pushkey(a.value);
+                    break;
+                case KeyAction::Fullscreen:
+                    if (!e.key.repeat) togglefullscreen();
+                    break;
+                case KeyAction::None:
+                    break;
+            }
             break;
         }
-        break;
-    }
-    case SDL_TEXTINPUT: {
-        if (quitting_) break;
-        std::vector<int> codes;
-        textcodes(e.text.text, codes);
-        for (int c : codes) pushkey(c);
-        break;
-    }
-    case SDL_MOUSEMOTION: {
-        if (!window_ || textmode() || e.motion.which == SDL_TOUCH_MOUSEID) break;
-        if (skipmotion_ && !captured_) {
+        case SDL_TEXTINPUT: {
+            if (quitting_) break;
+            std::vector<int> codes;
+            textcodes(e.text.text, codes);
+            for (int c : codes) pushkey(c);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (!window_ || textmode() || e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (skipmotion_ && !captured_) {
+                skipmotion_ = false;
+                break;
+            }
             skipmotion_ = false;
+            int outw = 0, outh = 0, winw = 0, winh = 0;
+            SDL_GetRendererOutputSize(renderer_, &outw, &outh);
+            SDL_GetWindowSize(window_, &winw, &winh);
+            Box b = screenbox(surface.width, outw, outh);
+            if (b.w <= 0 || b.h <= 0 || winw <= 0 || winh <= 0) break;
+            // Window units to frame-buffer pixels, four mickeys each.
+            const double sx = 4.0 * surface.width / b.w * outw / winw;
+            const double sy = 4.0 * surface.height / b.h * outh / winh;
+            motion_.add(e.motion.xrel * sx, e.motion.yrel * sy, SDL_GetTicks64());
             break;
         }
-        skipmotion_ = false;
-        int outw = 0, outh = 0, winw = 0, winh = 0;
-        SDL_GetRendererOutputSize(renderer_, &outw, &outh);
-        SDL_GetWindowSize(window_, &winw, &winh);
-        Box b = screenbox(surface.width, outw, outh);
-        if (b.w <= 0 || b.h <= 0 || winw <= 0 || winh <= 0) break;
-        // Window units to frame-buffer pixels, four mickeys each.
-        const double sx = 4.0 * surface.width / b.w * outw / winw;
-        const double sy = 4.0 * surface.height / b.h * outh / winh;
-        motion_.add(e.motion.xrel * sx, e.motion.yrel * sy, SDL_GetTicks64());
-        break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        uint16_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
-        if (e.type == SDL_MOUSEBUTTONDOWN)
-            buttons_ = static_cast<uint16_t>(buttons_ | bit);
-        else
-            buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
-        break;
-    }
-    case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            focused_ = false;
-            buttons_ = 0;
-            updatepointer();
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            uint16_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                buttons_ = static_cast<uint16_t>(buttons_ | bit);
+            else
+                buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            focused_ = true;
-            // A modifier released while the focus was away must not stay held.
-            SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() & (KMOD_NUM | KMOD_CAPS)));
-            updatepointer();
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused_ = false;
+                    buttons_ = 0;
+                    updatepointer();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused_ = true;
+                    // A modifier released while the focus was away must not stay held.
+                    SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() & (KMOD_NUM | KMOD_CAPS)));
+                    updatepointer();
+                    break;
+                case SDL_WINDOWEVENT_ENTER:
+                    skipmotion_ = true;
+                    break;
+                default:
+                    break;
+            }
+            if (window_) minimised_ = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
+            dirty_ = true;
             break;
-        case SDL_WINDOWEVENT_ENTER:
-            skipmotion_ = true;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            dirty_ = true;
             break;
         default:
             break;
-        }
-        if (window_) minimised_ = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
-        dirty_ = true;
-        break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        dirty_ = true;
-        break;
-    default:
-        break;
     }
 }
 
@@ -395,8 +394,8 @@ void SdlPlatform::present() {
     if (texture) SDL_RenderCopy(renderer_, texture, nullptr, &dst);
     if (cursoron) {
         const Box c = cursorbox(b, console.row, console.col);
-        const Console::Cell& cell = console.cells[std::clamp(console.row, 0, Console::ROWS - 1)]
-                                                 [std::clamp(console.col, 0, Console::COLS - 1)];
+        const Console::Cell& cell =
+            console.cells[std::clamp(console.row, 0, Console::ROWS - 1)][std::clamp(console.col, 0, Console::COLS - 1)];
         const uint32_t argb = textcolor(cell.color & 15);
         SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
                                static_cast<Uint8>(argb), 255);
@@ -465,24 +464,24 @@ void SdlPlatform::textwait() {
 
 void SdlPlatform::mousecall(MouseRegs& r) {
     switch (r.ax) {
-    case 0:
-        r.ax = 0xFFFF;
-        r.bx = 2;
-        motion_.clear();
-        break;
-    case 3:
-        r.bx = buttons_;
-        r.cx = r.dx = 0;
-        break;
-    case 11: {
-        int cx = 0, cy = 0;
-        motion_.take(SDL_GetTicks64(), cx, cy);
-        r.cx = static_cast<uint16_t>(static_cast<int16_t>(cx));
-        r.dx = static_cast<uint16_t>(static_cast<int16_t>(cy));
-        break;
-    }
-    default:
-        break;
+        case 0:
+            r.ax = 0xFFFF;
+            r.bx = 2;
+            motion_.clear();
+            break;
+        case 3:
+            r.bx = buttons_;
+            r.cx = r.dx = 0;
+            break;
+        case 11: {
+            int cx = 0, cy = 0;
+            motion_.take(SDL_GetTicks64(), cx, cy);
+            r.cx = static_cast<uint16_t>(static_cast<int16_t>(cx));
+            r.dx = static_cast<uint16_t>(static_cast<int16_t>(cy));
+            break;
+        }
+        default:
+            break;
     }
 }
 

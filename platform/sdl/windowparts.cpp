@@ -17,11 +17,10 @@ struct ExtendedKey {
 
 // PC scan codes of the keys that arrive as 0 then a scan code.
 constexpr ExtendedKey extendedkeys[] = {
-    {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},   {SDLK_HOME, 71},
-    {SDLK_END, 79},    {SDLK_PAGEUP, 73},   {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82},  {SDLK_DELETE, 83},
-    {SDLK_F1, 59},     {SDLK_F2, 60},       {SDLK_F3, 61},       {SDLK_F4, 62},      {SDLK_F5, 63},
-    {SDLK_F6, 64},     {SDLK_F7, 65},       {SDLK_F8, 66},       {SDLK_F9, 67},      {SDLK_F10, 68},
-    {SDLK_F12, 134},
+    {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},  {SDLK_HOME, 71}, {SDLK_END, 79},
+    {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83}, {SDLK_F1, 59},   {SDLK_F2, 60},
+    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},     {SDLK_F7, 65},   {SDLK_F8, 66},
+    {SDLK_F9, 67},     {SDLK_F10, 68},      {SDLK_F12, 134},
 };
 
 // The keypad's second meaning while Num Lock is off; with it on, the digits
@@ -43,19 +42,19 @@ uint32_t argb(Rgb c) {
 KeyAction translatekey(SDL_Keycode key, uint16_t mod) {
     const bool alt = (mod & KMOD_ALT) != 0;
     switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return alt ? KeyAction{KeyAction::Fullscreen, 0} : KeyAction{KeyAction::Code, 13};
-    case SDLK_F11:
-        return {KeyAction::Fullscreen, 0};
-    case SDLK_ESCAPE:
-        return {KeyAction::Code, 27};
-    case SDLK_BACKSPACE:
-        return {KeyAction::Code, 8};
-    case SDLK_TAB:
-        return {KeyAction::Code, 9};
-    default:
-        break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return alt ? KeyAction{KeyAction::Fullscreen, 0} : KeyAction{KeyAction::Code, 13};
+        case SDLK_F11:
+            return {KeyAction::Fullscreen, 0};
+        case SDLK_ESCAPE:
+            return {KeyAction::Code, 27};
+        case SDLK_BACKSPACE:
+            return {KeyAction::Code, 8};
+        case SDLK_TAB:
+            return {KeyAction::Code, 9};
+        default:
+            break;
     }
     for (const ExtendedKey& e : extendedkeys)
         if (e.key == key) return {KeyAction::Extended, e.scan};

@@ -73,7 +73,7 @@ TEST(WindowKeys, TypedTextKeepsPrintableAscii) {
         {" ", {32}},
         {"!@#", {'!', '@', '#'}},
         {"~", {'~'}},
-        {"\xc3\xa9", {}},             // e acute: no code
+        {"\xc3\xa9", {}},                // e acute: no code
         {"x\xe2\x82\xacy", {'x', 'y'}},  // a euro sign between two letters
         {"\x7f", {}},
     };
@@ -198,11 +198,8 @@ TEST(WindowPicture, FirstWindowSize) {
     struct {
         int deskw, deskh, w, h;
     } cases[] = {
-        {1920, 1040, 1280, 960},
-        {1366, 728, 640, 480},
-        {800, 560, 640, 480},
-        {3840, 2100, 2560, 1920},
-        {600, 400, 640, 480},  // never below one
+        {1920, 1040, 1280, 960},  {1366, 728, 640, 480}, {800, 560, 640, 480},
+        {3840, 2100, 2560, 1920}, {600, 400, 640, 480},  // never below one
     };
     for (const auto& c : cases) {
         int w = 0, h = 0;
@@ -262,7 +259,7 @@ TEST_F(SurfaceFixture, VgaRegistersShowTheirExactColour) {
 TEST_F(SurfaceFixture, EgaEntriesShowTheirColourValue) {
     mode(EGA, 1);
     s->palette[5] = 63;
-    s->palette[6] = 6;  // red and green primaries: dark yellow
+    s->palette[6] = 6;     // red and green primaries: dark yellow
     s->palette[7] = 0x38;  // all three secondaries: dark grey
     palettelut(*s, lut);
     EXPECT_EQ(lut[5], 0xFFFFFFFFu);
@@ -336,15 +333,9 @@ TEST(WindowTitle, SpeedInThreeDigits) {
         double cps;
         const char* title;
     } cases[] = {
-        {1.23e6, "QUORL - 1.23M cycles/s"},
-        {1234567, "QUORL - 1.23M cycles/s"},
-        {12.34e6, "QUORL - 12.3M cycles/s"},
-        {123.4e6, "QUORL - 123M cycles/s"},
-        {999999, "QUORL - 1.00M cycles/s"},
-        {45678, "QUORL - 45.7k cycles/s"},
-        {1234, "QUORL - 1.23k cycles/s"},
-        {999, "QUORL - 999 cycles/s"},
-        {49.6, "QUORL - 50 cycles/s"},
+        {1.23e6, "QUORL - 1.23M cycles/s"}, {1234567, "QUORL - 1.23M cycles/s"}, {12.34e6, "QUORL - 12.3M cycles/s"},
+        {123.4e6, "QUORL - 123M cycles/s"}, {999999, "QUORL - 1.00M cycles/s"},  {45678, "QUORL - 45.7k cycles/s"},
+        {1234, "QUORL - 1.23k cycles/s"},   {999, "QUORL - 999 cycles/s"},       {49.6, "QUORL - 50 cycles/s"},
         {0, "QUORL - 0 cycles/s"},
     };
     for (const auto& c : cases) EXPECT_EQ(speedtitle(c.cps), c.title) << c.cps;
