@@ -304,20 +304,16 @@ void SdlPlatform::service() {
         if (nextframe_ <= us) nextframe_ = us + frameus_;
     }
     const uint64_t ms = SDL_GetTicks64();
-    if (textmode()) {
-        settitle(PLAINTITLE);
-    } else if (paused_ || inpauseloop_) {
-        settitle(PAUSETITLE);
+    if (textmode() || paused_ || inpauseloop_) {
+        settitle(textmode() ? PLAINTITLE : PAUSETITLE);
+        // The speed counts only time the simulation runs.
         titlems_ = ms;
         titlecycles_ = cycles_;
-    } else if (title_ != PLAINTITLE && title_.find("cycles/s") == std::string::npos) {
-        // Running again: the speed follows after a whole second.
-        settitle(PLAINTITLE);
-        titlems_ = ms;
-        titlecycles_ = cycles_;
+    } else if (title_ == PAUSETITLE) {
+        settitle(PLAINTITLE);  // running again; the speed follows in a second
     } else if (ms >= titlems_ + 1000) {
         const double cps = static_cast<double>(cycles_ - titlecycles_) * 1000.0 / static_cast<double>(ms - titlems_);
-        settitle(titlems_ ? speedtitle(cps) : PLAINTITLE);
+        settitle(speedtitle(cps));
         titlems_ = ms;
         titlecycles_ = cycles_;
     }
