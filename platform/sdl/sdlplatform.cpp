@@ -416,6 +416,7 @@ bool SdlPlatform::kbhit() {
         // Waiting on a text screen: sleep until something happens or the
         // cursor blinks.
         service();
+        present();  // what was printed since shows before the wait
         if (keys_.empty() && !quitting_) {
             sleepforevent(textwaitms());
             service();
@@ -440,11 +441,13 @@ int SdlPlatform::getch() {
             int k = keys_.front();
             keys_.pop_front();
             halfpending_ = !halfpending_ && k == 0;
+            blinkstart_ = SDL_GetTicks64();  // the cursor shows while typing
             return k;
         }
         halfpending_ = false;
         if (quitting_ || !window_) return 27;
         service();
+        if (textmode()) present();
         if (keys_.empty() && !quitting_) sleepforevent(textmode() ? textwaitms() : 5);
     }
 }
