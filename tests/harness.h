@@ -54,11 +54,9 @@ struct Started {
     World* operator->() { return world.get(); }
 };
 
-inline Started startworld(const std::string& keys = "", HeadlessOptions options = {}, uint16_t seed = 12345) {
-    Started s;
-    s.platform = makeplatform(keys, options);
-    s.world = std::make_unique<World>(*s.platform);
-    World& w = *s.world;
+// The start-up steps that make the world, without the title page, seeded
+// with a fixed seed.
+inline void bringup(World& w, uint16_t seed) {
     w.seed = static_cast<int16_t>(seed);
     rand16(w, seed);
     setupgraphics(w);
@@ -67,6 +65,13 @@ inline Started startworld(const std::string& keys = "", HeadlessOptions options 
     setrelations(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);
+}
+
+inline Started startworld(const std::string& keys = "", HeadlessOptions options = {}, uint16_t seed = 12345) {
+    Started s;
+    s.platform = makeplatform(keys, options);
+    s.world = std::make_unique<World>(*s.platform);
+    bringup(*s.world, seed);
     return s;
 }
 
@@ -102,33 +107,10 @@ inline Recorded startrecorded(const std::string& keys = "", HeadlessOptions opti
     Recorded r;
     r.platform = std::make_unique<RecordingPlatform>(options, std::move(items));
     r.world = std::make_unique<World>(*r.platform);
-    World& w = *r.world;
-    w.seed = static_cast<int16_t>(seed);
-    rand16(w, seed);
-    setupgraphics(w);
-    makecolonies(w);
-    setdirections(w, 0);
-    setrelations(w);
-    resumegraphics(w);
-    if (w.graphdriver == CGA) foldcolors(w);
-    entertextmode(w);
+    bringup(*r.world, seed);
+    entertextmode(*r.world);
     r.platform->screens.clear();
     return r;
 }
-
-// True once the graphics kit really draws; tests that look at drawn pixels
-// skip until then.
-inline bool kitdraws() {
-    auto s = std::make_unique<Surface>();
-    setmode(*s, VGA, 2);
-    setcolor(*s, 7);
-    line(*s, 10, 10, 20, 10);
-    return s->getpixel(15, 10) == 7;
-}
-
-#define REQUIRE_KIT() \
-    do { \
-        if (!::quorl::test::kitdraws()) GTEST_SKIP() << "the graphics kit draws nothing yet"; \
-    } while (0)
 
 }  // namespace quorl::test

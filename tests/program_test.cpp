@@ -118,3 +118,21 @@ TEST(Program, TitlePageSnapshot) {
 
 }  // namespace
 }  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+// Without a mouse driver the mouse items of a script are passed over where a
+// driver would have read them, so the keys after them still come.
+TEST(Program, MouseItemsPassWithoutAMouse) {
+    HeadlessOptions o;
+    o.mouse = false;
+    o.cycles = 1000;
+    ProgramRun r = runprogram("ENTER move:200,0 SPACE sleep:400 click:left ENTER q", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.world->paused, 0);
+    EXPECT_LT(r.world->cyclesrun, 10u);
+}
+
+}  // namespace
+}  // namespace quorl::test

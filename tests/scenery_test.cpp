@@ -86,7 +86,6 @@ TEST(Scenery, RedrawsTakeNoRandomValuesAndRestoreTheLineWidth) {
 }
 
 TEST(Scenery, RedrawEqualsDraw) {
-    REQUIRE_KIT();
     Started s = startworld();
     World& w = *s;
     Surface& sf = w.platform.surface;
@@ -121,7 +120,6 @@ TEST(Scenery, RedrawEqualsDraw) {
 }
 
 TEST(Scenery, MazeSidesEndBeforeLeavingThePlayfield) {
-    REQUIRE_KIT();
     struct Probe {
         int x, y;
         uint8_t color;
@@ -164,7 +162,6 @@ TEST(Scenery, MazeSidesEndBeforeLeavingThePlayfield) {
 }
 
 TEST(Scenery, KeysShowMazeAndFoodSeenFromOutside) {
-    REQUIRE_KIT();
     auto count = [](ProgramRun& r, uint8_t color) {
         const Surface& s = r.platform->surface;
         int n = 0;

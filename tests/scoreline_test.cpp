@@ -66,7 +66,6 @@ TEST(ScoreLine, ScoreTextsAndTheShowRule) {
 }
 
 TEST(ScoreLine, ScoresSitAtTheirColumns) {
-    REQUIRE_KIT();
     {
         Started s = startworld();
         World& w = *s;
@@ -101,7 +100,6 @@ TEST(ScoreLine, ScoresSitAtTheirColumns) {
 }
 
 TEST(ScoreLine, ErasingLeavesTheBandAsAFreshDrawingWould) {
-    REQUIRE_KIT();
     struct State {
         int16_t food;  // prey, predator and wall are 0
         std::initializer_list<int> scores;

@@ -201,7 +201,6 @@ TEST(Trails, WrappedStepLeavesItsPixel) {
 }
 
 TEST(Trails, LineSegmentsKeepTheirFarEnd) {
-    REQUIRE_KIT();
     Started s = blankworld();
     World& w = *s;
     w.params.linetrails = 1;
@@ -225,7 +224,6 @@ TEST(Trails, LineSegmentsKeepTheirFarEnd) {
 }
 
 TEST(Trails, RefusedStepWithWideLinesPaintsAroundTheAnt) {
-    REQUIRE_KIT();
     Started s = blankworld();
     World& w = *s;
     w.params.linetrails = 1;
@@ -243,7 +241,6 @@ TEST(Trails, RefusedStepWithWideLinesPaintsAroundTheAnt) {
 }
 
 TEST(Trails, WrappedSegmentLeavesTheScreenAsItWas) {
-    REQUIRE_KIT();
     Started s = blankworld();
     Surface& sc = screen(s);
     drawsegment(*s, 639, 200, 1, 200, 3);

@@ -1,5 +1,7 @@
 #include "platform/headless/headless.h"
 
+#include <chrono>
+#include <cinttypes>
 #include <ctime>
 
 namespace quorl {
@@ -9,12 +11,18 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options, std::vector<S
     clockstart_ = options.clockgiven ? options.clock : static_cast<int64_t>(std::time(nullptr));
     if (!options_.textfile.empty()) {
         text_ = std::fopen(options_.textfile.c_str(), "w");
-        if (!text_) outputerror_ = "cannot write " + options_.textfile;
+        if (!text_) adderror("cannot write " + options_.textfile);
     }
+    nextframe_ = options_.framesdir.empty() ? 0 : options_.every;
+}
+
+void HeadlessPlatform::adderror(const std::string& e) {
+    outputerror_ += e;
+    outputerror_ += '\n';
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
-    if (text_ && std::fclose(text_) != 0 && outputerror_.empty()) outputerror_ = "cannot write " + options_.textfile;
+    if (text_ && std::fclose(text_) != 0) adderror("cannot write " + options_.textfile);
 }
 
 void HeadlessPlatform::detectgraph(int16_t& driver, int16_t& mode) {
@@ -23,6 +31,10 @@ void HeadlessPlatform::detectgraph(int16_t& driver, int16_t& mode) {
 }
 
 bool HeadlessPlatform::keyready() {
+    if (stoprequest && *stoprequest) {
+        stopped_ = true;
+        forcedquit_ = true;
+    }
     for (;;) {
         if (forcedquit_) return true;
         // Once the script is used up every request gets ESC, after any wait
@@ -38,22 +50,22 @@ bool HeadlessPlatform::keyready() {
         }
         ScriptItem& head = script_.front();
         switch (head.kind) {
-        case ScriptItem::Key:
-            break;
-        case ScriptItem::Wait:
-            if (!inpauseloop_ && !textmode()) waitcycles_ += static_cast<uint64_t>(head.a);
-            script_.pop_front();
-            continue;
-        case ScriptItem::Sleep:
-            if (!textmode()) virtualms_ += static_cast<uint64_t>(head.a);
-            script_.pop_front();
-            continue;
-        case ScriptItem::Move:
-        case ScriptItem::Click:
-            if (!textmode()) return false;
-            clickreadings_ = 0;
-            script_.pop_front();
-            continue;
+            case ScriptItem::Key:
+                break;
+            case ScriptItem::Wait:
+                if (!inpauseloop_ && !textmode()) waitcycles_ += static_cast<uint64_t>(head.a);
+                script_.pop_front();
+                continue;
+            case ScriptItem::Sleep:
+                if (!textmode()) virtualms_ += static_cast<uint64_t>(head.a);
+                script_.pop_front();
+                continue;
+            case ScriptItem::Move:
+            case ScriptItem::Click:
+                if (!textmode()) return false;
+                clickreadings_ = 0;
+                script_.pop_front();
+                continue;
         }
     }
 }
@@ -66,6 +78,7 @@ int HeadlessPlatform::getch() {
     while (!keyready() && !script_.empty() && script_.front().kind != ScriptItem::Key) script_.pop_front();
     if (forcedquit_ || script_.empty()) {
         lastkeycycle_ = cycle_;
+        waitcycles_ = 0;
         return 27;
     }
     int k = script_.front().a;
@@ -82,54 +95,184 @@ void HeadlessPlatform::textwait() {
     if (!text_) return;
     std::string snap = console.text();
     snap += "\f\n";
-    if (std::fwrite(snap.data(), 1, snap.size(), text_) != snap.size() && outputerror_.empty())
-        outputerror_ = "cannot write " + options_.textfile;
-}
-
-void HeadlessPlatform::mousecall(MouseRegs& r) {
-    if (!options_.mouse) return;
-    switch (r.ax) {
-    case 0:
-        r.ax = 0xFFFF;
-        r.bx = 2;
-        break;
-    case 3:
-        r.bx = 0;
-        if (!script_.empty() && script_.front().kind == ScriptItem::Click) {
-            r.bx = static_cast<uint16_t>(script_.front().a);
-            if (++clickreadings_ >= 2) {
-                clickreadings_ = 0;
-                script_.pop_front();
-            }
-        }
-        r.cx = r.dx = 0;
-        break;
-    case 11:
-        r.cx = r.dx = 0;
-        if (!script_.empty() && script_.front().kind == ScriptItem::Move) {
-            r.cx = static_cast<uint16_t>(script_.front().a);
-            r.dx = static_cast<uint16_t>(script_.front().b);
-            script_.pop_front();
-        }
-        break;
-    default:
-        break;
+    if (std::fwrite(snap.data(), 1, snap.size(), text_) != snap.size()) {
+        adderror("cannot write " + options_.textfile);
+        std::fclose(text_);
+        text_ = nullptr;
     }
 }
 
-void HeadlessPlatform::pauseloop(bool entering) {
-    inpauseloop_ = entering;
+void HeadlessPlatform::mousecall(MouseRegs& r) {
+    if (!options_.mouse) {
+        // No driver answers, but the mouse items are still used up where a
+        // driver would have read them, so the keys after them come.
+        bool motion = r.ax == 11 && !script_.empty() && script_.front().kind == ScriptItem::Move;
+        bool button = r.ax == 3 && !script_.empty() && script_.front().kind == ScriptItem::Click;
+        if (motion || button) script_.pop_front();
+        return;
+    }
+    switch (r.ax) {
+        case 0:
+            r.ax = 0xFFFF;
+            r.bx = 2;
+            break;
+        case 3:
+            r.bx = 0;
+            if (!script_.empty() && script_.front().kind == ScriptItem::Click) {
+                r.bx = static_cast<uint16_t>(script_.front().a);
+                if (++clickreadings_ >= 2) {
+                    clickreadings_ = 0;
+                    script_.pop_front();
+                }
+            }
+            r.cx = r.dx = 0;
+            break;
+        case 11:
+            r.cx = r.dx = 0;
+            if (!script_.empty() && script_.front().kind == ScriptItem::Move) {
+                r.cx = static_cast<uint16_t>(script_.front().a);
+                r.dx = static_cast<uint16_t>(script_.front().b);
+                script_.pop_front();
+            }
+            break;
+        default:
+            break;
+    }
 }
+
+void HeadlessPlatform::pauseloop(bool entering) { inpauseloop_ = entering; }
 
 void HeadlessPlatform::cycledone(World&) {
     ++cycle_;
+    if (cycle_ == nextframe_) {
+        nextframe_ += options_.every;
+        writeframe();
+    }
+    // The clock is looked at every so many cycles only.
+    if ((cycle_ & 1023) == 0 && progress.out) progress.update(cycle_);
     if (options_.cycles && cycle_ >= options_.cycles) forcedquit_ = true;
 }
 
+void HeadlessPlatform::writeframe() {
+    if (framesfailed_) return;
+    ++frame_;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05" PRIu64 ".png", frame_);
+    std::string error;
+    // A fast compression level: frames come often and are read once.
+    if (!writepng(surface, options_.framesdir + name, error, 1)) {
+        adderror(error + "; no further frames written");
+        framesfailed_ = true;
+    }
+}
+
 void HeadlessPlatform::beforeclose() {
+    // What the program prints next goes to the terminal the line is on.
+    progress.clear();
     if (options_.screenfile.empty()) return;
     std::string error;
-    if (!writepng(surface, options_.screenfile, error) && outputerror_.empty()) outputerror_ = error;
+    if (!writepng(surface, options_.screenfile, error)) adderror(error);
+}
+
+double nowseconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+std::string duration(double seconds) {
+    long s = static_cast<long>(seconds + 0.5);
+    char text[48];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld h %02ld min", s / 3600, s / 60 % 60);
+    else if (s >= 60)
+        std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld s", s);
+    return text;
+}
+
+}  // namespace
+
+void Progress::update(uint64_t done) {
+    double now = nowseconds();
+    // The first line waits a little, so that its speed means something.
+    if (now - (lastshown >= 0 ? lastshown : started) < 0.25) return;
+    lastshown = now;
+    double elapsed = now - started;
+    double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+    char line[128];
+    int n;
+    if (rate > 0 && total > done) {
+        double left = static_cast<double>(total - done) / rate;
+        n = std::snprintf(line, sizeof line, "\rcycle %" PRIu64 " of %" PRIu64 ", %.0f cycles/s, %s left", done, total,
+                          rate, duration(left).c_str());
+    } else {
+        n = std::snprintf(line, sizeof line, "\rcycle %" PRIu64 " of %" PRIu64, done, total);
+    }
+    if (n < 0) return;
+    std::string text(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+    size_t width = text.size() - 1;
+    // Blanks over what is left of a longer previous line.
+    if (width < shownwidth) text.append(shownwidth - width, ' ');
+    shownwidth = width;
+    std::fputs(text.c_str(), out);
+    std::fflush(out);
+}
+
+void Progress::clear() {
+    if (!out || !shownwidth) return;
+    std::string blank = "\r" + std::string(shownwidth, ' ') + "\r";
+    std::fputs(blank.c_str(), out);
+    std::fflush(out);
+    shownwidth = 0;
+}
+
+bool ScoreLog::open(const std::string& name) {
+    close();
+    path = name;
+    error.clear();
+    file = std::fopen(name.c_str(), "w");
+    if (!file) {
+        error = "cannot write " + name;
+        return false;
+    }
+    if (std::fputs("breeding,cycle,colony,score,zaprate,breedmethods,rank\n", file) < 0 || std::fflush(file) != 0) {
+        error = "cannot write " + name;
+        std::fclose(file);
+        file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ScoreLog::attach(World& w) {
+    w.onbreeding = [](World& world, void* self) { static_cast<ScoreLog*>(self)->log(world); };
+    w.onbreedingcontext = this;
+}
+
+void ScoreLog::log(const World& w) {
+    if (!file) return;
+    int n = w.params.colonycount;
+    for (int i = 0; i < n; ++i) {
+        const Colony& c = *w.colonies[i];
+        int place = 0;
+        while (place < n && w.colonyrank[place] != i) ++place;
+        std::fprintf(file, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d\n", w.breedingsrun, w.cyclesrun, i, c.score,
+                     c.zaprate, c.breedmethods, place);
+    }
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+        error = "cannot write " + path + "; logging stopped";
+        std::fclose(file);
+        file = nullptr;
+    }
+}
+
+bool ScoreLog::close() {
+    if (!file) return error.empty();
+    if (std::fclose(file) != 0 && error.empty()) error = "cannot write " + path;
+    file = nullptr;
+    return error.empty();
 }
 
 void HeadlessPlatform::writestdout(std::string_view text) {

@@ -2,6 +2,7 @@
 // keyboard and mouse, a virtual clock and a silent speaker.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -21,7 +22,47 @@ struct HeadlessOptions {
     uint64_t cycles = 0;  // 0: no limit
     std::string textfile;
     std::string screenfile;
+    std::string framesdir;  // empty: no frames
+    uint64_t every = 0;     // a frame every so many cycles
 };
+
+// The score log: one CSV row per active colony at every breeding, flushed
+// after each breeding so that a stopped run keeps what it logged.
+struct ScoreLog {
+    std::FILE* file = nullptr;
+    std::string path;
+    std::string error;
+
+    ScoreLog() = default;
+    ScoreLog(const ScoreLog&) = delete;
+    ScoreLog& operator=(const ScoreLog&) = delete;
+    ~ScoreLog() { close(); }
+
+    // Creates the file and writes the header; false with a message.
+    bool open(const std::string& name);
+    // Logs this breeding; installs itself as the world's breeding hook.
+    void attach(World& w);
+    void log(const World& w);
+    // Closes the file; false when something could not be written.
+    bool close();
+};
+
+// The progress line of a long run: cycles done of the total, speed and time
+// left, redrawn in place at most a few times a second.
+struct Progress {
+    std::FILE* out = nullptr;  // null: no progress line
+    uint64_t total = 0;
+    double started = 0;  // seconds on the steady clock
+    double lastshown = -1;
+    size_t shownwidth = 0;
+
+    void update(uint64_t done);
+    // Removes the line so that later output starts on a clean line.
+    void clear();
+};
+
+// Seconds on a steady clock.
+double nowseconds();
 
 class HeadlessPlatform : public Platform {
   public:
@@ -42,12 +83,19 @@ class HeadlessPlatform : public Platform {
     void pauseloop(bool entering) override;
     void beforeclose() override;
 
-    // Failures of the output files (the runner reports them).
+    // Failures of the output files (the runner reports them), one a line.
     const std::string& outputerror() const { return outputerror_; }
     uint64_t cycle() const { return cycle_; }
     uint64_t virtualms() const { return virtualms_; }
     // Where the standard output of the program goes; tests capture it.
     std::string* capture = nullptr;
+    // The progress line; the runner sets it up.
+    Progress progress;
+    // Set from outside (a signal): the program quits at the next cycle as if
+    // ESC was pressed. Polled every so many cycles.
+    volatile std::sig_atomic_t* stoprequest = nullptr;
+    bool stopped() const { return stopped_; }
+    uint64_t frameswritten() const { return frame_; }
 
   protected:
     void writestdout(std::string_view text) override;
@@ -56,6 +104,8 @@ class HeadlessPlatform : public Platform {
     // Settles sleep and wait items at the head; true when a key is at the
     // head and due now.
     bool keyready();
+    void writeframe();
+    void adderror(const std::string& e);
 
     HeadlessOptions options_;
     std::deque<ScriptItem> script_;
@@ -69,10 +119,15 @@ class HeadlessPlatform : public Platform {
     int64_t clockstart_ = 0;
     std::FILE* text_ = nullptr;
     std::string outputerror_;
+    uint64_t nextframe_ = 0;
+    uint64_t frame_ = 0;
+    bool framesfailed_ = false;
+    bool stopped_ = false;
 };
 
 // Writes the surface as an 8-bit indexed PNG with the colours now shown;
 // false with a message on failure.
-bool writepng(const Surface& s, const std::string& path, std::string& error);
+// Level is the zlib compression level (frames use a fast one).
+bool writepng(const Surface& s, const std::string& path, std::string& error, int level = -1);
 
 }  // namespace quorl

@@ -6,7 +6,7 @@
 
 namespace quorl {
 
-bool writepng(const Surface& s, const std::string& path, std::string& error) {
+bool writepng(const Surface& s, const std::string& path, std::string& error, int level) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = "cannot write " + path;
@@ -28,6 +28,7 @@ bool writepng(const Surface& s, const std::string& path, std::string& error) {
         return false;
     }
     png_init_io(png, f);
+    if (level >= 0) png_set_compression_level(png, level);
     int colors = s.colormask + 1;
     png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -43,6 +44,7 @@ bool writepng(const Surface& s, const std::string& path, std::string& error) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(f) != 0) {
+        std::remove(path.c_str());
         error = "cannot write " + path;
         return false;
     }

@@ -14,12 +14,12 @@ struct Named {
 };
 
 constexpr Named namedkeys[] = {
-    {"ENTER", 13},       {"ESC", 27},         {"SPACE", 32},       {"TAB", 9},          {"BACKSPACE", 8},
-    {"UP", 256 + 72},    {"DOWN", 256 + 80},  {"LEFT", 256 + 75},  {"RIGHT", 256 + 77}, {"HOME", 256 + 71},
-    {"END", 256 + 79},   {"PGUP", 256 + 73},  {"PGDN", 256 + 81},  {"INS", 256 + 82},   {"DEL", 256 + 83},
-    {"F1", 256 + 59},    {"F2", 256 + 60},    {"F3", 256 + 61},    {"F4", 256 + 62},    {"F5", 256 + 63},
-    {"F6", 256 + 64},    {"F7", 256 + 65},    {"F8", 256 + 66},    {"F9", 256 + 67},    {"F10", 256 + 68},
-    {"F11", 256 + 133},  {"F12", 256 + 134},
+    {"ENTER", 13},      {"ESC", 27},        {"SPACE", 32},      {"TAB", 9},          {"BACKSPACE", 8},
+    {"UP", 256 + 72},   {"DOWN", 256 + 80}, {"LEFT", 256 + 75}, {"RIGHT", 256 + 77}, {"HOME", 256 + 71},
+    {"END", 256 + 79},  {"PGUP", 256 + 73}, {"PGDN", 256 + 81}, {"INS", 256 + 82},   {"DEL", 256 + 83},
+    {"F1", 256 + 59},   {"F2", 256 + 60},   {"F3", 256 + 61},   {"F4", 256 + 62},    {"F5", 256 + 63},
+    {"F6", 256 + 64},   {"F7", 256 + 65},   {"F8", 256 + 66},   {"F9", 256 + 67},    {"F10", 256 + 68},
+    {"F11", 256 + 133}, {"F12", 256 + 134},
 };
 
 bool number(std::string_view s, int& out, int lo, int hi) {
@@ -81,11 +81,12 @@ bool parsescript(std::string_view text, std::vector<ScriptItem>& items, std::str
             addkey(items, 13);
         } else if (startswith(tok, "wait:")) {
             int n;
-            if (!number(tok.substr(5), n, 1, 1000000000)) return bad("wait: needs a whole number of at least 1");
+            if (!number(tok.substr(5), n, 1, 1000000000))
+                return bad("wait: needs a whole number from 1 to 1000000000 (waits in a row add up)");
             items.push_back({ScriptItem::Wait, n, 0});
         } else if (startswith(tok, "sleep:")) {
             int n;
-            if (!number(tok.substr(6), n, 0, 1000000000)) return bad("sleep: needs milliseconds (0 or more)");
+            if (!number(tok.substr(6), n, 0, 1000000000)) return bad("sleep: needs milliseconds from 0 to 1000000000");
             items.push_back({ScriptItem::Sleep, n, 0});
         } else if (startswith(tok, "move:")) {
             std::string_view rest = tok.substr(5);

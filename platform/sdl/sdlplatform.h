@@ -1,0 +1,121 @@
+// The window: the program's screen, keyboard, mouse and speaker on SDL2.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/windowparts.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace quorl {
+
+class SdlPlatform : public Platform {
+  public:
+    SdlPlatform();
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    void detectgraph(int16_t& driver, int16_t& mode) override;
+    bool kbhit() override;
+    int getch() override;
+    void textwait() override;
+    void mousecall(MouseRegs& regs) override;
+    void sound(int hz) override;
+    void nosound() override;
+    void delay(int ms) override;
+    uint32_t ticks() override;
+    int64_t timeofday() override;
+    void cycledone(World& w) override;
+    void pauseloop(bool entering) override;
+    void beforeclose() override;
+
+  protected:
+    void screenchanged() override;
+
+  private:
+    bool openwindow();
+    void closewindow();
+    void openaudio();
+    void openaudiodevice();
+    // Handles every pending event.
+    void pump();
+    void handle(const SDL_Event& e);
+    // Pumps, presents a due frame and updates the title.
+    void service();
+    // Sleeps until an event comes or at most ms milliseconds.
+    void sleepforevent(uint32_t ms);
+    // Milliseconds until the text cursor next blinks (or a frame is due).
+    uint32_t textwaitms() const;
+    void present();
+    void settitle(const std::string& title);
+    void updatepointer();
+    void togglefullscreen();
+    void requestquit();
+    void pushkey(int code) { keys_.push_back(code); }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* graphics_ = nullptr;  // the frame buffer's mode, ARGB
+    SDL_Texture* text_ = nullptr;      // 640 x 400 console, ARGB
+    int texturew_ = 0, textureh_ = 0;
+    bool videoup_ = false;
+    bool detected_ = false;
+    bool displayok_ = false;
+
+    std::deque<int> keys_;
+    bool halfpending_ = false;  // the scan code of an extended key is next
+    bool quitting_ = false;
+
+    // Presenting.
+    uint64_t frameus_ = 16667;
+    uint64_t nextframe_ = 0;
+    uint64_t nextpump_ = 0;
+    bool dirty_ = true;  // the window needs drawing whatever the frame holds
+    bool minimised_ = false;
+    std::vector<uint8_t> shownpixels_;
+    uint32_t shownlut_[16] = {};
+    int shownw_ = 0, shownh_ = 0;
+    bool showntext_ = false;
+    uint32_t shownchanges_ = 0;
+    bool showncursor_ = false;
+    std::vector<uint32_t> argb_;
+    uint64_t blinkstart_ = 0;
+
+    // Hot-path pacing: the clock is read every countdown_ cycles.
+    uint32_t countdown_ = 1;
+    uint32_t checkevery_ = 1;
+    uint64_t lastcheckus_ = 0;
+    uint32_t kbcalls_ = 0;
+
+    // Title.
+    std::string title_;
+    uint64_t cycles_ = 0;
+    uint64_t titlecycles_ = 0;
+    uint64_t titlems_ = 0;
+    bool paused_ = false;
+    bool inpauseloop_ = false;
+
+    // Mouse.
+    MotionGatherer motion_;
+    uint16_t buttons_ = 0;
+    bool captured_ = false;
+    bool focused_ = true;
+    bool skipmotion_ = false;  // the pointer just came in: its jump is not motion
+    bool cursorhidden_ = false;
+
+    // Sound.
+    struct Audio;
+    std::unique_ptr<Audio> audio_;
+};
+
+}  // namespace quorl

@@ -1,0 +1,531 @@
+// The headless runner: its script, its timing of keys, and the files it
+// writes (text snapshots, screen pictures, frames, the score log).
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "harness.h"
+
+namespace quorl::test {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string tempname(const std::string& name) {
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + "runner_" + t->name() + "_" + name;
+}
+
+// --- the script ------------------------------------------------------------
+
+struct Item {
+    ScriptItem::Kind kind;
+    int a, b;
+};
+
+std::vector<Item> parsed(const std::string& text) {
+    std::vector<ScriptItem> items;
+    std::string error;
+    EXPECT_TRUE(parsescript(text, items, error)) << text << ": " << error;
+    std::vector<Item> out;
+    for (const ScriptItem& i : items) out.push_back({i.kind, i.a, i.b});
+    return out;
+}
+
+bool operator==(const Item& x, const Item& y) { return x.kind == y.kind && x.a == y.a && x.b == y.b; }
+
+void PrintTo(const Item& i, std::ostream* os) { *os << "{" << int(i.kind) << "," << i.a << "," << i.b << "}"; }
+
+constexpr auto K = ScriptItem::Key;
+
+TEST(Script, Items) {
+    struct Case {
+        const char* text;
+        std::vector<Item> items;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {" \n\t ", {}},
+        {"a", {{K, 'a', 0}}},
+        {"~ !", {{K, '~', 0}, {K, '!', 0}}},
+        {"ENTER ESC SPACE TAB BACKSPACE", {{K, 13, 0}, {K, 27, 0}, {K, 32, 0}, {K, 9, 0}, {K, 8, 0}}},
+        {"UP DOWN", {{K, 0, 0}, {K, 72, 0}, {K, 0, 0}, {K, 80, 0}}},
+        {"LEFT RIGHT HOME END",
+         {{K, 0, 0}, {K, 75, 0}, {K, 0, 0}, {K, 77, 0}, {K, 0, 0}, {K, 71, 0}, {K, 0, 0}, {K, 79, 0}}},
+        {"PGUP PGDN INS DEL",
+         {{K, 0, 0}, {K, 73, 0}, {K, 0, 0}, {K, 81, 0}, {K, 0, 0}, {K, 82, 0}, {K, 0, 0}, {K, 83, 0}}},
+        {"F1 F10 F11 F12",
+         {{K, 0, 0}, {K, 59, 0}, {K, 0, 0}, {K, 68, 0}, {K, 0, 0}, {K, 133, 0}, {K, 0, 0}, {K, 134, 0}}},
+        {"type:ab.wld", {{K, 'a', 0}, {K, 'b', 0}, {K, '.', 0}, {K, 'w', 0}, {K, 'l', 0}, {K, 'd', 0}, {K, 13, 0}}},
+        // Named items are whole words only; case matters.
+        {"type:ESC", {{K, 'E', 0}, {K, 'S', 0}, {K, 'C', 0}, {K, 13, 0}}},
+        {"wait:1 wait:250", {{ScriptItem::Wait, 1, 0}, {ScriptItem::Wait, 250, 0}}},
+        {"sleep:0 sleep:300", {{ScriptItem::Sleep, 0, 0}, {ScriptItem::Sleep, 300, 0}}},
+        {"move:-3,40 move:32767,-32768", {{ScriptItem::Move, -3, 40}, {ScriptItem::Move, 32767, -32768}}},
+        {"click:left click:right click:both",
+         {{ScriptItem::Click, 1, 0}, {ScriptItem::Click, 2, 0}, {ScriptItem::Click, 3, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.items) << c.text;
+}
+
+TEST(Script, Errors) {
+    const char* bad[] = {
+        "enter",        "Esc",        "F13",     "F0",           "ab",     "type:",  "wait:",   "wait:0",
+        "wait:-1",      "wait:x",     "wait:1x", "sleep:-5",     "sleep:", "move:1", "move:1,", "move:,1",
+        "move:40000,0", "move:1,2,3", "click:",  "click:middle", "a \x01", "\xe9",   "foo:1",
+    };
+    for (const char* text : bad) {
+        std::vector<ScriptItem> items;
+        std::string error;
+        EXPECT_FALSE(parsescript(text, items, error)) << text;
+        EXPECT_NE(error.find("script item"), std::string::npos) << text << ": " << error;
+    }
+    // The message names the item and where it stands.
+    std::vector<ScriptItem> items;
+    std::string error;
+    ASSERT_FALSE(parsescript("ENTER wait:2 bogus", items, error));
+    EXPECT_NE(error.find("item 3"), std::string::npos) << error;
+    EXPECT_NE(error.find("bogus"), std::string::npos) << error;
+}
+
+// --- timing ------------------------------------------------------------------
+
+// Plays the program's use of the keyboard: the title key at cycle 0, then one
+// key poll per cycle after the cycle hook. Returns "cycle:key" for each read.
+struct KeyLog {
+    std::unique_ptr<HeadlessPlatform> p;
+    World* world = nullptr;
+    std::string reads;
+
+    explicit KeyLog(const std::string& keys) : p(makeplatform(keys)) {}
+
+    void read() {
+        int k = p->getch();
+        reads += std::to_string(p->cycle()) + ":" + std::to_string(k) + " ";
+        if (k == 0) reads.pop_back(), reads += "+" + std::to_string(p->getch()) + " ";
+    }
+    void title() {
+        while (!p->kbhit()) {
+        }
+        read();
+        p->initgraph(VGA, 2);
+    }
+    void cycles(int n, bool* stopatesc = nullptr) {
+        World w(*p);
+        for (int i = 0; i < n; ++i) {
+            p->cycledone(w);
+            if (p->kbhit()) read();
+            if (stopatesc && reads.size() >= 3 && reads.substr(reads.size() - 3) == "27 ") return;
+        }
+    }
+};
+
+TEST(Timing, KeysInConsecutiveCyclesAndWaits) {
+    struct Case {
+        const char* keys;
+        int cycles;
+        const char* reads;
+    };
+    const Case cases[] = {
+        {"ENTER a b", 4, "0:13 1:97 2:98 3:27 4:27 "},
+        {"ENTER wait:1 a", 2, "0:13 1:97 2:27 "},
+        {"ENTER a wait:3 b c", 7, "0:13 1:97 4:98 5:99 6:27 7:27 "},
+        // Waits in a row add up; a wait at the end delays the ESC.
+        {"ENTER wait:2 wait:3", 6, "0:13 5:27 6:27 "},
+        // An extended key is read as 0 and its scan code in the same cycle.
+        {"ENTER UP a", 3, "0:13 1:0+72 2:97 3:27 "},
+        // sleep items pass no cycle.
+        {"ENTER sleep:500 a", 2, "0:13 1:97 2:27 "},
+        // While a mouse item stands at the head no key is waiting.
+        {"ENTER move:1,1 a", 2, "0:13 "},
+    };
+    for (const Case& c : cases) {
+        KeyLog log(c.keys);
+        log.title();
+        log.cycles(c.cycles);
+        EXPECT_EQ(log.reads, c.reads) << c.keys;
+    }
+    KeyLog slept("ENTER sleep:500 a");
+    slept.title();
+    slept.cycles(1);
+    EXPECT_EQ(slept.p->virtualms(), 500u);
+}
+
+TEST(Timing, MouseItemsAreTakenByTheMouse) {
+    KeyLog log("ENTER move:5,-7 click:right a");
+    log.title();
+    log.cycles(1);
+    EXPECT_EQ(log.reads, "0:13 ");
+    MouseRegs r;
+    r.ax = 11;
+    log.p->mousecall(r);
+    EXPECT_EQ(int16_t(r.cx), 5);
+    EXPECT_EQ(int16_t(r.dx), -7);
+    // Two readings with the button down, then up.
+    for (int expected : {2, 2, 0}) {
+        MouseRegs b;
+        b.ax = 3;
+        log.p->mousecall(b);
+        EXPECT_EQ(b.bx, expected);
+    }
+    log.cycles(1);
+    EXPECT_EQ(log.reads, "0:13 2:97 ");
+}
+
+TEST(Timing, TextScreensTakeKeysAtOnce) {
+    KeyLog log("ENTER y wait:50 sleep:100 move:3,3 click:left a b");
+    log.title();
+    log.cycles(1);
+    EXPECT_EQ(log.reads, "0:13 1:121 ");
+    // The y key opened a text screen: the items before the next key are
+    // dropped and the keys come at once, in the same cycle.
+    log.p->restorecrtmode();
+    ASSERT_TRUE(log.p->kbhit());
+    log.read();
+    ASSERT_TRUE(log.p->kbhit());
+    log.read();
+    EXPECT_EQ(log.reads, "0:13 1:121 1:97 1:98 ");
+    EXPECT_EQ(log.p->virtualms(), 0u);
+    // The used-up script answers ESC, at once.
+    ASSERT_TRUE(log.p->kbhit());
+    log.read();
+    EXPECT_EQ(log.reads, "0:13 1:121 1:97 1:98 1:27 ");
+}
+
+TEST(Timing, PauseLoopEndsAPendingWait) {
+    KeyLog log("ENTER SPACE wait:1000 a b");
+    log.title();
+    log.cycles(1);
+    log.p->pauseloop(true);
+    EXPECT_TRUE(log.p->kbhit());
+    log.p->pauseloop(false);
+    log.cycles(2);
+    EXPECT_EQ(log.reads, "0:13 1:32 2:97 3:98 ");
+}
+
+TEST(Timing, CycleLimitGivesEscape) {
+    HeadlessOptions o;
+    o.cycles = 3;
+    auto p = makeplatform("ENTER a b c d e", o);
+    while (!p->kbhit()) {
+    }
+    p->getch();
+    p->initgraph(VGA, 2);
+    World w(*p);
+    std::string got;
+    for (int i = 0; i < 3; ++i) {
+        p->cycledone(w);
+        ASSERT_TRUE(p->kbhit());
+        got += std::to_string(p->getch()) + " ";
+    }
+    EXPECT_EQ(got, "97 98 27 ");
+    // Also for text screens from then on.
+    p->restorecrtmode();
+    EXPECT_EQ(p->getch(), 27);
+}
+
+// --- text snapshots ------------------------------------------------------------
+
+TEST(TextSnapshot, RowsWithoutTrailingBlanksThenFormFeed) {
+    HeadlessOptions o;
+    o.textfile = tempname("snap.txt");
+    {
+        auto p = makeplatform("", o);
+        p->console.print("first   \n\n   third\n");
+        p->textwait();
+        p->console.clear();
+        p->textwait();
+    }
+    std::string want = "first\n\n   third\n" + std::string(22, '\n') + "\f\n" + std::string(25, '\n') + "\f\n";
+    EXPECT_EQ(slurp(o.textfile), want);
+}
+
+TEST(TextSnapshot, UnwritableFileIsReported) {
+    HeadlessOptions o;
+    o.textfile = "/nonexistent-dir/snap.txt";
+    auto p = makeplatform("", o);
+    EXPECT_NE(p->outputerror().find("cannot write /nonexistent-dir/snap.txt"), std::string::npos);
+    p->textwait();  // harmless
+}
+
+// --- pictures --------------------------------------------------------------------
+
+struct Png {
+    bool ok = false;
+    int width = 0, height = 0, colortype = -1, depth = 0;
+    std::vector<Rgb> palette;
+    std::vector<uint8_t> pixels;
+};
+
+bool readpngfrom(std::FILE* f, Png& out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    out.width = static_cast<int>(png_get_image_width(png, info));
+    out.height = static_cast<int>(png_get_image_height(png, info));
+    out.colortype = png_get_color_type(png, info);
+    out.depth = png_get_bit_depth(png, info);
+    png_colorp pal = nullptr;
+    int n = 0;
+    if (png_get_PLTE(png, info, &pal, &n))
+        for (int i = 0; i < n; ++i) out.palette.push_back(Rgb{pal[i].red, pal[i].green, pal[i].blue});
+    out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y)
+        png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+Png readpng(const std::string& path) {
+    Png out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    out.ok = readpngfrom(f, out);
+    std::fclose(f);
+    return out;
+}
+
+void expectshows(const Png& png, const Surface& s) {
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.colortype, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png.depth, 8);
+    EXPECT_EQ(png.width, s.width);
+    EXPECT_EQ(png.height, s.height);
+    ASSERT_EQ(png.palette.size(), size_t(s.colormask) + 1);
+    for (int i = 0; i <= s.colormask; ++i) {
+        Rgb c = shownrgb(s, i);
+        EXPECT_EQ(png.palette[i].r, c.r) << i;
+        EXPECT_EQ(png.palette[i].g, c.g) << i;
+        EXPECT_EQ(png.palette[i].b, c.b) << i;
+    }
+    EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), s.pixels)) << "pixels differ";
+}
+
+TEST(ScreenPicture, IndexedWithTheColoursShown) {
+    struct Case {
+        int16_t driver, mode;
+    };
+    for (Case c : {Case{VGA, 2}, Case{EGA, 1}, Case{CGA, 0}, Case{CGA, 4}}) {
+        HeadlessOptions o;
+        o.screenfile = tempname("screen.png");
+        auto p = makeplatform("", o);
+        p->initgraph(c.driver, c.mode);
+        Surface& s = p->surface;
+        for (int i = 0; i < 40; ++i) s.putpixel(3 * i, i, static_cast<uint8_t>(i));
+        s.putpixel(s.width - 1, s.height - 1, 1);
+        // A changed palette entry shows in the picture.
+        s.palette[1] = c.driver == EGA ? 36 : 40;
+        s.registers[40] = Rgb{1, 2, 3};
+        p->beforeclose();
+        EXPECT_EQ(p->outputerror(), "");
+        SCOPED_TRACE(c.driver * 10 + c.mode);
+        expectshows(readpng(o.screenfile), s);
+    }
+}
+
+TEST(ScreenPicture, UnwritablePathIsReportedNotFatal) {
+    HeadlessOptions o;
+    o.screenfile = "/nonexistent-dir/x.png";
+    o.cycles = 2;
+    ProgramRun r = runprogram("ENTER wait:10", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.platform->outputerror(), "cannot write /nonexistent-dir/x.png\n");
+}
+
+// --- frames ----------------------------------------------------------------------
+
+TEST(Frames, WrittenEveryNCyclesAsTheScreenThenWas) {
+    std::string dir = tempname("frames");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    HeadlessOptions o;
+    o.framesdir = dir;
+    o.every = 7;
+    ProgramRun r = runprogram("ENTER wait:30", o);
+    EXPECT_EQ(r.world->cyclesrun, 30u);
+    EXPECT_EQ(r.platform->frameswritten(), 4u);
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"frame00001.png", "frame00002.png", "frame00003.png", "frame00004.png"}));
+    // Frame k is the screen after cycle 7k: the same as a run cut there.
+    for (int k : {1, 4}) {
+        HeadlessOptions cut;
+        cut.cycles = static_cast<uint64_t>(7 * k);
+        ProgramRun c = runprogram("ENTER wait:30", cut);
+        SCOPED_TRACE(k);
+        expectshows(readpng(dir + "/frame0000" + std::to_string(k) + ".png"), c.platform->surface);
+    }
+}
+
+TEST(Frames, UnwritableDirectoryStopsFramesNotTheRun) {
+    HeadlessOptions o;
+    o.framesdir = "/nonexistent-dir/frames";
+    o.every = 5;
+    ProgramRun r = runprogram("ENTER wait:20", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.world->cyclesrun, 20u);
+    EXPECT_EQ(r.platform->outputerror(),
+              "cannot write /nonexistent-dir/frames/frame00001.png; no further frames written\n");
+}
+
+// --- the score log ---------------------------------------------------------------
+
+struct Row {
+    long breeding, cycle, colony, score, zaprate, breedmethods, rank;
+};
+
+std::vector<Row> readrows(const std::string& csv, std::string& header) {
+    std::istringstream in(csv);
+    std::getline(in, header);
+    std::vector<Row> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        Row r{};
+        char extra;
+        if (std::sscanf(line.c_str(), "%ld,%ld,%ld,%ld,%ld,%ld,%ld%c", &r.breeding, &r.cycle, &r.colony, &r.score,
+                        &r.zaprate, &r.breedmethods, &r.rank, &extra) != 7)
+            ADD_FAILURE() << "bad row: " << line;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Runs the program with the score log attached, as the runner does.
+struct LoggedRun {
+    ProgramRun run;
+    std::string csv;
+};
+
+LoggedRun loggedrun(const std::string& keys, HeadlessOptions o = {}) {
+    LoggedRun out;
+    std::string path = tempname("scores.csv");
+    ScoreLog log;
+    EXPECT_TRUE(log.open(path)) << log.error;
+    out.run.platform = makeplatform(keys, o);
+    out.run.platform->capture = &out.run.out;
+    out.run.world = std::make_unique<World>(*out.run.platform);
+    log.attach(*out.run.world);
+    out.run.status = quorlmain(*out.run.world);
+    EXPECT_TRUE(log.close()) << log.error;
+    out.csv = slurp(path);
+    return out;
+}
+
+TEST(ScoreLog, OneRowPerActiveColonyAtEveryBreeding) {
+    LoggedRun r = loggedrun("ENTER wait:6200");
+    World& w = *r.run.world;
+    std::string header;
+    std::vector<Row> rows = readrows(r.csv, header);
+    EXPECT_EQ(header, "breeding,cycle,colony,score,zaprate,breedmethods,rank");
+    ASSERT_EQ(w.breedingsrun, 3u);
+    int n = w.params.colonycount;
+    ASSERT_EQ(rows.size(), size_t(3 * n));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        long b = static_cast<long>(i / n) + 1;
+        EXPECT_EQ(rows[i].breeding, b);
+        EXPECT_EQ(rows[i].cycle, 2048 * b);
+        EXPECT_EQ(rows[i].colony, static_cast<long>(i % n));
+    }
+    // The last breeding's rows are what the program holds and shows now.
+    ASSERT_TRUE(w.scoresshown);
+    for (int i = 0; i < n; ++i) {
+        const Row& row = rows[rows.size() - n + i];
+        const Colony& c = *w.colonies[i];
+        EXPECT_EQ(row.score, c.score) << i;
+        EXPECT_EQ(row.zaprate, c.zaprate) << i;
+        EXPECT_EQ(row.breedmethods, c.breedmethods) << i;
+        EXPECT_EQ(w.colonyrank[row.rank], i) << i;
+        EXPECT_EQ(std::atol(w.scoretext[i]), row.score) << i;
+    }
+}
+
+TEST(ScoreLog, RanksArePlacesInTheColonyRanking) {
+    // Each breeding's ranks are a permutation of 0..n-1.
+    LoggedRun r = loggedrun("ENTER wait:20000");
+    std::string header;
+    std::vector<Row> rows = readrows(r.csv, header);
+    int n = r.run.world->params.colonycount;
+    ASSERT_EQ(rows.size() % n, 0u);
+    for (size_t at = 0; at < rows.size(); at += n) {
+        std::vector<long> ranks;
+        for (int i = 0; i < n; ++i) ranks.push_back(rows[at + i].rank);
+        std::sort(ranks.begin(), ranks.end());
+        for (int i = 0; i < n; ++i) EXPECT_EQ(ranks[i], i) << "breeding " << rows[at].breeding;
+    }
+}
+
+TEST(ScoreLog, NoBreedingOnlyTheHeader) {
+    LoggedRun r = loggedrun("ENTER wait:100");
+    EXPECT_EQ(r.csv, "breeding,cycle,colony,score,zaprate,breedmethods,rank\n");
+}
+
+TEST(ScoreLog, UnwritableFile) {
+    ScoreLog log;
+    EXPECT_FALSE(log.open("/nonexistent-dir/s.csv"));
+    EXPECT_EQ(log.error, "cannot write /nonexistent-dir/s.csv");
+    EXPECT_FALSE(log.open("/dev/full"));
+    EXPECT_EQ(log.error, "cannot write /dev/full");
+    // A write that fails later stops the log with a message; the run goes on.
+    ScoreLog full;
+    ASSERT_TRUE(full.open(tempname("s.csv")));
+    std::fclose(full.file);
+    full.file = std::fopen("/dev/full", "w");
+    full.path = "/dev/full";
+    ASSERT_NE(full.file, nullptr);
+    auto p = makeplatform("ENTER wait:5000");
+    World w(*p);
+    full.attach(w);
+    EXPECT_EQ(quorlmain(w), 0);
+    EXPECT_EQ(w.cyclesrun, 5000u);
+    EXPECT_FALSE(full.close());
+    EXPECT_NE(full.error.find("cannot write /dev/full"), std::string::npos) << full.error;
+}
+
+// --- the progress line -------------------------------------------------------------
+
+TEST(Progress, CyclesOfTotalSpeedAndTimeLeftRedrawnInPlace) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    Progress p;
+    p.out = f;
+    p.total = 1000000;
+    p.started = nowseconds() - 2.0;
+    p.update(250000);
+    p.update(260000);  // too soon after the last: not shown
+    p.lastshown -= 1.0;
+    p.update(1000000);
+    p.clear();
+    std::rewind(f);
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    ASSERT_EQ(text.rfind("\rcycle 250000 of 1000000, ", 0), 0u) << text;
+    EXPECT_NE(text.find("cycles/s, 6 s left\r"), std::string::npos) << text;
+    EXPECT_EQ(text.find("260000"), std::string::npos) << text;
+    EXPECT_NE(text.find("\rcycle 1000000 of 1000000"), std::string::npos) << text;
+    // The clearing blanks cover the longest line shown.
+    size_t last = text.rfind('\r', text.size() - 2);
+    EXPECT_EQ(text.substr(last + 1, text.size() - last - 2).find_first_not_of(' '), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorl::test
