@@ -67,6 +67,8 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
     std::string why;
     if (!permutation(w.colonyrank, MAXCOLONIES, p.colonycount, why)) return "colonyrank: " + why;
     int top = toplimit(w);
+    bool screenchanged =
+        limits.lastmaxx >= 0 && (limits.lastmaxx != w.maxx || limits.lastmaxy != w.maxy || limits.lasttop != top);
     for (int c = 0; c < p.colonycount; ++c) {
         const Colony& col = *w.colonies[c];
         std::string cn = "colony " + num(c) + ": ";
@@ -93,7 +95,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             if (a->trailfull != 0 && a->trailfull != 1) return ant(c, j) + "trailfull " + num(a->trailfull);
             if (a->footprint > FPBLOCKED) return ant(c, j) + "footprint " + num(a->footprint);
             bool stood = limits.lastx && limits.lastx[c * MAXANTS + j] == a->x && limits.lasty[c * MAXANTS + j] == a->y;
-            if ((a->x < 0 || a->x > w.maxx || a->y <= top || a->y > w.maxy) && !stood)
+            if ((a->x < 0 || a->x > w.maxx || a->y <= top || a->y > w.maxy) && !stood && !screenchanged)
                 return ant(c, j) + "position " + num(a->x) + "," + num(a->y) + " outside the playfield";
             for (int s = 0; s < states && !stale; ++s) {
                 for (int f = 0; f < FOOTPRINTS; ++f)
@@ -109,6 +111,9 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
 
 void Allowance::update(const World& w) {
     known = true;
+    maxx = w.maxx;
+    maxy = w.maxy;
+    top = toplimit(w);
     int16_t count = w.params.statesperant;
     for (int c = 0; c < MAXCOLONIES; ++c) {
         if (!w.colonies[c]) continue;

@@ -26,6 +26,11 @@ struct InvariantLimits {
     // or be put outside.
     const int16_t* lastx = nullptr;
     const int16_t* lasty = nullptr;
+    // The screen at the last check. When it has changed since (a step of
+    // the 4-colour mode on return from a text screen can follow the keys
+    // that placed ants afresh), ants placed for the old screen may stand
+    // outside the new one; from then on the rule above holds for them.
+    int16_t lastmaxx = -1, lastmaxy = -1, lasttop = -1;
     // Set between a file load and the next move: a heading read from a
     // file may lie beyond the ant's headings until its move reduces it.
     bool headingsunsettled = false;
@@ -52,6 +57,7 @@ struct Allowance {
     bool stale[ANTRECORDS] = {};
     bool wasinactive[ANTRECORDS] = {};
     uint64_t stalereactivated = 0;  // ants that became active with such a genome
+    int16_t maxx = -1, maxy = -1, top = -1;
     bool known = false;
     // Call after every check.
     void update(const World& w);
@@ -60,6 +66,9 @@ struct Allowance {
         if (known) {
             l.lastx = x;
             l.lasty = y;
+            l.lastmaxx = maxx;
+            l.lastmaxy = maxy;
+            l.lasttop = top;
         }
         if (tolerstale) l.stalegenome = stale;
         return l;

@@ -119,7 +119,20 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     // The screen narrows under the ant: it stays where it stood.
     w.maxx = 319;
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
+    allowance.update(w);
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     a.x = 501;
+    EXPECT_NE(checkinvariants(w, allowance.limits()).find("outside the playfield"), std::string::npos);
+    // Placed afresh for a wider screen that then narrows before the check.
+    a.x = 501;
+    allowance.update(w);
+    w.maxx = 639;
+    a.x = 600;
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
+    w.maxx = 319;
+    allowance.update(w);
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
+    a.x = 601;
     EXPECT_NE(checkinvariants(w, allowance.limits()).find("outside the playfield"), std::string::npos);
     // Stepping into the band from the playfield is a fault.
     a.x = 100;

@@ -150,7 +150,12 @@ class SoakPlatform : public HeadlessPlatform {
     void check(const char* when) {
         if (!world || !world->colonies[MAXCOLONIES - 1] || !world->colonies[MAXCOLONIES - 1]->ants[MAXANTS - 1]) return;
         std::string why = checkinvariants(*world, allowance_.limits());
-        if (!why.empty()) throw SoakStop{std::string(when) + ": " + why};
+        if (!why.empty()) {
+            const World& w = *world;
+            throw SoakStop{std::string(when) + ": " + why + "\nadapter " + std::to_string(w.graphdriver) + " mode " +
+                           std::to_string(w.graphmode) + ", " + std::to_string(w.maxx + 1) + "x" +
+                           std::to_string(w.maxy + 1) + "\nlast keys read:" + lastkeys()};
+        }
         allowance_.update(*world);
     }
 
@@ -180,6 +185,7 @@ class SoakPlatform : public HeadlessPlatform {
     int getch() override {
         screenwaiting_ = false;
         int k = HeadlessPlatform::getch();
+        recent_[recentcount_++ % RECENT] = k;
         if (extended_) {
             extended_ = false;
             return k;
@@ -204,6 +210,19 @@ class SoakPlatform : public HeadlessPlatform {
     Allowance allowance_;
     bool extended_ = false;
     bool screenwaiting_ = false;
+    // The last key codes read, for the report of a failure.
+    static constexpr size_t RECENT = 40;
+    int recent_[RECENT] = {};
+    size_t recentcount_ = 0;
+    std::string lastkeys() const {
+        std::string s;
+        for (size_t i = recentcount_ > RECENT ? recentcount_ - RECENT : 0; i < recentcount_; ++i) {
+            int k = recent_[i % RECENT];
+            s += ' ';
+            s += k > 32 && k < 127 ? std::string(1, static_cast<char>(k)) : std::to_string(k);
+        }
+        return s;
+    }
 };
 
 // The scratch directory of one session, and the way back.
