@@ -56,6 +56,19 @@ void resumegraphics(World& w) {
     if (w.params.thicklines) setlinestyle(w.platform.surface, 3);
 }
 
+void foldposition(const World& w, int16_t& x, int16_t& y) {
+    int16_t top = toplimit(w);
+    if (w.maxx > 0 && (x > w.maxx || x < 0)) x = static_cast<int16_t>(((x % w.maxx) + w.maxx) % w.maxx);
+    int band = w.maxy - top;
+    if (band > 0 && (y > w.maxy || y <= top)) y = static_cast<int16_t>(top + 1 + ((y % band) + band) % band);
+}
+
+void foldants(World& w) {
+    for (Colony* c : w.colonies)
+        if (c)
+            for (Ant* a : c->ants) foldposition(w, a->x, a->y);
+}
+
 void entertextmode(World& w) {
     w.platform.restorecrtmode();
     w.intextmode = 1;
@@ -86,6 +99,7 @@ void scramblepalette(World& w, int16_t how) {
         w.graphmode = static_cast<int16_t>(w.graphmode + 1);
         if (w.graphmode > 4) w.graphmode = 0;
         setupgraphics(w);
+        foldants(w);
         break;
     case EGA:
         if (how == 0) {

@@ -9,6 +9,12 @@ void setupgraphics(World& w);
 void resumegraphics(World& w);
 // 0: new random palette; 1: apply it again; 2: forget it.
 void scramblepalette(World& w, int16_t how);
+// Brings a position from another screen into the playfield, below the
+// score band; a position already inside stays as it is.
+void foldposition(const World& w, int16_t& x, int16_t& y);
+// Folds all 42 ants after the screen's geometry changed, so none is left
+// outside the playfield where it could never move again.
+void foldants(World& w);
 // Switches to text mode for a text screen.
 void entertextmode(World& w);
 

@@ -29,23 +29,10 @@ class CheckedPlatform : public quorl::HeadlessPlatform {
         }
         HeadlessPlatform::cycledone(w);
     }
-    // A screen may wait for a key in graphics mode (on the 4-colour adapter
-    // "p" in the panel steps the mode), where the headless platform lets a
-    // key through only after a cycle: give such a wait its key at once.
-    void textwait() override {
-        screenwaiting_ = true;
-        HeadlessPlatform::textwait();
-    }
-    bool kbhit() override { return screenwaiting_ || HeadlessPlatform::kbhit(); }
-    int getch() override {
-        screenwaiting_ = false;
-        return HeadlessPlatform::getch();
-    }
 
   private:
     bool first_ = true;
     bool sound_ = false;
-    bool screenwaiting_ = false;
     quorl::test::Allowance allowance_;
 };
 

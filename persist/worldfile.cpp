@@ -6,6 +6,7 @@
 
 #include "core/directions.h"
 #include "core/random.h"
+#include "display/screen.h"
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
 #include "platform/platform.h"
@@ -105,15 +106,6 @@ bool readworld(LayoutReader& r, WorldRecord& rec) {
     return true;
 }
 
-// Brings a position from another screen into the playfield, below the
-// score band; one already inside stays as it is.
-void foldposition(const World& w, int16_t& x, int16_t& y) {
-    int16_t top = toplimit(w);
-    if (w.maxx > 0 && x > w.maxx) x = static_cast<int16_t>(x % w.maxx);
-    int band = w.maxy - top;
-    if (band > 0 && (y > w.maxy || y <= top)) y = static_cast<int16_t>(top + 1 + y % band);
-}
-
 void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
     ant.x = a.x;
     ant.y = a.y;
@@ -185,6 +177,16 @@ void loadworld(World& w, const std::string& name) {
             storeant(w, *c.ants[j], rec->ants[static_cast<size_t>(i * p.antspercolony + j)], p.statesperant);
         }
     }
+    // The ants the file does not hold keep their genomes; bring their moves
+    // within the new state count, so none is woken later into a state that
+    // no longer exists.
+    for (int i = 0; i < MAXCOLONIES; ++i)
+        for (int j = 0; j < MAXANTS; ++j) {
+            if (i < p.colonycount && j < p.antspercolony) continue;
+            Ant& a = *colony(w, i).ants[j];
+            for (int s = 0; s < p.statesperant; ++s)
+                for (uint8_t& next : a.newstate[s]) next = static_cast<uint8_t>(next % p.statesperant);
+        }
     rand16(w, static_cast<uint16_t>(w.seed));
     settlecounts(w, oldcolonycount);
     setdirections(w, 2);

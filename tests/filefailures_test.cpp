@@ -292,11 +292,10 @@ namespace quorl::test {
 namespace {
 
 // Found by the soak. A world file with fewer states than the running world
-// reads the genomes of its active ants only; the others keep transitions to
-// states the file no longer has, and a raised ant count makes them active.
-// Disabled until the world file reader brings every genome within the new
-// count.
-TEST(FileFailures, DISABLED_AWorldWithFewerStatesLeavesNoAntToWakeBeyondThem) {
+// holds the genomes of its active ants only; the others must not keep
+// transitions to states the file no longer has, or a raised ant count wakes
+// them there.
+TEST(FileFailures, AWorldWithFewerStatesLeavesNoAntToWakeBeyondThem) {
     TempDir dir;
     fs::path file = dir.path / "few.wld";
     {

@@ -41,13 +41,6 @@ bool permutation(const int16_t* table, int size, int n, std::string& why) {
     return true;
 }
 
-bool genomeinrange(const Ant& a, int states) {
-    for (int s = 0; s < states; ++s)
-        for (int f = 0; f < FOOTPRINTS; ++f)
-            if (a.newstate[s][f] >= states) return false;
-    return true;
-}
-
 std::string ant(int c, int j) { return "colony " + std::to_string(c) + " ant " + std::to_string(j) + ": "; }
 
 }  // namespace
@@ -84,10 +77,9 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             if (!headingcount(a->directions)) return ant(c, j) + "directions " + num(a->directions);
             if (a->direction >= a->directions && !limits.headingsunsettled)
                 return ant(c, j) + "direction " + num(a->direction) + " of " + num(a->directions);
-            bool stale = limits.stalegenome && limits.stalegenome[c * MAXANTS + j];
             int allowed = limits.statesallowed ? limits.statesallowed[c * MAXANTS + j] : 0;
             if (allowed < states) allowed = states;
-            if (a->state >= allowed && !stale)
+            if (a->state >= allowed)
                 return ant(c, j) + "state " + num(a->state) + " with statesperant " + num(states);
             if (a->energy < -MAXENERGY || a->energy > MAXENERGY) return ant(c, j) + "energy " + num(a->energy);
             if (a->trailpos < 0 || a->trailpos >= p.traillength)
@@ -97,7 +89,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             bool stood = limits.lastx && limits.lastx[c * MAXANTS + j] == a->x && limits.lasty[c * MAXANTS + j] == a->y;
             if ((a->x < 0 || a->x > w.maxx || a->y <= top || a->y > w.maxy) && !stood && !screenchanged)
                 return ant(c, j) + "position " + num(a->x) + "," + num(a->y) + " outside the playfield";
-            for (int s = 0; s < states && !stale; ++s) {
+            for (int s = 0; s < states; ++s) {
                 for (int f = 0; f < FOOTPRINTS; ++f)
                     if (a->newstate[s][f] >= states)
                         return ant(c, j) + "newstate[" + num(s) + "][" + num(f) + "] is " + num(a->newstate[s][f]) +
@@ -122,14 +114,6 @@ void Allowance::update(const World& w) {
             if (!a) continue;
             int16_t& al = states[c * MAXANTS + j];
             if (a->state < count || al < count) al = count;
-            int i = c * MAXANTS + j;
-            bool active = c < w.params.colonycount && j < w.colonies[c]->antcount;
-            if (!active || stale[i]) {
-                bool was = stale[i];
-                stale[i] = !genomeinrange(*a, count);
-                if (active && was && wasinactive[i]) ++stalereactivated;
-            }
-            wasinactive[i] = !active;
             x[c * MAXANTS + j] = a->x;
             y[c * MAXANTS + j] = a->y;
         }

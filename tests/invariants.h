@@ -34,11 +34,6 @@ struct InvariantLimits {
     // Set between a file load and the next move: a heading read from a
     // file may lie beyond the ant's headings until its move reduces it.
     bool headingsunsettled = false;
-    // Per ant record: the ant's genome and state are not checked. A world
-    // load sets the state count but reads the genomes of the active ants
-    // only, so an inactive ant can keep transitions beyond the new count and
-    // take them once a raised ant or colony count makes it active.
-    const bool* stalegenome = nullptr;
 };
 
 // The first rule broken, described; empty when the world is sound.
@@ -51,12 +46,6 @@ struct Allowance {
     int16_t states[ANTRECORDS] = {};
     int16_t x[ANTRECORDS] = {};
     int16_t y[ANTRECORDS] = {};
-    // Inactive ants whose genome leads beyond statesperant, and active ones
-    // that were such when they became active, until their genome is sound
-    // again (breeding, a state-count change or a new creation).
-    bool stale[ANTRECORDS] = {};
-    bool wasinactive[ANTRECORDS] = {};
-    uint64_t stalereactivated = 0;  // ants that became active with such a genome
     int16_t maxx = -1, maxy = -1, top = -1;
     bool known = false;
     // Call after every check.
@@ -70,11 +59,8 @@ struct Allowance {
             l.lastmaxy = maxy;
             l.lasttop = top;
         }
-        if (tolerstale) l.stalegenome = stale;
         return l;
     }
-    // Whether the ants of stale genomes are passed over; off, they fail.
-    bool tolerstale = false;
 };
 
 }  // namespace quorl::test

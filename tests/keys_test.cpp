@@ -373,7 +373,10 @@ TEST(Keys, ModeSwitchRoundTripFoldsPositionsIntoThePlayfield) {
     EXPECT_EQ(w.maxy, 479);
     EXPECT_EQ(w.paused, 0) << "the way back resumes the graphics screen";
     EXPECT_EQ(first.x, fx) << "positions are not scaled back";
-    EXPECT_EQ(first.y, fy);
+    // ...but an ant in what is now the score band is folded below it.
+    EXPECT_EQ(first.y, fy <= 30 ? 31 + fy % (479 - 30) : fy);
+    for (Colony* c : w.colonies)
+        for (Ant* a : c->ants) EXPECT_GT(a->y, 30);
 }
 
 TEST(Keys, ModeSwitchOnA4ColourAdapterOnlyDrawsTheScoreLine) {
@@ -390,6 +393,28 @@ TEST(Keys, ModeSwitchOnA4ColourAdapterOnlyDrawsTheScoreLine) {
     EXPECT_EQ(w.maxx, 319);
     EXPECT_EQ(colony(w, 0).ants[0]->x, x);
     EXPECT_EQ(w.scoresshown, 1);
+}
+
+// Stepping the CGA modes changes the screen's width; an ant beyond the new
+// edge is folded in instead of being left where it can never move again.
+TEST(Keys, CgaModeStepsKeepAntsOnTheScreen) {
+    HeadlessOptions o;
+    o.driver = CGA;
+    o.mode = 4;
+    Started s = startworld("", o);
+    World& w = *s;
+    for (int k = 0; k < 4; ++k) docommand(w, 'p');
+    ASSERT_EQ(w.graphmode, 4);
+    ASSERT_EQ(w.maxx, 639);
+    Ant& a = *colony(w, 0).ants[0];
+    a.x = 600;
+    a.y = 150;
+    docommand(w, 'p');
+    ASSERT_EQ(w.graphmode, 0);
+    EXPECT_EQ(a.x, 600 % 319);
+    EXPECT_EQ(a.y, 150);
+    for (Colony* c : w.colonies)
+        for (Ant* t : c->ants) EXPECT_LE(t->x, w.maxx);
 }
 
 TEST(Keys, TextScreensComeBackToACleanGraphicsScreen) {

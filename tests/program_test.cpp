@@ -136,3 +136,19 @@ TEST(Program, MouseItemsPassWithoutAMouse) {
 
 }  // namespace
 }  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+// "p" in the panel on the 4-colour screen steps the mode, which enters
+// graphics mode while the panel still waits: its key must still come.
+TEST(Program, PanelOverAGraphicsScreenStillTakesItsKey) {
+    HeadlessOptions o;
+    o.cycles = 1000;
+    ProgramRun r = runprogram("ENTER f y p ENTER", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_LT(r.world->cyclesrun, 10u);
+}
+
+}  // namespace
+}  // namespace quorl::test

@@ -142,8 +142,6 @@ class SoakPlatform : public HeadlessPlatform {
     SoakPlatform(const HeadlessOptions& o, std::vector<ScriptItem> items, uint64_t seed, SoakResult& result,
                  bool (&seen)[66])
         : HeadlessPlatform(o, std::move(items)), rng_(seed ^ 0xDA4A6Eull), result_(result), seen_(seen) {}
-    ~SoakPlatform() override { result_.staleactivated += allowance_.stalereactivated; }
-    void toleratestale(bool on) { allowance_.tolerstale = on; }
 
     World* world = nullptr;
 
@@ -170,20 +168,7 @@ class SoakPlatform : public HeadlessPlatform {
         HeadlessPlatform::cycledone(w);
     }
 
-    // A screen that waits for a key may find itself in graphics mode (on the
-    // 4-colour adapter "p" in the panel steps the mode, which enters graphics
-    // again while the panel still waits). The headless platform lets a key
-    // through in graphics mode only once a cycle has passed, and no cycle
-    // passes inside a screen, so the wait would never end: a wait announced
-    // by textwait gets its key at once.
-    void textwait() override {
-        screenwaiting_ = true;
-        HeadlessPlatform::textwait();
-    }
-    bool kbhit() override { return screenwaiting_ || HeadlessPlatform::kbhit(); }
-
     int getch() override {
-        screenwaiting_ = false;
         int k = HeadlessPlatform::getch();
         recent_[recentcount_++ % RECENT] = k;
         if (extended_) {
@@ -209,7 +194,6 @@ class SoakPlatform : public HeadlessPlatform {
     bool (&seen_)[66];
     Allowance allowance_;
     bool extended_ = false;
-    bool screenwaiting_ = false;
     // The last key codes read, for the report of a failure.
     static constexpr size_t RECENT = 40;
     int recent_[RECENT] = {};
@@ -330,7 +314,6 @@ SoakResult runsoak(const SoakOptions& options) {
         o.cycles = std::min(options.cycles - result.cycles, cap);
         uint64_t before = result.cycles;
         SoakPlatform platform(o, std::move(items), seed, result, seen);
-        platform.toleratestale(options.toleratestale);
         std::string out;
         platform.capture = &out;
         std::string failure;

@@ -16,7 +16,6 @@ struct SoakOptions {
     bool verbose = false;      // one line per session on standard error
     // Pass over ants made active with a genome a world load left beyond the
     // state count (a known fault of the world file reader), counting them.
-    bool toleratestale = true;
 };
 
 struct SoakResult {
@@ -28,7 +27,6 @@ struct SoakResult {
     int commandsseen = 0;         // distinct command keys read, of 66
     std::string unseen;           // the command keys never read
     uint64_t filesdamaged = 0;    // files spoilt between cycles before a load
-    uint64_t staleactivated = 0;  // ants made active with a stale genome (see toleratestale)
     std::string failure;          // empty when every session passed
     uint64_t failedseed = 0;
     std::string failedscript;  // where the failing session's script was kept

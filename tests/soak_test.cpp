@@ -1,7 +1,6 @@
 // The short soak runs in every build; the long one on request:
 //   QUORL_SOAK_CYCLES=1000000 build/asan/quorl-tests --gtest_filter=Soak.Long
-// with QUORL_SOAK_SEED (default 1) and QUORL_SOAK_MEANWAIT (default 100);
-// QUORL_SOAK_STRICT=1 fails on ants made active with a stale genome too.
+// with QUORL_SOAK_SEED (default 1) and QUORL_SOAK_MEANWAIT (default 100).
 #include "tests/soak.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +20,9 @@ void report(const SoakOptions& o, const SoakResult& r) {
     auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
     std::printf(
         "soak seed %llu: %llu cycles in %llu sessions (%llu cut at the cap), %llu keys read (%llu command keys, "
-        "%d of 66 distinct), %llu files damaged, %llu ants made active with a stale genome\n",
+        "%d of 66 distinct), %llu files damaged\n",
         n(o.seed), n(r.cycles), n(r.sessions), n(r.sessionscapped), n(r.keysread), n(r.commandkeys), r.commandsseen,
-        n(r.filesdamaged), n(r.staleactivated));
+        n(r.filesdamaged));
 }
 
 std::string replay(const SoakResult& r) {
@@ -66,7 +65,6 @@ TEST(Soak, Long) {
     o.seed = envnumber("QUORL_SOAK_SEED", 1);
     o.meanwait = static_cast<int>(envnumber("QUORL_SOAK_MEANWAIT", 100));
     o.verbose = true;
-    o.toleratestale = envnumber("QUORL_SOAK_STRICT", 0) == 0;
     SoakResult r = runsoak(o);
     report(o, r);
     ASSERT_EQ(r.failure, "") << replay(r);

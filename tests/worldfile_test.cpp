@@ -137,7 +137,10 @@ void roundtrip(int16_t colonies, int16_t ants, int16_t states) {
             if (read) {
                 EXPECT_EQ(cb.rank[j], j);
             } else {
-                EXPECT_EQ(t.newstate[0][0], 0xEE) << "colony " << i << " slot " << j << " is not in the file";
+                // Not in the file: the genome stays, its moves brought within
+                // the state count read.
+                EXPECT_EQ(t.turn[0][0], 0xEE) << "colony " << i << " slot " << j << " is not in the file";
+                EXPECT_EQ(t.newstate[0][0], 0xEE % b->params.statesperant) << "colony " << i << " slot " << j;
                 continue;
             }
             const Ant& s = *ca.ants[ca.rank[j]];

@@ -74,6 +74,8 @@ void modeswitch(World& w) {
         w.graphdriver = w.detecteddriver;
         w.graphmode = w.detectedmode;
         setupgraphics(w);
+        // Positions are not scaled back, but none may stay in the score band.
+        foldants(w);
         resumegraphics(w);
         scramblepalette(w, 1);
         unfoldcolors(w);

@@ -40,7 +40,7 @@ bool HeadlessPlatform::keyready() {
         // Once the script is used up every request gets ESC, after any wait
         // that ends the script.
         if (script_.empty() || script_.front().kind == ScriptItem::Key) {
-            if (textmode()) return true;
+            if (textmode() || screenwaiting_) return true;
             if (inpauseloop_) {
                 // A wait cannot pass while nothing runs: it ends at once.
                 waitcycles_ = 0;
@@ -53,16 +53,16 @@ bool HeadlessPlatform::keyready() {
             case ScriptItem::Key:
                 break;
             case ScriptItem::Wait:
-                if (!inpauseloop_ && !textmode()) waitcycles_ += static_cast<uint64_t>(head.a);
+                if (!inpauseloop_ && !textscreen()) waitcycles_ += static_cast<uint64_t>(head.a);
                 script_.pop_front();
                 continue;
             case ScriptItem::Sleep:
-                if (!textmode()) virtualms_ += static_cast<uint64_t>(head.a);
+                if (!textscreen()) virtualms_ += static_cast<uint64_t>(head.a);
                 script_.pop_front();
                 continue;
             case ScriptItem::Move:
             case ScriptItem::Click:
-                if (!textmode()) return false;
+                if (!textscreen()) return false;
                 clickreadings_ = 0;
                 script_.pop_front();
                 continue;
@@ -79,6 +79,7 @@ int HeadlessPlatform::getch() {
     if (forcedquit_ || script_.empty()) {
         lastkeycycle_ = cycle_;
         waitcycles_ = 0;
+        screenwaiting_ = false;
         return 27;
     }
     int k = script_.front().a;
@@ -87,11 +88,15 @@ int HeadlessPlatform::getch() {
     if (k != 0) {
         lastkeycycle_ = cycle_;
         waitcycles_ = 0;
+        screenwaiting_ = false;
     }
     return k;
 }
 
 void HeadlessPlatform::textwait() {
+    // A text screen waits here; it may stand over a graphics screen (a mode
+    // step from inside the panel), and its key comes at once all the same.
+    screenwaiting_ = true;
     if (!text_) return;
     std::string snap = console.text();
     snap += "\f\n";

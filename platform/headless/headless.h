@@ -104,6 +104,8 @@ class HeadlessPlatform : public Platform {
     // Settles sleep and wait items at the head; true when a key is at the
     // head and due now.
     bool keyready();
+    // A text screen is waiting for its key.
+    bool textscreen() const { return textmode() || screenwaiting_; }
     void writeframe();
     void adderror(const std::string& e);
 
@@ -114,6 +116,7 @@ class HeadlessPlatform : public Platform {
     uint64_t waitcycles_ = 0;  // pending wait: cycles after the last key
     bool forcedquit_ = false;
     bool inpauseloop_ = false;
+    bool screenwaiting_ = false;
     int clickreadings_ = 0;
     uint64_t virtualms_ = 0;
     int64_t clockstart_ = 0;
