@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -82,6 +83,8 @@ bool SdlPlatform::openwindow() {
     SDL_DisplayMode dm;
     const int refresh = SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.refresh_rate >= 30 ? dm.refresh_rate : 60;
     frameus_ = 1000000 / static_cast<uint64_t>(refresh);
+    const char* stats = SDL_getenv("QUORL_STATS");
+    stats_ = stats && *stats;
 
     window_ = SDL_CreateWindow(PLAINTITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -309,13 +312,20 @@ void SdlPlatform::service() {
         // The speed counts only time the simulation runs.
         titlems_ = ms;
         titlecycles_ = cycles_;
+        titleframes_ = frames_;
     } else if (title_ == PAUSETITLE) {
         settitle(PLAINTITLE);  // running again; the speed follows in a second
     } else if (ms >= titlems_ + 1000) {
         const double cps = static_cast<double>(cycles_ - titlecycles_) * 1000.0 / static_cast<double>(ms - titlems_);
         settitle(speedtitle(cps));
+        if (stats_) {
+            const double fps =
+                static_cast<double>(frames_ - titleframes_) * 1000.0 / static_cast<double>(ms - titlems_);
+            std::fprintf(stderr, "quorl: %.0f cycles/s, %.1f frames/s\n", cps, fps);
+        }
         titlems_ = ms;
         titlecycles_ = cycles_;
+        titleframes_ = frames_;
     }
 }
 
@@ -399,6 +409,7 @@ void SdlPlatform::present() {
         if (c.w > 0 && c.h > 0) SDL_RenderFillRect(renderer_, &r);
     }
     SDL_RenderPresent(renderer_);
+    ++frames_;
     dirty_ = false;
 }
 

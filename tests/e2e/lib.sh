@@ -1,13 +1,14 @@
 # Helpers for driving quorl in a virtual X server. Source after setting
-# quorl (the program) and work (an empty directory, the program's current
-# directory).
+# quorl (the program), work (an empty directory, the program's current
+# directory) and, for the screen readers, tool (quorl-e2e) and headless
+# (quorl-headless). screensize chooses the virtual screen.
 
 # Background jobs keep the default SIGINT, as a program started from a
 # terminal has it.
 set -m
 
 startx() {
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${screensize:-1600x1200}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfbpid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
@@ -25,11 +26,20 @@ stopx() {
     wait 2>/dev/null || true
 }
 
-# Starts quorl; sets pid and wid (its window).
+nowms() { date +%s%3N; }
+
+# Starts quorl; sets pid, wid (its window, once shown) and startms.
 startquorl() {
+    startms=$(nowms)
     (cd "$work" && exec "$quorl" >"$work/out" 2>"$work/err") &
     pid=$!
-    wid=$(timeout 10 xdotool search --sync --name '^QUORL' 2>/dev/null | head -1) || true
+    wid=
+    for _ in $(seq 500); do
+        wid=$(xdotool search --onlyvisible --pid "$pid" --name '^QUORL' 2>/dev/null | head -1) || true
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "quorl ended before its window appeared"
+        sleep 0.02
+    done
     [ -n "$wid" ] || fail "no window appeared"
 }
 
@@ -76,4 +86,29 @@ cleanexit() {
 colours() {
     import -window "$wid" "$work/shot.png" 2>/dev/null || fail "no screenshot"
     convert "$work/shot.png" -format %k info:
+}
+
+# The text the window shows, read back from its pixels.
+screentext() { "$tool" text "$wid"; }
+
+# Snapshot N (from 1) of a quorl-headless --text file, without its form feed.
+snapshot() {
+    awk -v n="$1" '$0 == "\f" {k++; next} k == n - 1' "$2"
+}
+
+# Waits up to 10 s for the window to show the text in a file.
+waittext() {
+    for _ in $(seq 100); do
+        screentext >"$work/shown.txt"
+        cmp -s "$work/shown.txt" "$1" && return 0
+        sleep 0.1
+    done
+    diff "$1" "$work/shown.txt" || true
+    fail "the window does not show $(basename "$1") (diff above: expected, shown)"
+}
+
+# Pixels of an RGB colour (like 555555) in the window now.
+countcolour() {
+    import -window "$wid" "$work/count.png" 2>/dev/null || fail "no screenshot"
+    convert "$work/count.png" -fill black +opaque "#$1" -fill white -opaque "#$1" -format '%[fx:round(mean*w*h)]' info:
 }
