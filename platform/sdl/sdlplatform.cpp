@@ -87,7 +87,7 @@ bool SdlPlatform::openwindow() {
     stats_ = stats && *stats;
 
     window_ = SDL_CreateWindow(PLAINTITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) return false;
     title_ = PLAINTITLE;
     SDL_SetWindowMinimumSize(window_, 320, 240);
@@ -97,6 +97,9 @@ bool SdlPlatform::openwindow() {
         closewindow();
         return false;
     }
+    // Shown only now: a renderer may have to make the window anew, and the
+    // desktop would see it come, go and come back.
+    SDL_ShowWindow(window_);
     text_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TEXTW, TEXTH);
     if (text_) SDL_SetTextureScaleMode(text_, SDL_ScaleModeNearest);
     argb_.assign(static_cast<size_t>(TEXTW) * TEXTH, 0);
@@ -547,7 +550,11 @@ void SdlPlatform::pauseloop(bool entering) {
     inpauseloop_ = entering;
     if (entering) paused_ = true;
     updatepointer();
-    if (entering) service();
+    if (entering) {
+        // The picture stops with the title's word "paused", not a frame later.
+        nextframe_ = 0;
+        service();
+    }
 }
 
 }  // namespace quorl

@@ -18,10 +18,24 @@ startx() {
     export DISPLAY=":$(cat "$work/display")"
     unset WAYLAND_DISPLAY
     export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+    # quorl's current directory: it holds only what the program writes.
+    mkdir -p "$work/run"
+    # A desktop's window manager does full screen; a small one stands in
+    # where a test needs it (wm=1). The server has only its built-in font.
+    if [ -n "${wm:-}" ]; then
+        evilwm -fn fixed >/dev/null 2>"$work/wm.log" &
+        wmpid=$!
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.05
+        done
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "the window manager did not start"
+    fi
 }
 
 stopx() {
     [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
     [ -n "${xvfbpid:-}" ] && kill "$xvfbpid" 2>/dev/null
     wait 2>/dev/null || true
 }
@@ -31,7 +45,7 @@ nowms() { date +%s%3N; }
 # Starts quorl; sets pid, wid (its window, once shown) and startms.
 startquorl() {
     startms=$(nowms)
-    (cd "$work" && exec "$quorl" >"$work/out" 2>"$work/err") &
+    (cd "$work/run" && exec "$quorl" >"$work/out" 2>"$work/err") &
     pid=$!
     wid=
     for _ in $(seq 500); do
@@ -51,6 +65,18 @@ fail() {
 }
 
 title() { xdotool getwindowname "$wid" 2>/dev/null || true; }
+
+# The window's size, like 1280x960.
+windowsize() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+
+# Waits up to 10 s for the window to have a size.
+waitsize() {
+    for _ in $(seq 100); do
+        [ "$(windowsize)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the window is $(windowsize), expected $1"
+}
 
 # Waits up to 10 s for the title to match a pattern.
 waittitle() {

@@ -65,7 +65,7 @@ key Return
 waittitle 'cycles/s$'
 key q
 cleanexit "q after saving"
-[ -f "$work/My_set.prm" ] || fail "typed name not saved as My_set.prm: $(ls "$work")"
+[ -f "$work/run/My_set.prm" ] || fail "typed name not saved as My_set.prm: $(ls "$work/run")"
 
 echo "== mouse: a flick pauses, both buttons go on"
 startquorl
@@ -106,12 +106,12 @@ cleanexit "SIGINT"
 
 echo "== no display: no graphics hardware"
 status=0
-(cd "$work" && env -u DISPLAY "$quorl" >"$work/out" 2>"$work/err") || status=$?
+(cd "$work/run" && env -u DISPLAY "$quorl" >"$work/out" 2>"$work/err") || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status without a display"
 [ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "without a display"
 # Left to choose, SDL would take a driver that shows nothing.
 status=0
-(cd "$work" && env -u DISPLAY -u SDL_VIDEODRIVER timeout 10 "$quorl" >"$work/out" 2>"$work/err") || status=$?
+(cd "$work/run" && env -u DISPLAY -u SDL_VIDEODRIVER timeout 10 "$quorl" >"$work/out" 2>"$work/err") || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status without a display and without a chosen driver"
 [ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "without a display or a chosen driver"
 
