@@ -316,6 +316,7 @@ void SdlPlatform::service() {
         titlems_ = ms;
         titlecycles_ = cycles_;
         titleframes_ = frames_;
+        presentus_ = 0;
     } else if (title_ == PAUSETITLE) {
         settitle(PLAINTITLE);  // running again; the speed follows in a second
     } else if (ms >= titlems_ + 1000) {
@@ -324,11 +325,13 @@ void SdlPlatform::service() {
         if (stats_) {
             const double fps =
                 static_cast<double>(frames_ - titleframes_) * 1000.0 / static_cast<double>(ms - titlems_);
-            std::fprintf(stderr, "quorl: %.0f cycles/s, %.1f frames/s\n", cps, fps);
+            std::fprintf(stderr, "quorl: %.0f cycles/s, %.1f frames/s, %.0f ms presenting\n", cps, fps,
+                         static_cast<double>(presentus_) / 1000.0);
         }
         titlems_ = ms;
         titlecycles_ = cycles_;
         titleframes_ = frames_;
+        presentus_ = 0;
     }
 }
 
@@ -345,6 +348,7 @@ uint32_t SdlPlatform::textwaitms() const {
 
 void SdlPlatform::present() {
     if (!window_ || !renderer_ || minimised_) return;
+    const uint64_t startus = stats_ ? nowus() : 0;
     SDL_Texture* texture = nullptr;
     int fbw = 0;
     bool cursoron = false;
@@ -413,6 +417,7 @@ void SdlPlatform::present() {
     }
     SDL_RenderPresent(renderer_);
     ++frames_;
+    if (stats_) presentus_ += nowus() - startus;
     dirty_ = false;
 }
 

@@ -107,6 +107,7 @@ class SdlPlatform : public Platform {
     bool stats_ = false;
     uint64_t frames_ = 0;
     uint64_t titleframes_ = 0;
+    uint64_t presentus_ = 0;  // time spent presenting since the last report
     bool paused_ = false;
     bool inpauseloop_ = false;
 
