@@ -133,8 +133,9 @@ waittext() {
     fail "the window does not show $(basename "$1") (diff above: expected, shown)"
 }
 
-# Pixels of an RGB colour (like 555555) in the window now.
+# Pixels of an RGB colour (like 555555) in the window now, or in a part of
+# it (like 1280x898+0+62).
 countcolour() {
     import -window "$wid" "$work/count.png" 2>/dev/null || fail "no screenshot"
-    convert "$work/count.png" -fill black +opaque "#$1" -fill white -opaque "#$1" -format '%[fx:round(mean*w*h)]' info:
+    convert "$work/count.png" -crop "${2:-100%}" +repage -fill black +opaque "#$1" -fill white -opaque "#$1" -format '%[fx:round(mean*w*h)]' info:
 }
