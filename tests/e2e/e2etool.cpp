@@ -55,8 +55,8 @@ Window windowarg(const char* s) {
 Image grab(Display* d, Window win) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, win, &a)) die("no such window");
-    XImage* xi = XGetImage(d, win, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                           ZPixmap);
+    XImage* xi =
+        XGetImage(d, win, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (!xi) die("cannot read the window's pixels");
     Image img;
     img.w = a.width;
@@ -172,8 +172,8 @@ int picture(Window win, const char* out) {
         for (int x = 0; x < img.w; ++x) {
             const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
             if (!inside && img.at(x, y) != 0) {
-                std::printf("window %dx%d: pixel (%d,%d) outside the picture %dx%d+%d+%d is %06x\n", img.w, img.h, x,
-                            y, b.w, b.h, b.x, b.y, img.at(x, y));
+                std::printf("window %dx%d: pixel (%d,%d) outside the picture %dx%d+%d+%d is %06x\n", img.w, img.h, x, y,
+                            b.w, b.h, b.x, b.y, img.at(x, y));
                 return 1;
             }
         }
