@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures quorl in a virtual X server from outside: the CPU it uses while it
 # waits (title page, pause mode, help viewer) and its cycles per second at
-# slowdown 0 as its title shows them. Usage: window-measure.sh QUORL [SECONDS]
+# slowdown 0 as its title shows them, with the frames it presents meanwhile
+# (QUORL_STATS). Usage: window-measure.sh QUORL [SECONDS]
 set -euo pipefail
 quorl=$(realpath "$1")
 seconds=${2:-5}
@@ -9,6 +10,7 @@ work=$(mktemp -d)
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 trap 'stopx; rm -rf "$work"' EXIT
 startx
+export QUORL_STATS=1
 hz=$(getconf CLK_TCK)
 cputicks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 measure() {
@@ -41,3 +43,4 @@ sleep 0.5
 key q
 waitexit
 echo "exit status $status"
+grep 'frames/s' "$work/err" | sed 's/^/running: /'

@@ -18,9 +18,22 @@ if(QUORL_TESTS)
   target_link_libraries(quorl-window-tests PRIVATE quorlsdl GTest::gtest GTest::gtest_main)
   gtest_discover_tests(quorl-window-tests DISCOVERY_TIMEOUT 60)
 
-  # The real window under a virtual X server.
-  add_test(NAME e2e.window
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/window.sh
-      $<TARGET_FILE:quorl> $<TARGET_FILE:quorl-headless> ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(e2e.window PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  # The real window under a virtual X server, driven as a user drives it:
+  # one test per script in tests/e2e (lib.sh is their shared part). Each
+  # starts its own X server, so they run one at a time.
+  find_package(X11 REQUIRED)
+  if(NOT X11_Xfixes_FOUND)
+    message(FATAL_ERROR "The window tests need the XFIXES library (libxfixes-dev)")
+  endif()
+  add_executable(quorl-e2e ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/e2etool.cpp)
+  target_link_libraries(quorl-e2e PRIVATE quorlcore X11::X11 X11::Xfixes)
+  file(GLOB QUORL_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.sh)
+  list(REMOVE_ITEM QUORL_E2E_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/lib.sh)
+  foreach(script ${QUORL_E2E_SCRIPTS})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME e2e.${name}
+      COMMAND bash ${script} $<TARGET_FILE:quorl> $<TARGET_FILE:quorl-headless> ${CMAKE_CURRENT_SOURCE_DIR}
+        $<TARGET_FILE:quorl-e2e>)
+    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  endforeach()
 endif()

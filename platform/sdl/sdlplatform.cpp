@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -82,9 +83,11 @@ bool SdlPlatform::openwindow() {
     SDL_DisplayMode dm;
     const int refresh = SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.refresh_rate >= 30 ? dm.refresh_rate : 60;
     frameus_ = 1000000 / static_cast<uint64_t>(refresh);
+    const char* stats = SDL_getenv("QUORL_STATS");
+    stats_ = stats && *stats;
 
     window_ = SDL_CreateWindow(PLAINTITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) return false;
     title_ = PLAINTITLE;
     SDL_SetWindowMinimumSize(window_, 320, 240);
@@ -94,6 +97,9 @@ bool SdlPlatform::openwindow() {
         closewindow();
         return false;
     }
+    // Shown only now: a renderer may have to make the window anew, and the
+    // desktop would see it come, go and come back.
+    SDL_ShowWindow(window_);
     text_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TEXTW, TEXTH);
     if (text_) SDL_SetTextureScaleMode(text_, SDL_ScaleModeNearest);
     argb_.assign(static_cast<size_t>(TEXTW) * TEXTH, 0);
@@ -309,13 +315,23 @@ void SdlPlatform::service() {
         // The speed counts only time the simulation runs.
         titlems_ = ms;
         titlecycles_ = cycles_;
+        titleframes_ = frames_;
+        presentus_ = 0;
     } else if (title_ == PAUSETITLE) {
         settitle(PLAINTITLE);  // running again; the speed follows in a second
     } else if (ms >= titlems_ + 1000) {
         const double cps = static_cast<double>(cycles_ - titlecycles_) * 1000.0 / static_cast<double>(ms - titlems_);
         settitle(speedtitle(cps));
+        if (stats_) {
+            const double fps =
+                static_cast<double>(frames_ - titleframes_) * 1000.0 / static_cast<double>(ms - titlems_);
+            std::fprintf(stderr, "quorl: %.0f cycles/s, %.1f frames/s, %.0f ms presenting\n", cps, fps,
+                         static_cast<double>(presentus_) / 1000.0);
+        }
         titlems_ = ms;
         titlecycles_ = cycles_;
+        titleframes_ = frames_;
+        presentus_ = 0;
     }
 }
 
@@ -332,6 +348,7 @@ uint32_t SdlPlatform::textwaitms() const {
 
 void SdlPlatform::present() {
     if (!window_ || !renderer_ || minimised_) return;
+    const uint64_t startus = stats_ ? nowus() : 0;
     SDL_Texture* texture = nullptr;
     int fbw = 0;
     bool cursoron = false;
@@ -399,6 +416,8 @@ void SdlPlatform::present() {
         if (c.w > 0 && c.h > 0) SDL_RenderFillRect(renderer_, &r);
     }
     SDL_RenderPresent(renderer_);
+    ++frames_;
+    if (stats_) presentus_ += nowus() - startus;
     dirty_ = false;
 }
 
@@ -536,7 +555,11 @@ void SdlPlatform::pauseloop(bool entering) {
     inpauseloop_ = entering;
     if (entering) paused_ = true;
     updatepointer();
-    if (entering) service();
+    if (entering) {
+        // The picture stops with the title's word "paused", not a frame later.
+        nextframe_ = 0;
+        service();
+    }
 }
 
 }  // namespace quorl

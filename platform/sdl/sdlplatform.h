@@ -102,6 +102,12 @@ class SdlPlatform : public Platform {
     uint64_t cycles_ = 0;
     uint64_t titlecycles_ = 0;
     uint64_t titlems_ = 0;
+    // QUORL_STATS set: each speed update also goes to standard error with
+    // the frames presented meanwhile, for measuring from outside.
+    bool stats_ = false;
+    uint64_t frames_ = 0;
+    uint64_t titleframes_ = 0;
+    uint64_t presentus_ = 0;  // time spent presenting since the last report
     bool paused_ = false;
     bool inpauseloop_ = false;
 

@@ -1,13 +1,14 @@
 # Helpers for driving quorl in a virtual X server. Source after setting
-# quorl (the program) and work (an empty directory, the program's current
-# directory).
+# quorl (the program), work (an empty directory, the program's current
+# directory) and, for the screen readers, tool (quorl-e2e) and headless
+# (quorl-headless). screensize chooses the virtual screen.
 
 # Background jobs keep the default SIGINT, as a program started from a
 # terminal has it.
 set -m
 
 startx() {
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${screensize:-1600x1200}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfbpid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
@@ -17,19 +18,42 @@ startx() {
     export DISPLAY=":$(cat "$work/display")"
     unset WAYLAND_DISPLAY
     export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+    # quorl's current directory: it holds only what the program writes.
+    mkdir -p "$work/run"
+    # A desktop's window manager does full screen; a small one stands in
+    # where a test needs it (wm=1). The server has only its built-in font.
+    if [ -n "${wm:-}" ]; then
+        evilwm -fn fixed >/dev/null 2>"$work/wm.log" &
+        wmpid=$!
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.05
+        done
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "the window manager did not start"
+    fi
 }
 
 stopx() {
     [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
     [ -n "${xvfbpid:-}" ] && kill "$xvfbpid" 2>/dev/null
     wait 2>/dev/null || true
 }
 
-# Starts quorl; sets pid and wid (its window).
+nowms() { date +%s%3N; }
+
+# Starts quorl; sets pid, wid (its window, once shown) and startms.
 startquorl() {
-    (cd "$work" && exec "$quorl" >"$work/out" 2>"$work/err") &
+    startms=$(nowms)
+    (cd "$work/run" && exec "$quorl" >"$work/out" 2>"$work/err") &
     pid=$!
-    wid=$(timeout 10 xdotool search --sync --name '^QUORL' 2>/dev/null | head -1) || true
+    wid=
+    for _ in $(seq 500); do
+        wid=$(xdotool search --onlyvisible --pid "$pid" --name '^QUORL' 2>/dev/null | head -1) || true
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "quorl ended before its window appeared"
+        sleep 0.02
+    done
     [ -n "$wid" ] || fail "no window appeared"
 }
 
@@ -41,6 +65,18 @@ fail() {
 }
 
 title() { xdotool getwindowname "$wid" 2>/dev/null || true; }
+
+# The window's size, like 1280x960.
+windowsize() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+
+# Waits up to 10 s for the window to have a size.
+waitsize() {
+    for _ in $(seq 100); do
+        [ "$(windowsize)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the window is $(windowsize), expected $1"
+}
 
 # Waits up to 10 s for the title to match a pattern.
 waittitle() {
@@ -76,4 +112,30 @@ cleanexit() {
 colours() {
     import -window "$wid" "$work/shot.png" 2>/dev/null || fail "no screenshot"
     convert "$work/shot.png" -format %k info:
+}
+
+# The text the window shows, read back from its pixels.
+screentext() { "$tool" text "$wid"; }
+
+# Snapshot N (from 1) of a quorl-headless --text file, without its form feed.
+snapshot() {
+    awk -v n="$1" '$0 == "\f" {k++; next} k == n - 1' "$2"
+}
+
+# Waits up to 10 s for the window to show the text in a file.
+waittext() {
+    for _ in $(seq 100); do
+        screentext >"$work/shown.txt"
+        cmp -s "$work/shown.txt" "$1" && return 0
+        sleep 0.1
+    done
+    diff "$1" "$work/shown.txt" || true
+    fail "the window does not show $(basename "$1") (diff above: expected, shown)"
+}
+
+# Pixels of an RGB colour (like 555555) in the window now, or in a part of
+# it (like 1280x898+0+62).
+countcolour() {
+    import -window "$wid" "$work/count.png" 2>/dev/null || fail "no screenshot"
+    convert "$work/count.png" -crop "${2:-100%}" +repage -fill black +opaque "#$1" -fill white -opaque "#$1" -format '%[fx:round(mean*w*h)]' info:
 }

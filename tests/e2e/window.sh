@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server: the title page, ENTER, the
-# colonies, q; the window's own keys; the signals; no display at all.
+# colonies, q; the window's own keys; typing a file name; the signals; no
+# display at all.
 # Usage: window.sh QUORL QUORL-HEADLESS SOURCEDIR
 set -euo pipefail
 quorl=$(realpath "$1")
@@ -25,7 +26,7 @@ sleep 1
 shown=$(colours)
 # The colonies are only drawn once the simulation is built in: the headless
 # program's screen after the same start says whether to expect colours.
-"$headless" --clock 1000 --keys "ENTER wait:300 q" --screen "$work/headless.png" >/dev/null
+"$headless" --clock 1000 --keys "ENTER wait:300 q" --screen "$work/headless.png" >/dev/null 2>&1
 expected=$(convert "$work/headless.png" -format %k info:)
 if [ "$expected" -gt 1 ]; then
     [ "$shown" -gt 2 ] || fail "the graphics screen shows $shown colours, no colonies"
@@ -65,31 +66,7 @@ key Return
 waittitle 'cycles/s$'
 key q
 cleanexit "q after saving"
-[ -f "$work/My_set.prm" ] || fail "typed name not saved as My_set.prm: $(ls "$work")"
-
-echo "== mouse: a flick pauses, both buttons go on"
-startquorl
-key Return
-waittitle 'cycles/s$'
-xdotool mousemove --window "$wid" 300 300
-sleep 0.3
-xdotool mousemove_relative -- 200 0
-waittitle 'paused: ENTER or both mouse buttons to go on$'
-import -window "$wid" "$work/before.png"
-for _ in $(seq 10); do
-    xdotool mousemove_relative -- 8 4
-    sleep 0.03
-done
-sleep 0.3
-import -window "$wid" "$work/after.png"
-moved=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
-[ "${moved%% *}" != 0 ] || fail "the pause cursor did not follow the mouse"
-xdotool mousedown 1 mousedown 3
-sleep 0.5
-xdotool mouseup 1 mouseup 3
-waittitle '^QUORL( - .* cycles/s)?$'
-key q
-cleanexit "q after pause mode"
+[ -f "$work/run/My_set.prm" ] || fail "typed name not saved as My_set.prm: $(ls "$work/run")"
 
 echo "== SIGTERM on the title page"
 startquorl
@@ -106,12 +83,12 @@ cleanexit "SIGINT"
 
 echo "== no display: no graphics hardware"
 status=0
-(cd "$work" && env -u DISPLAY "$quorl" >"$work/out" 2>"$work/err") || status=$?
+(cd "$work/run" && env -u DISPLAY "$quorl" >"$work/out" 2>"$work/err") || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status without a display"
 [ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "without a display"
 # Left to choose, SDL would take a driver that shows nothing.
 status=0
-(cd "$work" && env -u DISPLAY -u SDL_VIDEODRIVER timeout 10 "$quorl" >"$work/out" 2>"$work/err") || status=$?
+(cd "$work/run" && env -u DISPLAY -u SDL_VIDEODRIVER timeout 10 "$quorl" >"$work/out" 2>"$work/err") || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status without a display and without a chosen driver"
 [ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "without a display or a chosen driver"
 

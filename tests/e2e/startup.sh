@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Start-up: the window appears within a second and shows the title page, the
+# same text that quorl-headless shows, read back from the window's pixels.
+# Usage: startup.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
+set -euo pipefail
+quorl=$(realpath "$1")
+headless=$(realpath "$2")
+tool=$(realpath "$4")
+work=$(mktemp -d)
+source "$3/tests/e2e/lib.sh"
+trap 'stopx; rm -rf "$work"' EXIT
+startx
+
+"$headless" --keys q --text "$work/headless.txt" >/dev/null 2>&1
+snapshot 1 "$work/headless.txt" >"$work/title.txt"
+grep -q 'Press ENTER to begin' "$work/title.txt" || fail "quorl-headless showed no title page"
+
+startquorl
+shownms=$(($(nowms) - startms))
+waittext "$work/title.txt"
+readms=$(($(nowms) - startms))
+echo "window shown after $shownms ms, title page read back after $readms ms"
+[ "$shownms" -le 1000 ] || fail "the window took $shownms ms to appear"
+[ "$readms" -le 1000 ] || fail "the title page took $readms ms to show"
+size=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = 1280x960 ] || fail "on a 1600x1200 screen the window is $size, not twice 640x480"
+key q
+cleanexit q
+echo PASS
