@@ -12,13 +12,17 @@ tool=$(realpath "$4")
 work=$(mktemp -d)
 source "$3/tests/e2e/lib.sh"
 trap 'stopx; rm -rf "$work"' EXIT
+# A screen on which the window opens at 640x480, one window pixel to a
+# frame-buffer pixel. The virtual server draws with a software renderer whose
+# cost grows with the window's pixels; at this size the speed compared below
+# is the program's own, not the renderer's.
+screensize=800x600
 startx
 export QUORL_STATS=1
 
-# The window at twice 640x480: the score band is rows 0..30, so window rows
-# 0..61; the playfield starts at row 31.
-band() { convert "$work/shot.png" -crop 1280x62+0+0 +repage "$@"; }
-field() { convert "$work/shot.png" -crop 1280x898+0+62 +repage "$@"; }
+# The score band is rows 0..30; the playfield starts at row 31.
+band() { convert "$work/shot.png" -crop 640x31+0+0 +repage "$@"; }
+field() { convert "$work/shot.png" -crop 640x449+0+31 +repage "$@"; }
 shoot() { import -window "$wid" "$work/shot.png" 2>/dev/null || fail "no screenshot"; }
 
 # The colonies' colours as quorl-headless shows them after 50 slow cycles.
