@@ -758,8 +758,11 @@ void SdlPlatform::pauseloop(bool entering) {
     if (entering) paused_ = true;
     updatepointer();
     if (entering) {
-        // The picture stops with the title's word "paused", not a frame later.
-        nextframe_ = 0;
+        // The picture stops with the title's word "paused", not a frame later:
+        // the last frame is on screen before the title changes.
+        present();
+        nextframe_ = nowus() + frameus_;
+        if (presenter_) presenter_->waitidle();
         service();
     }
 }
