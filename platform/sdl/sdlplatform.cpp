@@ -551,11 +551,9 @@ void SdlPlatform::service() {
         const double cps = static_cast<double>(cycles_ - titlecycles_) * 1000.0 / static_cast<double>(ms - titlems_);
         settitle(speedtitle(cps));
         if (stats_) {
-            const double fps =
-                static_cast<double>(frames - titleframes_) * 1000.0 / static_cast<double>(ms - titlems_);
-            std::fprintf(stderr, "quorl: %.0f cycles/s, %.1f frames/s, %.0f ms presenting, %.0f ms drawing\n", cps,
-                         fps, static_cast<double>(presentus_) / 1000.0,
-                         static_cast<double>(drawus - titledrawus_) / 1000.0);
+            const double fps = static_cast<double>(frames - titleframes_) * 1000.0 / static_cast<double>(ms - titlems_);
+            std::fprintf(stderr, "quorl: %.0f cycles/s, %.1f frames/s, %.0f ms presenting, %.0f ms drawing\n", cps, fps,
+                         static_cast<double>(presentus_) / 1000.0, static_cast<double>(drawus - titledrawus_) / 1000.0);
         }
         titlems_ = ms;
         titlecycles_ = cycles_;
