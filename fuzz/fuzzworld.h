@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/program.h"
+#include "display/screen.h"
 #include "tests/harness.h"
 #include "tests/invariants.h"
 
@@ -42,6 +44,31 @@ inline void mustbesound(const World& w, const char* after) {
     if (why.empty()) return;
     std::fprintf(stderr, "unsound world after %s: %s\n", after, why.c_str());
     std::abort();
+}
+
+// Loads the input as a file through the reader, as the keys call it (in text
+// mode, where a message waits for its key): a sound world stays sound, and
+// runs on soundly from what was read.
+inline void loadandrun(const char* name, const uint8_t* data, size_t size,
+                       void (*load)(World&, const std::string&), const char* what) {
+    std::string path = inputfile(name, data, size);
+    quorl::test::Started s = quorl::test::startworld();
+    quorl::entertextmode(*s);
+    bool sound = quorl::test::checkinvariants(*s).empty();
+    load(*s, path);
+    if (!sound) return;
+    mustbesound(*s, what);
+    quorl::resumegraphics(*s);
+    quorl::test::Allowance allowance;
+    for (int i = 0; i < 3; ++i) {
+        quorl::runcycle(*s);
+        std::string why = quorl::test::checkinvariants(*s, allowance.limits());
+        if (!why.empty()) {
+            std::fprintf(stderr, "unsound world %d cycles after %s: %s\n", i + 1, what, why.c_str());
+            std::abort();
+        }
+        allowance.update(*s);
+    }
 }
 
 }  // namespace quorl::fuzz
