@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace quorl {
 
@@ -37,6 +39,222 @@ struct SdlPlatform::Audio {
         auto* out = reinterpret_cast<int16_t*>(stream);
         const int n = len / static_cast<int>(sizeof(int16_t));
         squarewave(out, n, a.hz.load(std::memory_order_relaxed), a.rate, a.phase);
+    }
+};
+
+namespace {
+
+// One picture for the window, copied from the screen on the cycle's thread.
+struct Frame {
+    bool text = false;
+    bool cursoron = false;
+    int w = 0, h = 0;
+    uint32_t lut[16] = {};
+    std::vector<uint8_t> pixels;  // w x h colour indices
+    Console console;
+};
+
+// An SDL renderer and its textures; every call on them comes from one thread.
+struct Drawer {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* graphics = nullptr;  // the frame buffer's mode, ARGB
+    SDL_Texture* text = nullptr;      // 640 x 400 console, ARGB
+    int texturew = 0, textureh = 0;
+    uint32_t rasterchanges = 0;  // the console the text texture holds
+    bool rastered = false;
+    std::vector<uint32_t> argb;
+
+    bool create(SDL_Window* window) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) return false;
+        text = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TEXTW, TEXTH);
+        if (text) SDL_SetTextureScaleMode(text, SDL_ScaleModeNearest);
+        argb.assign(static_cast<size_t>(TEXTW) * TEXTH, 0);
+        return true;
+    }
+
+    void destroy() {
+        if (graphics) SDL_DestroyTexture(graphics);
+        if (text) SDL_DestroyTexture(text);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        graphics = text = nullptr;
+        renderer = nullptr;
+    }
+
+    // False when nothing could be shown.
+    bool draw(const Frame& f) {
+        if (!renderer) return false;
+        SDL_Texture* texture = nullptr;
+        int fbw = 0;
+        if (f.text) {
+            if (!rastered || rasterchanges != f.console.changes) {
+                rasterconsole(f.console, argb.data());
+                if (text) SDL_UpdateTexture(text, nullptr, argb.data(), TEXTW * 4);
+                rastered = true;
+                rasterchanges = f.console.changes;
+            }
+            texture = text;
+            fbw = TEXTW;
+        } else {
+            const int w = f.w, h = f.h;
+            if (!graphics || texturew != w || textureh != h) {
+                if (graphics) SDL_DestroyTexture(graphics);
+                graphics = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+                if (!graphics) return false;
+                SDL_SetTextureScaleMode(graphics, SDL_ScaleModeNearest);
+                texturew = w;
+                textureh = h;
+            }
+            void* data = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(graphics, nullptr, &data, &pitch) != 0) return false;
+            for (int y = 0; y < h; ++y) {
+                auto* row =
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) + static_cast<ptrdiff_t>(y) * pitch);
+                const uint8_t* src = f.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+                for (int x = 0; x < w; ++x) row[x] = f.lut[src[x] & 15];
+            }
+            SDL_UnlockTexture(graphics);
+            texture = graphics;
+            fbw = w;
+        }
+        int outw = 0, outh = 0;
+        SDL_GetRendererOutputSize(renderer, &outw, &outh);
+        const Box b = screenbox(fbw, outw, outh);
+        const SDL_Rect dst{b.x, b.y, b.w, b.h};
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        if (texture) SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        if (f.text && f.cursoron) {
+            const Console& con = f.console;
+            const Box c = cursorbox(b, con.row, con.col);
+            const Console::Cell& cell =
+                con.cells[std::clamp(con.row, 0, Console::ROWS - 1)][std::clamp(con.col, 0, Console::COLS - 1)];
+            const uint32_t rgb = textcolor(cell.color & 15);
+            SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                                   static_cast<Uint8>(rgb), 255);
+            const SDL_Rect r{c.x, c.y, c.w, c.h};
+            if (c.w > 0 && c.h > 0) SDL_RenderFillRect(renderer, &r);
+        }
+        SDL_RenderPresent(renderer);
+        return true;
+    }
+};
+
+}  // namespace
+
+// Owns the renderer on a thread of its own and shows the latest frame handed
+// to it. The cycle never waits for it: a frame handed over while the previous
+// one is still being drawn replaces any frame not yet taken.
+struct SdlPlatform::Presenter {
+    explicit Presenter(std::recursive_mutex& v) : video(v) {}
+    ~Presenter() { finish(); }
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    std::recursive_mutex& video;
+    Drawer drawer;
+    bool threaded = false;  // false: the main thread draws with drawer
+    Frame staging;          // filled on the main thread, then swapped in
+
+    std::thread thread;
+    std::mutex m;
+    std::condition_variable work;  // a frame or the stop for the thread
+    std::condition_variable done;  // the thread started or finished a frame
+    Frame pending, current;
+    bool haspending = false, busy = false, stop = false;
+    int started = 0;  // 1: the thread has its renderer; -1: it has none
+    std::atomic<uint64_t> frames{0};
+    std::atomic<uint64_t> drawus{0};  // time the thread spent drawing
+
+    // Starts the thread; false when it could not make a renderer.
+    bool start(SDL_Window* window) {
+        thread = std::thread([this, window] { run(window); });
+        {
+            std::unique_lock<std::mutex> lk(m);
+            done.wait(lk, [this] { return started != 0; });
+            threaded = started > 0;
+        }
+        if (!threaded) thread.join();
+        return threaded;
+    }
+
+    void run(SDL_Window* window) {
+        bool ok = false;
+        {
+            std::lock_guard<std::recursive_mutex> v(video);
+            ok = drawer.create(window);
+        }
+        {
+            std::lock_guard<std::mutex> lk(m);
+            started = ok ? 1 : -1;
+        }
+        done.notify_all();
+        if (!ok) return;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lk(m);
+                work.wait(lk, [this] { return haspending || stop; });
+                if (stop) break;
+                std::swap(pending, current);
+                haspending = false;
+                busy = true;
+            }
+            const uint64_t t0 = nowus();
+            bool shown = false;
+            {
+                std::lock_guard<std::recursive_mutex> v(video);
+                shown = drawer.draw(current);
+            }
+            if (shown) frames.fetch_add(1, std::memory_order_relaxed);
+            drawus.fetch_add(nowus() - t0, std::memory_order_relaxed);
+            {
+                std::lock_guard<std::mutex> lk(m);
+                busy = false;
+            }
+            done.notify_all();
+        }
+        std::lock_guard<std::recursive_mutex> v(video);
+        drawer.destroy();
+    }
+
+    // Shows staging, on the thread or here; staging gets an old frame back.
+    void show() {
+        if (!threaded) {
+            std::lock_guard<std::recursive_mutex> v(video);
+            if (drawer.draw(staging)) frames.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lk(m);
+            std::swap(staging, pending);
+            haspending = true;
+        }
+        work.notify_one();
+    }
+
+    // Until the thread has shown every frame handed to it.
+    void waitidle() {
+        if (!threaded) return;
+        std::unique_lock<std::mutex> lk(m);
+        done.wait(lk, [this] { return (!haspending && !busy) || started <= 0; });
+    }
+
+    // Stops the thread, which lets go of its renderer; the window stays.
+    void finish() {
+        if (threaded) {
+            {
+                std::lock_guard<std::mutex> lk(m);
+                stop = true;
+            }
+            work.notify_one();
+            if (thread.joinable()) thread.join();
+            threaded = false;
+        } else {
+            std::lock_guard<std::recursive_mutex> v(video);
+            drawer.destroy();
+        }
     }
 };
 
@@ -91,18 +309,17 @@ bool SdlPlatform::openwindow() {
     if (!window_) return false;
     title_ = PLAINTITLE;
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    // The presenter makes its renderer while this thread waits, so nothing
+    // else touches the window meanwhile. Where it cannot, this thread draws.
+    presenter_ = std::make_unique<Presenter>(videolock_);
+    if (!presenter_->start(window_) && !presenter_->drawer.create(window_)) {
         closewindow();
         return false;
     }
+    std::lock_guard<std::recursive_mutex> video(videolock_);
     // Shown only now: a renderer may have to make the window anew, and the
     // desktop would see it come, go and come back.
     SDL_ShowWindow(window_);
-    text_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TEXTW, TEXTH);
-    if (text_) SDL_SetTextureScaleMode(text_, SDL_ScaleModeNearest);
-    argb_.assign(static_cast<size_t>(TEXTW) * TEXTH, 0);
     SDL_StartTextInput();
     openaudio();
     dirty_ = true;
@@ -138,14 +355,12 @@ void SdlPlatform::openaudiodevice() {
 }
 
 void SdlPlatform::closewindow() {
+    // The renderer goes first, with the thread that draws with it.
+    presenter_.reset();
+    std::lock_guard<std::recursive_mutex> video(videolock_);
     if (captured_) SDL_SetRelativeMouseMode(SDL_FALSE);
     captured_ = false;
-    if (graphics_) SDL_DestroyTexture(graphics_);
-    if (text_) SDL_DestroyTexture(text_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    graphics_ = text_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
 }
 
@@ -166,6 +381,7 @@ void SdlPlatform::requestquit() {
     } else {
         keys_.clear();
     }
+    std::lock_guard<std::recursive_mutex> video(videolock_);
     if (window_) SDL_HideWindow(window_);
     updatepointer();
 }
@@ -173,14 +389,20 @@ void SdlPlatform::requestquit() {
 // --- events ---------------------------------------------------------------
 
 void SdlPlatform::pump() {
+    // While the presenter draws, the events wait for the next pump.
+    std::unique_lock<std::recursive_mutex> video(videolock_, std::try_to_lock);
+    if (!video.owns_lock()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
 }
 
 void SdlPlatform::sleepforevent(uint32_t ms) {
+    // The last frame is on screen before the wait, which keeps the lock.
+    if (presenter_) presenter_->waitidle();
+    std::lock_guard<std::recursive_mutex> video(videolock_);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(ms))) handle(e);
-    pump();
+    while (SDL_PollEvent(&e)) handle(e);
 }
 
 void SdlPlatform::handle(const SDL_Event& e) {
@@ -222,7 +444,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
             }
             skipmotion_ = false;
             int outw = 0, outh = 0, winw = 0, winh = 0;
-            SDL_GetRendererOutputSize(renderer_, &outw, &outh);
+            SDL_GetWindowSizeInPixels(window_, &outw, &outh);
             SDL_GetWindowSize(window_, &winw, &winh);
             Box b = screenbox(surface.width, outw, outh);
             if (b.w <= 0 || b.h <= 0 || winw <= 0 || winh <= 0) break;
@@ -275,6 +497,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
 
 void SdlPlatform::togglefullscreen() {
     if (!window_) return;
+    std::lock_guard<std::recursive_mutex> video(videolock_);
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     dirty_ = true;
@@ -282,6 +505,7 @@ void SdlPlatform::togglefullscreen() {
 
 void SdlPlatform::updatepointer() {
     if (!window_) return;
+    std::lock_guard<std::recursive_mutex> video(videolock_);
     const bool capture = focused_ && !quitting_ && !textmode() && (paused_ || inpauseloop_);
     if (capture != captured_) {
         SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
@@ -309,13 +533,17 @@ void SdlPlatform::service() {
         nextframe_ += frameus_;
         if (nextframe_ <= us) nextframe_ = us + frameus_;
     }
+    if (titlepending_) applytitle();
     const uint64_t ms = SDL_GetTicks64();
+    const uint64_t frames = presenter_ ? presenter_->frames.load(std::memory_order_relaxed) : 0;
+    const uint64_t drawus = presenter_ ? presenter_->drawus.load(std::memory_order_relaxed) : 0;
     if (textmode() || paused_ || inpauseloop_) {
         settitle(textmode() ? PLAINTITLE : PAUSETITLE);
         // The speed counts only time the simulation runs.
         titlems_ = ms;
         titlecycles_ = cycles_;
-        titleframes_ = frames_;
+        titleframes_ = frames;
+        titledrawus_ = drawus;
         presentus_ = 0;
     } else if (title_ == PAUSETITLE) {
         settitle(PLAINTITLE);  // running again; the speed follows in a second
@@ -323,14 +551,14 @@ void SdlPlatform::service() {
         const double cps = static_cast<double>(cycles_ - titlecycles_) * 1000.0 / static_cast<double>(ms - titlems_);
         settitle(speedtitle(cps));
         if (stats_) {
-            const double fps =
-                static_cast<double>(frames_ - titleframes_) * 1000.0 / static_cast<double>(ms - titlems_);
-            std::fprintf(stderr, "quorl: %.0f cycles/s, %.1f frames/s, %.0f ms presenting\n", cps, fps,
-                         static_cast<double>(presentus_) / 1000.0);
+            const double fps = static_cast<double>(frames - titleframes_) * 1000.0 / static_cast<double>(ms - titlems_);
+            std::fprintf(stderr, "quorl: %.0f cycles/s, %.1f frames/s, %.0f ms presenting, %.0f ms drawing\n", cps, fps,
+                         static_cast<double>(presentus_) / 1000.0, static_cast<double>(drawus - titledrawus_) / 1000.0);
         }
         titlems_ = ms;
         titlecycles_ = cycles_;
-        titleframes_ = frames_;
+        titleframes_ = frames;
+        titledrawus_ = drawus;
         presentus_ = 0;
     }
 }
@@ -338,7 +566,15 @@ void SdlPlatform::service() {
 void SdlPlatform::settitle(const std::string& title) {
     if (title == title_ || !window_) return;
     title_ = title;
+    titlepending_ = true;
+    applytitle();
+}
+
+void SdlPlatform::applytitle() {
+    std::unique_lock<std::recursive_mutex> video(videolock_, std::try_to_lock);
+    if (!video.owns_lock() || !window_) return;  // the next service tries again
     SDL_SetWindowTitle(window_, title_.c_str());
+    titlepending_ = false;
 }
 
 uint32_t SdlPlatform::textwaitms() const {
@@ -347,24 +583,19 @@ uint32_t SdlPlatform::textwaitms() const {
 }
 
 void SdlPlatform::present() {
-    if (!window_ || !renderer_ || minimised_) return;
+    if (!window_ || !presenter_ || minimised_) return;
     const uint64_t startus = stats_ ? nowus() : 0;
-    SDL_Texture* texture = nullptr;
-    int fbw = 0;
-    bool cursoron = false;
+    Frame& f = presenter_->staging;
     if (textmode()) {
-        cursoron = ((SDL_GetTicks64() - blinkstart_) / BLINKMS) % 2 == 0;
+        const bool cursoron = ((SDL_GetTicks64() - blinkstart_) / BLINKMS) % 2 == 0;
         const bool changed = !showntext_ || shownchanges_ != console.changes;
         if (!dirty_ && !changed && showncursor_ == cursoron) return;
-        if (changed) {
-            rasterconsole(console, argb_.data());
-            if (text_) SDL_UpdateTexture(text_, nullptr, argb_.data(), TEXTW * 4);
-        }
+        f.text = true;
+        f.cursoron = cursoron;
+        f.console = console;
         showntext_ = true;
         shownchanges_ = console.changes;
         showncursor_ = cursoron;
-        texture = text_;
-        fbw = TEXTW;
     } else {
         const int w = surface.width, h = surface.height;
         const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -373,50 +604,19 @@ void SdlPlatform::present() {
         if (!dirty_ && !showntext_ && shownw_ == w && shownh_ == h && std::memcmp(lut, shownlut_, sizeof lut) == 0 &&
             std::memcmp(shownpixels_.data(), surface.pixels, n) == 0)
             return;
-        if (!graphics_ || texturew_ != w || textureh_ != h) {
-            if (graphics_) SDL_DestroyTexture(graphics_);
-            graphics_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            if (!graphics_) return;
-            SDL_SetTextureScaleMode(graphics_, SDL_ScaleModeNearest);
-            texturew_ = w;
-            textureh_ = h;
-        }
-        void* data = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(graphics_, nullptr, &data, &pitch) != 0) return;
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) + static_cast<ptrdiff_t>(y) * pitch);
-            const uint8_t* src = surface.pixels + static_cast<size_t>(y) * static_cast<size_t>(w);
-            for (int x = 0; x < w; ++x) row[x] = lut[src[x] & 15];
-        }
-        SDL_UnlockTexture(graphics_);
+        f.text = false;
+        f.cursoron = false;
+        f.w = w;
+        f.h = h;
+        std::memcpy(f.lut, lut, sizeof lut);
+        f.pixels.assign(surface.pixels, surface.pixels + n);
         shownpixels_.assign(surface.pixels, surface.pixels + n);
         std::memcpy(shownlut_, lut, sizeof lut);
         shownw_ = w;
         shownh_ = h;
         showntext_ = false;
-        texture = graphics_;
-        fbw = w;
     }
-    int outw = 0, outh = 0;
-    SDL_GetRendererOutputSize(renderer_, &outw, &outh);
-    const Box b = screenbox(fbw, outw, outh);
-    const SDL_Rect dst{b.x, b.y, b.w, b.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture) SDL_RenderCopy(renderer_, texture, nullptr, &dst);
-    if (cursoron) {
-        const Box c = cursorbox(b, console.row, console.col);
-        const Console::Cell& cell =
-            console.cells[std::clamp(console.row, 0, Console::ROWS - 1)][std::clamp(console.col, 0, Console::COLS - 1)];
-        const uint32_t argb = textcolor(cell.color & 15);
-        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
-                               static_cast<Uint8>(argb), 255);
-        const SDL_Rect r{c.x, c.y, c.w, c.h};
-        if (c.w > 0 && c.h > 0) SDL_RenderFillRect(renderer_, &r);
-    }
-    SDL_RenderPresent(renderer_);
-    ++frames_;
+    presenter_->show();
     if (stats_) presentus_ += nowus() - startus;
     dirty_ = false;
 }
@@ -556,8 +756,11 @@ void SdlPlatform::pauseloop(bool entering) {
     if (entering) paused_ = true;
     updatepointer();
     if (entering) {
-        // The picture stops with the title's word "paused", not a frame later.
-        nextframe_ = 0;
+        // The picture stops with the title's word "paused", not a frame later:
+        // the last frame is on screen before the title changes.
+        present();
+        nextframe_ = nowus() + frameus_;
+        if (presenter_) presenter_->waitidle();
         service();
     }
 }

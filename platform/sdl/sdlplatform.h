@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,6 @@
 #include "platform/sdl/windowparts.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace quorl {
@@ -56,18 +55,24 @@ class SdlPlatform : public Platform {
     void sleepforevent(uint32_t ms);
     // Milliseconds until the text cursor next blinks (or a frame is due).
     uint32_t textwaitms() const;
+    // Hands a changed frame to the presenter (or draws it, when the
+    // presenter has no renderer of its own).
     void present();
     void settitle(const std::string& title);
+    void applytitle();
     void updatepointer();
     void togglefullscreen();
     void requestquit();
     void pushkey(int code) { keys_.push_back(code); }
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* graphics_ = nullptr;  // the frame buffer's mode, ARGB
-    SDL_Texture* text_ = nullptr;      // 640 x 400 console, ARGB
-    int texturew_ = 0, textureh_ = 0;
+    // Drawing runs on a thread of its own so that a present that waits for
+    // the display never holds up the cycle. SDL's renderer watches window
+    // events on the thread that pumps them, so pumping and drawing take
+    // this lock in turn; the cycle only ever tries it.
+    std::recursive_mutex videolock_;
+    struct Presenter;
+    std::unique_ptr<Presenter> presenter_;
     bool videoup_ = false;
     bool detected_ = false;
     bool displayok_ = false;
@@ -88,7 +93,6 @@ class SdlPlatform : public Platform {
     bool showntext_ = false;
     uint32_t shownchanges_ = 0;
     bool showncursor_ = false;
-    std::vector<uint32_t> argb_;
     uint64_t blinkstart_ = 0;
 
     // Hot-path pacing: the clock is read every countdown_ cycles.
@@ -98,16 +102,17 @@ class SdlPlatform : public Platform {
     uint32_t kbcalls_ = 0;
 
     // Title.
-    std::string title_;
+    std::string title_;          // what the title should say
+    bool titlepending_ = false;  // not yet on the window
     uint64_t cycles_ = 0;
     uint64_t titlecycles_ = 0;
     uint64_t titlems_ = 0;
     // QUORL_STATS set: each speed update also goes to standard error with
     // the frames presented meanwhile, for measuring from outside.
     bool stats_ = false;
-    uint64_t frames_ = 0;
     uint64_t titleframes_ = 0;
-    uint64_t presentus_ = 0;  // time spent presenting since the last report
+    uint64_t titledrawus_ = 0;
+    uint64_t presentus_ = 0;  // time the cycle spent presenting since the last report
     bool paused_ = false;
     bool inpauseloop_ = false;
 

@@ -56,6 +56,11 @@ done
 # Below 640x480 the picture shrinks; it still keeps 4:3 on black.
 xdotool windowsize "$wid" 500 300
 waitsize 500x300
+# The program draws the new size a moment after the window has it.
+for _ in $(seq 50); do
+    "$tool" picture "$wid" "$work/small.ppm" >/dev/null 2>&1 && break
+    sleep 0.1
+done
 "$tool" picture "$wid" "$work/small.ppm" || fail "at 500x300 the picture is not a clean 4:3 letterbox"
 [ "$(title)" = "QUORL - paused: ENTER or both mouse buttons to go on" ] || fail "title '$(title)': a key reached the program"
 key Return
