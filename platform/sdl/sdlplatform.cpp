@@ -275,6 +275,10 @@ void SdlPlatform::detectgraph(int16_t& driver, int16_t& mode) {
         displayok_ = openwindow();
     }
     if (!displayok_) {
+        // Why there is no display goes to standard error; the program says
+        // the rest.
+        const char* why = SDL_GetError();
+        if (why && *why) std::fprintf(stderr, "quorl: %s\n", why);
         driver = NOGRAPHICS;
         mode = 0;
         return;

@@ -17,6 +17,13 @@ startx() {
     [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
     unset WAYLAND_DISPLAY
+    # The number comes when the server listens; wait until it also answers,
+    # so the program's first connection cannot find it not yet there.
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    xdpyinfo >/dev/null 2>&1 || { echo "Xvfb does not answer on $DISPLAY"; cat "$work/xvfb.log"; exit 1; }
     export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
     # quorl's current directory: it holds only what the program writes.
     mkdir -p "$work/run"
