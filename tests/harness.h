@@ -22,7 +22,10 @@ struct ProgramRun {
     int status = -1;
 };
 
-inline std::unique_ptr<HeadlessPlatform> makeplatform(const std::string& keys, HeadlessOptions options = {}) {
+// A headless platform (or one derived from it) on a parsed script, with a
+// fixed clock unless the options give one.
+template <typename P = HeadlessPlatform>
+std::unique_ptr<P> makeplatform(const std::string& keys, HeadlessOptions options = {}) {
     std::vector<ScriptItem> items;
     std::string error;
     if (!parsescript(keys, items, error)) throw std::runtime_error(error);
@@ -30,7 +33,7 @@ inline std::unique_ptr<HeadlessPlatform> makeplatform(const std::string& keys, H
         options.clockgiven = true;
         options.clock = 1000000;
     }
-    return std::make_unique<HeadlessPlatform>(options, std::move(items));
+    return std::make_unique<P>(options, std::move(items));
 }
 
 // Runs the whole program to its exit.
@@ -97,15 +100,8 @@ struct Recorded {
 };
 
 inline Recorded startrecorded(const std::string& keys = "", HeadlessOptions options = {}, uint16_t seed = 12345) {
-    std::vector<ScriptItem> items;
-    std::string error;
-    if (!parsescript(keys, items, error)) throw std::runtime_error(error);
-    if (!options.clockgiven) {
-        options.clockgiven = true;
-        options.clock = 1000000;
-    }
     Recorded r;
-    r.platform = std::make_unique<RecordingPlatform>(options, std::move(items));
+    r.platform = makeplatform<RecordingPlatform>(keys, options);
     r.world = std::make_unique<World>(*r.platform);
     bringup(*r.world, seed);
     entertextmode(*r.world);
