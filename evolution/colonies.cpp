@@ -43,18 +43,4 @@ void halvestates(World& w, Ant& ant) {
         for (int f = 0; f < FOOTPRINTS; ++f) ant.newstate[s][f] = static_cast<uint8_t>(ant.newstate[s][f] % states);
 }
 
-void doubleallstates(World& w) {
-    if (w.params.statesperant >= MAXSTATES) return;
-    w.params.statesperant = static_cast<int16_t>(w.params.statesperant * 2);
-    for (Colony* c : w.colonies)
-        for (Ant* a : c->ants) doublestates(w, *a);
-}
-
-void halveallstates(World& w) {
-    if (w.params.statesperant <= 1) return;
-    w.params.statesperant = static_cast<int16_t>(w.params.statesperant / 2);
-    for (Colony* c : w.colonies)
-        for (Ant* a : c->ants) halvestates(w, *a);
-}
-
 }  // namespace quorl

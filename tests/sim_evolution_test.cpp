@@ -8,6 +8,7 @@
 #include "evolution/colonies.h"
 #include "evolution/create.h"
 #include "sim_fixture.h"
+#include "ui/keys.h"
 
 namespace quorl::test {
 namespace {
@@ -337,7 +338,7 @@ TEST(States, DoubleThenHalveRestoresTheGenome) {
     std::vector<Ant> saved;
     for (int i = 0; i < MAXCOLONIES; ++i)
         for (Ant* a : colony(w, i).ants) saved.push_back(*a);
-    doubleallstates(w);
+    docommand(w, 'V');
     EXPECT_EQ(w.params.statesperant, 16);
     size_t k = 0;
     for (int i = 0; i < MAXCOLONIES; ++i)
@@ -351,7 +352,7 @@ TEST(States, DoubleThenHalveRestoresTheGenome) {
             }
             EXPECT_EQ(a->state, saved[k++].state);
         }
-    halveallstates(w);
+    docommand(w, 'v');
     EXPECT_EQ(w.params.statesperant, 8);
     k = 0;
     for (int i = 0; i < MAXCOLONIES; ++i)
@@ -370,7 +371,7 @@ TEST(States, HalvingFoldsTransitionsAndKeepsUpperRows) {
     for (int row = 0; row < 8; ++row)
         for (int f = 0; f < FOOTPRINTS; ++f) a.newstate[row][f] = static_cast<uint8_t>((row + f) % 8);
     a.state = 6;
-    halveallstates(w);
+    docommand(w, 'v');
     EXPECT_EQ(w.params.statesperant, 4);
     for (int row = 0; row < 4; ++row)
         for (int f = 0; f < FOOTPRINTS; ++f) EXPECT_EQ(a.newstate[row][f], (row + f) % 4);
@@ -384,11 +385,11 @@ TEST(States, LimitsChangeNothing) {
     Ant& a = placeant(s);
     w.params.statesperant = 128;
     Ant before = a;
-    doubleallstates(w);
+    docommand(w, 'V');
     EXPECT_EQ(w.params.statesperant, 128);
     EXPECT_TRUE(samegenome(a, before));
     w.params.statesperant = 1;
-    halveallstates(w);
+    docommand(w, 'v');
     EXPECT_EQ(w.params.statesperant, 1);
     EXPECT_TRUE(samegenome(a, before));
 }
