@@ -57,7 +57,7 @@ std::string wrapwords(const std::string& text, size_t width) {
 }
 
 void tellandwait(World& w, const std::string& message) {
-    w.platform.print(wrapwords(message, 79));
+    w.platform.print(message);
     waitkey(w);
 }
 
@@ -71,7 +71,7 @@ bool askname(World& w, const char* const lines[4], std::string& name) {
         std::string m;
         appendf(m, "A name can have at most %zu characters; nothing was read or written.  Press ENTER to continue.\n",
                 MAXFILENAME);
-        tellandwait(w, m);
+        tellandwait(w, wrapwords(m, 79));
         return false;
     }
     name = word;

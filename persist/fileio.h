@@ -20,7 +20,7 @@ bool askname(World& w, const char* const lines[4], std::string& name);
 // Breaks lines longer than width at their last space that fits.
 std::string wrapwords(const std::string& text, size_t width);
 
-// Prints a message, its lines broken to fit the screen, and waits for one key (an extended key whole).
+// Prints a message as it stands and waits for one key (an extended key whole).
 void tellandwait(World& w, const std::string& message);
 
 // Writes text under name so that a failure keeps the old file: a regular

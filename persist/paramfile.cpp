@@ -167,7 +167,7 @@ void loadparams(World& w, const std::string& name) {
     bool ok = readparamfields(r, values);
     std::fclose(f);
     if (!ok) {
-        tellandwait(w, r.error() + "\nPress ENTER to continue.\n");
+        tellandwait(w, wrapwords(r.error(), 79) + "\nPress ENTER to continue.\n");
         return;
     }
     int16_t oldcolonycount = w.params.colonycount;

@@ -163,7 +163,7 @@ void loadworld(World& w, const std::string& name) {
     bool ok = readworld(r, *rec);
     std::fclose(f);
     if (!ok) {
-        tellandwait(w, r.error() + "\nPress ENTER to continue.\n");
+        tellandwait(w, wrapwords(r.error(), 79) + "\nPress ENTER to continue.\n");
         return;
     }
     int16_t oldcolonycount = w.params.colonycount;

@@ -82,6 +82,9 @@ WordResult Platform::readword(std::string& word, size_t maxlen) {
             return WordResult::Cancelled;
         }
         if (k == 8) {
+            // What is erased makes room again; the refused characters were
+            // never shown, so what stands on the screen is what is taken.
+            toolong = false;
             if (!line.empty()) {
                 line.pop_back();
                 if (up_) console.rubout();

@@ -215,13 +215,19 @@ TEST(ParamFile, ValuesTheKeysNeverGiveButTheRecordsCarryAreTaken) {
 
 TEST(ParamFile, MissingFileKeepsItsMessage) {
     ScratchDir dir;
-    Recorded w = startrecorded();
-    std::string before = worldpicture(*w);
-    loadparams(*w, "nothere.prm");
-    EXPECT_EQ(worldpicture(*w), before);
-    ASSERT_EQ(w.screens().size(), 1u);
-    const std::string m = "Can't find file nothere.prm.  Press ENTER to continue.\n";
-    EXPECT_EQ(head(w.screens()[0], m), m);
+    // A long name too: the message is printed as it stands, never re-broken.
+    for (std::string name : {std::string("nothere.prm"), std::string(60, 'x') + ".prm"}) {
+        Recorded w = startrecorded();
+        std::string before = worldpicture(*w);
+        loadparams(*w, name);
+        EXPECT_EQ(worldpicture(*w), before);
+        ASSERT_EQ(w.screens().size(), 1u);
+        const std::string m = "Can't find file " + name + ".  Press ENTER to continue.";
+        std::string shown = w.screens()[0];
+        // The console itself breaks a line at 80 columns.
+        std::string expected = m.size() > 80 ? m.substr(0, 80) + "\n" + m.substr(80) + "\n" : m + "\n";
+        EXPECT_EQ(shown.substr(0, expected.size()), expected);
+    }
 }
 
 TEST(ParamFile, PromptTakesOneWordAndEscCancels) {
@@ -245,6 +251,18 @@ TEST(ParamFile, PromptTakesOneWordAndEscCancels) {
         EXPECT_FALSE(askparamname(*w));
         EXPECT_EQ(w->paramfilename, "old.prm");
     }
+}
+
+TEST(ParamFile, ANameErasedBackWithinTheLimitIsTaken) {
+    // Past the limit characters are refused unseen; erasing makes room again,
+    // and what stands on the screen is the name taken.
+    std::string keys;
+    for (int i = 0; i < 1030; ++i) keys += "n ";
+    for (int i = 0; i < 10; ++i) keys += "BACKSPACE ";
+    keys += "ENTER";
+    Recorded w = startrecorded(keys);
+    EXPECT_TRUE(askparamname(*w));
+    EXPECT_EQ(w->paramfilename, std::string(1014, 'n'));
 }
 
 TEST(ParamFile, HugeNameIsRefusedWithAMessage) {
