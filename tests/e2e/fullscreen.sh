@@ -4,11 +4,8 @@
 # centred on black, each pixel a solid square at whole scales.
 # Usage: fullscreen.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
-quorl=$(realpath "$1")
-tool=$(realpath "$4")
-work=$(mktemp -d)
 source "$3/tests/e2e/lib.sh"
-trap 'stopx; rm -rf "$work"' EXIT
+e2eargs "$@"
 screensize=1920x1080  # wider than 4:3, so full screen has bars at the sides
 wm=1
 startx

@@ -4,11 +4,8 @@
 # /proc/PID/stat).
 # Usage: idle.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
-quorl=$(realpath "$1")
-tool=$(realpath "$4")
-work=$(mktemp -d)
 source "$3/tests/e2e/lib.sh"
-trap 'stopx; rm -rf "$work"' EXIT
+e2eargs "$@"
 startx
 hz=$(getconf CLK_TCK)
 cputicks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }

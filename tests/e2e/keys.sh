@@ -6,12 +6,8 @@
 # as quorl-headless shows it after the same keys.
 # Usage: keys.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
-quorl=$(realpath "$1")
-headless=$(realpath "$2")
-tool=$(realpath "$4")
-work=$(mktemp -d)
 source "$3/tests/e2e/lib.sh"
-trap 'stopx; rm -rf "$work"' EXIT
+e2eargs "$@"
 startx
 
 "$headless" --keys "y A A A ! ENTER k q" --text "$work/headless.txt" >"$work/headless.out" 2>/dev/null

@@ -4,11 +4,8 @@
 # exit status 0, the exit screen, and no file left behind.
 # Usage: leaving.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
-quorl=$(realpath "$1")
-tool=$(realpath "$4")
-work=$(mktemp -d)
 source "$3/tests/e2e/lib.sh"
-trap 'stopx; rm -rf "$work"' EXIT
+e2eargs "$@"
 startx
 
 # Starts quorl, runs the colonies and presses a key that opens a text screen

@@ -1,7 +1,16 @@
-# Helpers for driving quorl in a virtual X server. Source after setting
-# quorl (the program), work (an empty directory, the program's current
-# directory) and, for the screen readers, tool (quorl-e2e) and headless
-# (quorl-headless). screensize chooses the virtual screen.
+# Helpers for driving quorl in a virtual X server. A test sources this and
+# calls e2eargs with its own arguments; it then has quorl (the program),
+# headless (quorl-headless), tool (quorl-e2e, the screen reader) and work (an
+# empty directory, removed at exit). screensize chooses the virtual screen.
+
+# The arguments every test takes: QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E.
+e2eargs() {
+    quorl=$(realpath "$1")
+    headless=$(realpath "$2")
+    tool=$(realpath "$4")
+    work=$(mktemp -d)
+    trap 'stopx; rm -rf "$work"' EXIT
+}
 
 # Background jobs keep the default SIGINT, as a program started from a
 # terminal has it.

@@ -5,11 +5,8 @@
 # graphics screen and shown over text screens.
 # Usage: pause.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
-quorl=$(realpath "$1")
-tool=$(realpath "$4")
-work=$(mktemp -d)
 source "$3/tests/e2e/lib.sh"
-trap 'stopx; rm -rf "$work"' EXIT
+e2eargs "$@"
 startx
 paused='^QUORL - paused: ENTER or both mouse buttons to go on$'
 running='^QUORL( - .* cycles/s)?$'

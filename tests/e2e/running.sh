@@ -6,12 +6,8 @@
 # QUORL_STATS makes quorl report the frames it presents on standard error.
 # Usage: running.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
-quorl=$(realpath "$1")
-headless=$(realpath "$2")
-tool=$(realpath "$4")
-work=$(mktemp -d)
 source "$3/tests/e2e/lib.sh"
-trap 'stopx; rm -rf "$work"' EXIT
+e2eargs "$@"
 # A screen on which the window opens at 640x480, one window pixel to a
 # frame-buffer pixel. The virtual server draws with a software renderer whose
 # cost grows with the window's pixels; at this size the speed compared below

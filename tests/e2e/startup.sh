@@ -3,12 +3,8 @@
 # same text that quorl-headless shows, read back from the window's pixels.
 # Usage: startup.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
-quorl=$(realpath "$1")
-headless=$(realpath "$2")
-tool=$(realpath "$4")
-work=$(mktemp -d)
 source "$3/tests/e2e/lib.sh"
-trap 'stopx; rm -rf "$work"' EXIT
+e2eargs "$@"
 startx
 
 "$headless" --keys q --text "$work/headless.txt" >/dev/null 2>&1
