@@ -17,7 +17,10 @@ e2eargs() {
 set -m
 
 startx() {
-    Xvfb -displayfd 3 -screen 0 "${screensize:-1600x1200}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # -noreset: by default the server resets when its last client leaves and
+    # refuses connections meanwhile; on a busy machine the program's first
+    # connection, right after xdpyinfo's, would then find no display.
+    Xvfb -displayfd 3 -screen 0 "${screensize:-1600x1200}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfbpid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
