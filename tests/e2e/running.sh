@@ -50,20 +50,45 @@ shoot
 # The seconds of full speed: the lines quorl writes from now on.
 skip=$(grep -c 'frames/s' "$work/err" || true)
 stats() { grep 'frames/s' "$work/err" | tail -n +$((skip + 1)); }
-for _ in $(seq 100); do
-    [ "$(stats | wc -l)" -ge 5 ] && break
-    sleep 0.1
+waitstats() {
+    for _ in $(seq 100); do
+        [ "$(stats | wc -l)" -ge 5 ] && break
+        sleep 0.1
+    done
+}
+
+# Compares the window's speed with quorl-headless's, run right after it; sets
+# verdict (empty when both goals are met).
+measure() {
+    waitstats
+    echo "title: $(title)"
+    key q
+    cleanexit q
+    stats | sed 's/^/window: /'
+    # The first second may hold the change of speed; the next four count.
+    read -r wcps fps minfps < <(stats | sed -n 2,5p |
+        awk '{c += $2; f += $4; if (min == "" || $4 < min) min = $4} END {printf "%.0f %.1f %.1f\n", c / NR, f / NR, min}')
+    "$headless" --clock "$clock" --keys "ENTER wait:3000000" --quiet >/dev/null 2>"$work/headless.err"
+    hcps=$(awk '/cycles\/s/ {print $(NF - 1)}' "$work/headless.err")
+    echo "windowed: $wcps cycles/s, $fps frames/s (slowest second $minfps); quorl-headless: $hcps cycles/s"
+    verdict=
+    awk -v w="$wcps" -v h="$hcps" 'BEGIN {exit !(2 * w >= h)}' || verdict="the window runs $wcps cycles/s, under half of $hcps"
+    awk -v f="$fps" 'BEGIN {exit !(f >= 50)}' || verdict="the window presents $fps frames a second"
+}
+
+# Speed is measured on a machine that may be busy with something else for a
+# moment: the goals must be met in one of three tries.
+measure
+for try in 2 3; do
+    [ -z "$verdict" ] && break
+    echo "try $try: $verdict"
+    clock=$(date +%s)
+    startquorl
+    waittitle '^QUORL$'
+    skip=0
+    key period
+    waittitle 'M cycles/s$|k cycles/s$'
+    measure
 done
-echo "title: $(title)"
-key q
-cleanexit q
-stats | sed 's/^/window: /'
-# The first second may hold the change of speed; the next four count.
-read -r wcps fps minfps < <(stats | sed -n 2,5p |
-    awk '{c += $2; f += $4; if (min == "" || $4 < min) min = $4} END {printf "%.0f %.1f %.1f\n", c / NR, f / NR, min}')
-"$headless" --clock "$clock" --keys "ENTER wait:3000000" --quiet >/dev/null 2>"$work/headless.err"
-hcps=$(awk '/cycles\/s/ {print $(NF - 1)}' "$work/headless.err")
-echo "windowed: $wcps cycles/s, $fps frames/s (slowest second $minfps); quorl-headless: $hcps cycles/s"
-awk -v w="$wcps" -v h="$hcps" 'BEGIN {exit !(2 * w >= h)}' || fail "the window runs $wcps cycles/s, under half of $hcps"
-awk -v f="$fps" 'BEGIN {exit !(f >= 50)}' || fail "the window presents $fps frames a second"
+[ -z "$verdict" ] || fail "$verdict"
 echo PASS
