@@ -49,7 +49,7 @@ int16_t senseant(World& w, Ant& ant) {
 }
 
 void scorecolony(World& w, Colony& colony) {
-    const int n = colony.antcount < MAXANTS ? colony.antcount : MAXANTS;
+    const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
         int e = a.energy + senseant(w, a);

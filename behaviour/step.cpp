@@ -51,7 +51,7 @@ void moveant(World& w, Ant& ant) {
 }
 
 void movecolony(World& w, Colony& colony) {
-    const int n = colony.antcount < MAXANTS ? colony.antcount : MAXANTS;
+    const int n = activeants(colony);
     for (int i = 0; i < n; ++i) colony.moveant(w, *colony.ants[i]);
 }
 

@@ -96,6 +96,9 @@ struct Colony {
     BreedOp breed = nullptr;
 };
 
+// The ants that take part, held within the slots whatever a file may hold.
+inline int activeants(const Colony& c) { return c.antcount < 0 ? 0 : c.antcount > MAXANTS ? MAXANTS : c.antcount; }
+
 struct Params {
     int16_t preyvalue = 2;
     int16_t predatorvalue = -1;

@@ -101,7 +101,7 @@ void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8
 }
 
 void drawbodies(World& w, Colony& colony) {
-    const int n = colony.antcount < MAXANTS ? colony.antcount : MAXANTS;
+    const int n = activeants(colony);
     if (w.params.bodylines) {
         for (int i = 0; i < n; ++i) drawbody(w, *colony.ants[i]);
     } else if (!w.params.linetrails) {

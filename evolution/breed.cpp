@@ -9,8 +9,6 @@ namespace quorl {
 
 namespace {
 
-int activeants(const Colony& c) { return c.antcount < 0 ? 0 : c.antcount > MAXANTS ? MAXANTS : c.antcount; }
-
 void copyrow(const Ant& source, Ant& target, int s) {
     for (int f = 0; f < FOOTPRINTS; ++f) {
         target.turn[s][f] = source.turn[s][f];

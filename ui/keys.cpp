@@ -265,7 +265,7 @@ Outcome command(World& w, int code) {
     case 'x':
         for (int i = 0; i < p.colonycount; ++i) {
             Colony& c = colony(w, i);
-            for (int j = 0; j < c.antcount; ++j) mutateant(w, *c.ants[j], 10);
+            for (int j = 0; j < activeants(c); ++j) mutateant(w, *c.ants[j], 10);
         }
         return Outcome::Done;
     case 'X':

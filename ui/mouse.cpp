@@ -123,7 +123,7 @@ Ant* antundercursor(World& w) {
     Ant* found = nullptr;
     for (int i = 0; i < w.params.colonycount; ++i) {
         Colony& c = colony(w, i);
-        for (int j = 0; j < c.antcount; ++j) {
+        for (int j = 0; j < activeants(c); ++j) {
             Ant* a = c.ants[j];
             if (a->x > w.cursorx - HALF && a->x < w.cursorx + HALF && a->y > w.cursory - HALF &&
                 a->y < w.cursory + HALF) {
