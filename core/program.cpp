@@ -92,9 +92,7 @@ int run(World& w) {
     setupgraphics(w);
     entertextmode(w);
     titlepage(w);
-    w.platform.textwait();
-    while (!w.platform.kbhit()) {
-    }
+    awaitkey(w);
     w.platform.clrscr();
     w.platform.print("Now creating ants.\n\n");
     makecolonies(w);
@@ -153,10 +151,14 @@ void runcycle(World& w) {
     handlekey(w);
 }
 
-int waitkey(World& w) {
+void awaitkey(World& w) {
     w.platform.textwait();
     while (!w.platform.kbhit()) {
     }
+}
+
+int waitkey(World& w) {
+    awaitkey(w);
     int k = w.platform.getch();
     // Both halves of an extended key belong to this one wait.
     if (k == 0) k = 256 + w.platform.getch();

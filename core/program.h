@@ -14,6 +14,8 @@ void makecolonies(World& w);
 void runcycle(World& w);
 // The pacing phase; runs pause mode while paused.
 void throttle(World& w);
+// Waits on a text screen until a key is there, leaving it unread.
+void awaitkey(World& w);
 // Waits for a key in text mode and reads it; an extended key reads as
 // 256 + its scan code.
 int waitkey(World& w);

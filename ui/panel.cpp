@@ -1,5 +1,6 @@
 #include "ui/panel.h"
 
+#include "core/program.h"
 #include "persist/fileio.h"
 #include "platform/platform.h"
 #include "ui/keys.h"
@@ -58,9 +59,7 @@ void showpanel(World& w) {
     while (w.panelopen) {
         w.platform.clrscr();
         printpanel(w);
-        w.platform.textwait();
-        while (!w.platform.kbhit()) {
-        }
+        awaitkey(w);
         handlekey(w);
     }
 }
