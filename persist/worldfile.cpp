@@ -7,6 +7,7 @@
 #include "core/directions.h"
 #include "core/random.h"
 #include "display/screen.h"
+#include "evolution/colonies.h"
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
 #include "platform/platform.h"
@@ -178,15 +179,11 @@ void loadworld(World& w, const std::string& name) {
         }
     }
     // The ants the file does not hold keep their genomes; bring their moves
-    // within the new state count, so none is woken later into a state that
-    // no longer exists.
+    // within the new state count as halving does, so none is woken later
+    // into a state that no longer exists.
     for (int i = 0; i < MAXCOLONIES; ++i)
-        for (int j = 0; j < MAXANTS; ++j) {
-            if (i < p.colonycount && j < p.antspercolony) continue;
-            Ant& a = *colony(w, i).ants[j];
-            for (int s = 0; s < p.statesperant; ++s)
-                for (uint8_t& next : a.newstate[s]) next = static_cast<uint8_t>(next % p.statesperant);
-        }
+        for (int j = 0; j < MAXANTS; ++j)
+            if (i >= p.colonycount || j >= p.antspercolony) halvestates(w, *colony(w, i).ants[j]);
     rand16(w, static_cast<uint16_t>(w.seed));
     settlecounts(w, oldcolonycount);
     setdirections(w, 2);
