@@ -112,7 +112,7 @@ int run(World& w) {
 
 void makecolonies(World& w) {
     for (int i = 0; i < MAXCOLONIES; ++i) makecolony(w, i);
-    for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+    resetcolonyranks(w);
 }
 
 void throttle(World& w) {

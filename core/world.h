@@ -213,4 +213,12 @@ inline int16_t toplimit(const World& w) { return w.graphdriver == CGA ? 12 : 30;
 
 inline Colony& colony(World& w, int i) { return *w.colonies[i]; }
 
+// Ranks in slot order, as after creation.
+inline void resetranks(Colony& c) {
+    for (int j = 0; j < MAXANTS; ++j) c.rank[j] = static_cast<int16_t>(j);
+}
+inline void resetcolonyranks(World& w) {
+    for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+}
+
 }  // namespace quorl

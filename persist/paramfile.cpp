@@ -140,10 +140,8 @@ void settlecounts(World& w, int16_t oldcolonycount) {
         c->antcount = w.params.antspercolony;
     }
     if (lowered)
-        for (Colony* c : w.colonies)
-            for (int j = 0; j < MAXANTS; ++j) c->rank[j] = static_cast<int16_t>(j);
-    if (w.params.colonycount < oldcolonycount)
-        for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+        for (Colony* c : w.colonies) resetranks(*c);
+    if (w.params.colonycount < oldcolonycount) resetcolonyranks(w);
 }
 
 bool askparamname(World& w) { return askname(w, prompt, w.paramfilename); }

@@ -50,15 +50,16 @@ void forallants(World& w, void (*op)(World&, Ant&)) {
         for (Ant* a : c->ants) op(w, *a);
 }
 
+// Longer trails change in bigger steps.
+int trailstep(int16_t t) { return t > 100 ? 50 : t > 40 ? 20 : t > 20 ? 5 : 2; }
+
 int16_t longertrail(int16_t t) {
-    int step = t > 100 ? 50 : t > 40 ? 20 : t > 20 ? 5 : 2;
-    int n = t + step;
+    int n = t + trailstep(t);
     return static_cast<int16_t>(n > TRAILSLOTS ? TRAILSLOTS : n);
 }
 
 int16_t shortertrail(int16_t t) {
-    int step = t > 100 ? 50 : t > 40 ? 20 : t > 20 ? 5 : 2;
-    int n = t - step;
+    int n = t - trailstep(t);
     return static_cast<int16_t>(n <= 2 ? 2 : n);
 }
 
@@ -105,10 +106,6 @@ void panelcommand(World& w) {
     showpanel(w);
     resumegraphics(w);
     scramblepalette(w, 1);
-}
-
-void resetranks(Colony& c) {
-    for (int j = 0; j < MAXANTS; ++j) c.rank[j] = static_cast<int16_t>(j);
 }
 
 Outcome command(World& w, int code) {
@@ -209,7 +206,7 @@ Outcome command(World& w, int code) {
     case 'n':
         if (p.colonycount == 1) return Outcome::Done;
         p.colonycount = plus(p.colonycount, -1);
-        for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+        resetcolonyranks(w);
         setrelations(w);
         return Outcome::Redraw;
     case 'N':
