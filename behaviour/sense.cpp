@@ -52,10 +52,7 @@ void scorecolony(World& w, Colony& colony) {
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
-        int e = a.energy + senseant(w, a);
-        if (e > MAXENERGY) e = MAXENERGY;
-        if (e < -MAXENERGY) e = -MAXENERGY;
-        a.energy = static_cast<int16_t>(e);
+        a.energy = changedenergy(a.energy, senseant(w, a));
     }
 }
 

@@ -96,6 +96,13 @@ struct Colony {
     BreedOp breed = nullptr;
 };
 
+// An energy after a change, added in a wider integer so a large change
+// cannot wrap before it is held within -MAXENERGY..MAXENERGY.
+inline int16_t changedenergy(int16_t energy, int change) {
+    const int e = energy + change;
+    return static_cast<int16_t>(e > MAXENERGY ? MAXENERGY : e < -MAXENERGY ? -MAXENERGY : e);
+}
+
 // The ants that take part, held within the slots whatever a file may hold.
 inline int activeants(const Colony& c) { return c.antcount < 0 ? 0 : c.antcount > MAXANTS ? MAXANTS : c.antcount; }
 

@@ -36,13 +36,6 @@ void chirp(World& w, int firsthz, int secondhz) {
 
 void flip(Surface& s, int x, int y, uint8_t mask) { s.putpixel(x, y, static_cast<uint8_t>(s.getpixel(x, y) ^ mask)); }
 
-int16_t judged(int16_t energy, int change) {
-    int e = energy + change;
-    if (e > MAXENERGY) e = MAXENERGY;
-    if (e < -MAXENERGY) e = -MAXENERGY;
-    return static_cast<int16_t>(e);
-}
-
 }  // namespace
 
 void mousecall(World& w, uint16_t ax) {
@@ -142,12 +135,12 @@ void pausestep(World& w) {
     const int b = mousebutton(w);
     if (b == 1) {
         if (Ant* a = antundercursor(w)) {
-            a->energy = judged(a->energy, JUDGEMENT);
+            a->energy = changedenergy(a->energy, JUDGEMENT);
             chirp(w, 300, 700);
         }
     } else if (b == 2) {
         if (Ant* a = antundercursor(w)) {
-            a->energy = judged(a->energy, -JUDGEMENT);
+            a->energy = changedenergy(a->energy, -JUDGEMENT);
             chirp(w, 600, 200);
         }
     } else if (b == 3) {
