@@ -61,6 +61,17 @@ void tellandwait(World& w, const std::string& message) {
     waitkey(w);
 }
 
+void tellnotfound(World& w, const std::string& name) {
+    std::string m;
+    appendf(m, "Can't find file %s.  Press ENTER to continue.\n", name.c_str());
+    tellandwait(w, m);
+}
+
+void telldamaged(World& w, const LayoutReader& reader) {
+    // Diagnoses are longer than the fixed messages: they are broken to fit.
+    tellandwait(w, wrapwords(reader.error(), 79) + "\nPress ENTER to continue.\n");
+}
+
 bool askname(World& w, const char* const lines[4], std::string& name) {
     entertextmode(w);
     for (int i = 0; i < 4; ++i) w.platform.print(lines[i]);

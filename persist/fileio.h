@@ -23,6 +23,9 @@ std::string wrapwords(const std::string& text, size_t width);
 // Prints a message as it stands and waits for one key (an extended key whole).
 void tellandwait(World& w, const std::string& message);
 
+// Tells that the file name cannot be opened, and waits for a key.
+void tellnotfound(World& w, const std::string& name);
+
 // Writes text under name so that a failure keeps the old file: a regular
 // file (or a name not yet taken) is written beside it and renamed over it;
 // a device or a FIFO is written in place. Every write and the close are
@@ -67,5 +70,8 @@ class LayoutReader {
     std::string lastwhat_;   // what the last number read stands for
     std::string lastvalue_;  // and how it was written
 };
+
+// Tells what is wrong with a file a reader failed on, and waits for a key.
+void telldamaged(World& w, const LayoutReader& reader);
 
 }  // namespace quorl

@@ -155,9 +155,7 @@ void saveparams(World& w, const std::string& name) {
 void loadparams(World& w, const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "r");
     if (!f) {
-        std::string m;
-        appendf(m, "Can't find file %s.  Press ENTER to continue.\n", name.c_str());
-        tellandwait(w, m);
+        tellnotfound(w, name);
         return;
     }
     LayoutReader r(f, name);
@@ -165,7 +163,7 @@ void loadparams(World& w, const std::string& name) {
     bool ok = readparamfields(r, values);
     std::fclose(f);
     if (!ok) {
-        tellandwait(w, wrapwords(r.error(), 79) + "\nPress ENTER to continue.\n");
+        telldamaged(w, r);
         return;
     }
     int16_t oldcolonycount = w.params.colonycount;

@@ -164,7 +164,7 @@ void loadworld(World& w, const std::string& name) {
     bool ok = readworld(r, *rec);
     std::fclose(f);
     if (!ok) {
-        tellandwait(w, wrapwords(r.error(), 79) + "\nPress ENTER to continue.\n");
+        telldamaged(w, r);
         return;
     }
     int16_t oldcolonycount = w.params.colonycount;

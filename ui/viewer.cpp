@@ -37,10 +37,7 @@ void showtextfile(World& w, const char* name) {
     pf.clrscr();
     std::FILE* f = std::fopen(name, "r");
     if (!f) {
-        std::string m;
-        appendf(m, "Can't find file %s.  Press ENTER to continue.\n", name);
-        pf.print(m);
-        waitkey(w);
+        tellnotfound(w, name);
         return;
     }
     std::string out;  // printed before every wait
