@@ -61,6 +61,10 @@ void tellandwait(World& w, const std::string& message) {
     waitkey(w);
 }
 
+void savetext(World& w, const std::string& name, const std::string& text) {
+    if (!savefile(w, name, text)) tellandwait(w, FILEERROR);
+}
+
 void tellnotfound(World& w, const std::string& name) {
     std::string m;
     appendf(m, "Can't find file %s.  Press ENTER to continue.\n", name.c_str());

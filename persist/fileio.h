@@ -23,6 +23,12 @@ std::string wrapwords(const std::string& text, size_t width);
 // Prints a message as it stands and waits for one key (an extended key whole).
 void tellandwait(World& w, const std::string& message);
 
+// What a failed save, and a world file that cannot be opened, tell.
+constexpr const char* FILEERROR = "File creation error.  Press ENTER to continue.\n";
+
+// Saves text under name with savefile; a failure is told and waited for.
+void savetext(World& w, const std::string& name, const std::string& text);
+
 // Tells that the file name cannot be opened, and waits for a key.
 void tellnotfound(World& w, const std::string& name);
 

@@ -149,7 +149,7 @@ bool askparamname(World& w) { return askname(w, prompt, w.paramfilename); }
 void saveparams(World& w, const std::string& name) {
     std::string text;
     writeparamfields(w, text);
-    if (!savefile(w, name, text)) tellandwait(w, "File creation error.  Press ENTER to continue.\n");
+    savetext(w, name, text);
 }
 
 void loadparams(World& w, const std::string& name) {

@@ -150,13 +150,13 @@ void saveworld(World& w, const std::string& name) {
             }
         }
     }
-    if (!savefile(w, name, text)) tellandwait(w, "File creation error.  Press ENTER to continue.\n");
+    savetext(w, name, text);
 }
 
 void loadworld(World& w, const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "r");
     if (!f) {
-        tellandwait(w, "File creation error.  Press ENTER to continue.\n");
+        tellandwait(w, FILEERROR);
         return;
     }
     auto rec = std::make_unique<WorldRecord>();
