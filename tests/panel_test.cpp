@@ -17,13 +17,16 @@ Recorded panelworld(const std::string& keys) {
     return w;
 }
 
-std::vector<std::string> rows(const std::string& screen) {
+// The pieces of text that each end with end; what follows the last is left out.
+std::vector<std::string> pieces(const std::string& text, const std::string& end) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1)
-        out.push_back(screen.substr(start, nl - start));
+    for (size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
+        out.push_back(text.substr(start, at - start));
     return out;
 }
+
+std::vector<std::string> rows(const std::string& screen) { return pieces(screen, "\n"); }
 
 TEST(Panel, DefaultsReadAsTheSample) {
     Recorded w = panelworld("q");
@@ -139,12 +142,7 @@ std::vector<std::string> runscreens(const std::string& keys) {
     EXPECT_EQ(r.status, 0);
     r.world.reset();
     r.platform.reset();  // closes the screens file
-    std::string all = readtext(o.textfile);
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t end; (end = all.find("\f\n", start)) != std::string::npos; start = end + 2)
-        out.push_back(all.substr(start, end - start));
-    return out;
+    return pieces(readtext(o.textfile), "\f\n");
 }
 
 TEST(Panel, KeysTypedInThePanelShowAtOnce) {
