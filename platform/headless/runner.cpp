@@ -63,11 +63,9 @@ bool preparedir(const std::string& dir, std::string& error) {
 
 }  // namespace
 
-int headlessmain(int argc, char** argv) {
-    HeadlessOptions options;
-    std::string keys;
-    std::string scoresfile;
-    bool quiet = false;
+int parseargs(int argc, char** argv, RunConfig& config) {
+    HeadlessOptions& options = config.options;
+    std::string& keys = config.keys;
     bool everygiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -80,7 +78,7 @@ int headlessmain(int argc, char** argv) {
         if (arg == "--no-mouse") {
             options.mouse = false;
         } else if (arg == "--quiet") {
-            quiet = true;
+            config.quiet = true;
         } else if (arg == "--adapter") {
             if (!value(v)) return fail("--adapter needs a value");
             std::string a = v;
@@ -117,7 +115,7 @@ int headlessmain(int argc, char** argv) {
             options.screenfile = v;
         } else if (arg == "--scores") {
             if (!value(v) || !*v) return fail("--scores needs a file name");
-            scoresfile = v;
+            config.scoresfile = v;
         } else if (arg == "--frames") {
             if (!value(v) || !*v) return fail("--frames needs a directory");
             options.framesdir = v;
@@ -131,54 +129,76 @@ int headlessmain(int argc, char** argv) {
     }
     if (!options.framesdir.empty() && !everygiven) return fail("--frames needs --every N");
     if (options.framesdir.empty() && everygiven) return fail("--every goes with --frames DIR");
+    return -1;
+}
+
+RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stoprequest, std::string* stdoutcapture,
+                      bool progressline) {
+    RunResult result;
+    auto bad = [&](std::string message) {
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        result.status = 2;
+        result.errors = message + "\n";
+        return result;
+    };
+    const HeadlessOptions& options = config.options;
     std::vector<ScriptItem> script;
     std::string error;
-    if (!parsescript(keys, script, error)) return fail(error);
-    if (!options.framesdir.empty() && !preparedir(options.framesdir, error)) return fail(error);
+    if (!parsescript(config.keys, script, error)) return bad(error);
+    if (!options.framesdir.empty() && !preparedir(options.framesdir, error)) return bad(error);
 
     HeadlessPlatform platform(options, std::move(script));
-    if (!platform.outputerror().empty()) {
-        std::string e = platform.outputerror();
-        e.pop_back();
-        return fail(e);
-    }
+    platform.capture = stdoutcapture;
+    if (!platform.outputerror().empty()) return bad(platform.outputerror());
     ScoreLog scores;
-    if (!scoresfile.empty() && !scores.open(scoresfile)) return fail(scores.error);
-    if (options.cycles && !quiet && isatty(fileno(stderr))) {
+    if (!config.scoresfile.empty() && !scores.open(config.scoresfile)) return bad(scores.error);
+    if (progressline && options.cycles && !config.quiet && isatty(fileno(stderr))) {
         platform.progress.out = stderr;
         platform.progress.total = options.cycles;
     }
-    platform.stoprequest = &stopsignal;
-    std::signal(SIGINT, onstopsignal);
-    std::signal(SIGTERM, onstopsignal);
+    platform.stoprequest = stoprequest;
 
     double started = nowseconds();
     platform.progress.started = started;
-    int status;
-    uint64_t cycles;
+    result.ran = true;
     {
         World world(platform);
         if (scores.file) scores.attach(world);
-        status = quorlmain(world);
-        cycles = world.cyclesrun;
+        result.status = quorlmain(world);
+        result.cycles = world.cyclesrun;
     }
-    double seconds = nowseconds() - started;
+    result.seconds = nowseconds() - started;
     platform.progress.clear();
     scores.close();
 
-    std::string errors = platform.outputerror();
-    if (!scores.error.empty()) errors += scores.error + "\n";
-    for (size_t at = 0, end; (end = errors.find('\n', at)) != std::string::npos; at = end + 1)
-        std::fprintf(stderr, "quorl-headless: %s\n", errors.substr(at, end - at).c_str());
-    std::fprintf(stderr, "quorl-headless: %" PRIu64 " cycles in %.3f s, %.0f cycles/s%s\n", cycles, seconds,
-                 seconds > 0 ? static_cast<double>(cycles) / seconds : 0.0,
-                 platform.stopped() ? ", stopped by a signal" : "");
-    if (platform.stopped() && stopsignal) {
+    result.errors = platform.outputerror();
+    if (!scores.error.empty()) result.errors += scores.error + "\n";
+    result.stopped = platform.stopped();
+    return result;
+}
+
+int headlessmain(int argc, char** argv) {
+    RunConfig config;
+    if (int status = parseargs(argc, argv, config); status >= 0) return status;
+    std::signal(SIGINT, onstopsignal);
+    std::signal(SIGTERM, onstopsignal);
+    RunResult r = runheadless(config, &stopsignal, nullptr, true);
+    if (!r.ran) {
+        std::string e = r.errors;
+        e.pop_back();
+        return fail(e);
+    }
+    for (size_t at = 0, end; (end = r.errors.find('\n', at)) != std::string::npos; at = end + 1)
+        std::fprintf(stderr, "quorl-headless: %s\n", r.errors.substr(at, end - at).c_str());
+    std::fprintf(stderr, "quorl-headless: %" PRIu64 " cycles in %.3f s, %.0f cycles/s%s\n", r.cycles, r.seconds,
+                 r.seconds > 0 ? static_cast<double>(r.cycles) / r.seconds : 0.0,
+                 r.stopped ? ", stopped by a signal" : "");
+    if (r.stopped && stopsignal) {
         std::fflush(nullptr);
         std::signal(static_cast<int>(stopsignal), SIG_DFL);
         std::raise(static_cast<int>(stopsignal));
     }
-    return status;
+    return r.status;
 }
 
 }  // namespace quorl
