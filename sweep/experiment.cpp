@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint64_t MAXCYCLES = 1000000000;  // the longest wait a script holds
 constexpr int64_t MAXREPLICATES = 100000;
-constexpr size_t MAXRUNS = 1000000;
+constexpr size_t MAXRUNS = 100000;  // the plan of each is held in memory
 
 const char* const topkeys =
     "name, cycles, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";

@@ -153,7 +153,7 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\n[outputs]\nframes = -1\n", "x.toml:4: outputs.frames must be a whole number"},
         {"name = \"a\"\ncycles = 10\nreplicates = 30000\nseed = 1\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
          "colonycount = [1,2,3,4]\n",
-         "the experiment has 1200000 runs; at most 1000000"},
+         "the experiment has 1200000 runs; at most 100000"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
