@@ -13,5 +13,9 @@ namespace quorl {
 uint16_t rand16(World& w, uint16_t a = 0);
 // Seeds from the time of day and stores the seed.
 void timeseed(World& w);
+struct StdRand;
+// The seed timeseed takes from this time of day; the generator is seeded
+// from it on the way.
+int16_t clockseed(StdRand& generator, int64_t timeofday);
 
 }  // namespace quorl

@@ -61,7 +61,7 @@ struct StartHook {
 void onstart(World& w, void* context) {
     auto* hook = static_cast<StartHook*>(context);
     hook->result->clockseed = w.seed;
-    if (hook->start->given) applyparamfields(w, resolvesettings(*hook->start, currentfields(w)));
+    applystartsettings(w, *hook->start);
     hook->result->settings = currentfields(w);
     hook->result->started = true;
 }

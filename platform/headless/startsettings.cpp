@@ -3,8 +3,7 @@
 #include <ctime>
 
 #include "core/json.h"
-#include "core/random.h"
-#include "persist/paramfile.h"
+#include "persist/settingsargs.h"
 #include "platform/headless/headless.h"
 
 #ifndef QUORL_VERSION
@@ -22,20 +21,6 @@ const char* adaptername(const HeadlessOptions& o) {
     return "vga";
 }
 
-// The seed the clock gives at start, as the program draws it.
-int16_t clockseed(const HeadlessOptions& options) {
-    HeadlessOptions o = options;
-    if (!o.clockgiven) {
-        o.clock = static_cast<int64_t>(std::time(nullptr));
-        o.clockgiven = true;
-    }
-    o.textfile.clear();
-    HeadlessPlatform platform(o, {});
-    World w(platform);
-    timeseed(w);
-    return w.seed;
-}
-
 // The same start as changes to the defaults alone: every field that differs
 // from its default, and the seed always, so that the settings are applied.
 std::vector<std::pair<int, int16_t>> asdefaultchanges(const ParamValues& values) {
@@ -48,30 +33,9 @@ std::vector<std::pair<int, int16_t>> asdefaultchanges(const ParamValues& values)
 
 }  // namespace
 
-bool addstartsetting(StartSettings& start, const std::string& option, const std::string& value, std::string& error) {
-    if (option == "--params") {
-        if (start.hasbase) {
-            error = "--params is given twice";
-            return false;
-        }
-        if (!readparamfile(value, start.base, error)) return false;
-        start.hasbase = true;
-    } else {
-        int index = 0;
-        int16_t v = 0;
-        if (!parsesetting(value, index, v, error)) {
-            error = "--set " + value.substr(0, 60) + ": " + error;
-            return false;
-        }
-        start.changes.emplace_back(index, v);
-    }
-    start.given = true;
-    return true;
-}
-
 std::string showsettings(const RunConfig& config) {
-    ParamValues values = resolvesettings(config.start, defaultfields(clockseed(config.options)));
-    return "# QUORL settings in parameter file order; change one with --set NAME=VALUE\n" + describesettings(values);
+    int64_t now = config.options.clockgiven ? config.options.clock : static_cast<int64_t>(std::time(nullptr));
+    return showsettings(config.start, now);
 }
 
 std::string shellquote(const std::string& arg) {

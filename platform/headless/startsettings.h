@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "persist/settings.h"
+#include "persist/settingsargs.h"
 #include "platform/headless/runner.h"
 
 namespace quorl {
-
-// Takes "--set NAME=VALUE" or "--params FILE" into start; false with a
-// message naming the setting and its range, or the file's fault.
-bool addstartsetting(StartSettings& start, const std::string& option, const std::string& value, std::string& error);
 
 // What --show-params prints: the settings the run would start from.
 std::string showsettings(const RunConfig& config);

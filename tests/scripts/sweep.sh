@@ -51,6 +51,16 @@ done
   fail "--set before --params does not win"
 "$headless" --params e.prm --show-params | grep -q '^foodx1 = 450 ' || fail "--show-params does not show the file"
 
+# The window program takes the same settings; a bad one ends it before any
+# window opens.
+window=$(dirname "$headless")/quorl
+if [ -x "$window" ]; then
+  "$window" --show-params --params e.prm --set traillength=123 | grep -q '^traillength = 123 ' ||
+    fail "quorl --show-params"
+  DISPLAY= "$window" --set traillength=0 >/dev/null 2>stderr
+  [ $? -eq 2 ] && grep -q 'quorl: --set traillength=0: traillength cannot be 0' stderr || fail "quorl --set: $(cat stderr)"
+fi
+
 # The sidecar's command line makes the same run again.
 rerun=$(sed -n 's/^  "rerunline": "\(.*\)",\{0,1\}$/\1/p' a.csv.json | sed 's/^quorl-headless //')
 eval "set -- $rerun"
