@@ -261,8 +261,7 @@ int runcommand(const Args& args) {
     struct sigaction action {};
     action.sa_handler = onsweepsignal;
     sigemptyset(&action.sa_mask);
-    struct sigaction oldint {
-    }, oldterm{};
+    struct sigaction oldint = {}, oldterm = {};
     sigaction(SIGINT, &action, &oldint);
     sigaction(SIGTERM, &action, &oldterm);
 
