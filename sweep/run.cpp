@@ -96,7 +96,7 @@ std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult&
 // One run into a temporary sibling of its folder, renamed into place once
 // everything is written.
 Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun& run, std::string& failure,
-               uint64_t& cycles) {
+               uint64_t& cycles, std::atomic<uint64_t>* counter) {
     if (runcomplete(outdir, run.id)) return Outcome::AlreadyDone;
     static std::atomic<unsigned> serial{0};
     char host[64] = "host";
@@ -110,6 +110,7 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
         return Outcome::Failed;
     }
     RunConfig config = run.config;
+    config.cyclecounter = counter;
     auto inside = [&](std::string& name) {
         if (!name.empty()) name = (temp / name).string();
     };
@@ -267,14 +268,18 @@ int runcommand(const Args& args) {
 
     Progress progress;
     std::atomic<size_t> next{0};
-    auto work = [&] {
+    size_t threads = std::min<size_t>(jobs, todo.size());
+    // The cycles of the run each worker is on, for the progress line.
+    std::vector<std::atomic<uint64_t>> current(threads);
+    auto work = [&](size_t worker) {
         for (;;) {
             size_t k = next++;
             if (k >= todo.size() || stopsignal) return;
             std::string failure;
             uint64_t cycles = 0;
-            Outcome o = runone(outdir, e, runs[todo[k]], failure, cycles);
+            Outcome o = runone(outdir, e, runs[todo[k]], failure, cycles, &current[worker]);
             std::lock_guard<std::mutex> hold(progress.lock);
+            current[worker].store(0, std::memory_order_relaxed);
             ++progress.finished;
             if (o == Outcome::Done || o == Outcome::AlreadyDone) ++progress.done;
             if (o == Outcome::Done) progress.cycles += cycles;
@@ -282,12 +287,11 @@ int runcommand(const Args& args) {
             progress.changed.notify_all();
         }
     };
-    size_t threads = std::min<size_t>(jobs, todo.size());
     std::vector<std::thread> workers;
     double started = nowseconds();
     // Fewer threads than asked for (a process limit) still make progress.
     try {
-        for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+        for (size_t t = 0; t < threads; ++t) workers.emplace_back(work, t);
     } catch (const std::system_error&) {
         if (workers.empty()) {
             tell("cannot start a worker thread");
@@ -306,18 +310,17 @@ int runcommand(const Args& args) {
             if (stopsignal) break;
             if (!line) continue;
             double elapsed = nowseconds() - started;
+            uint64_t cycles = progress.cycles;
+            for (const std::atomic<uint64_t>& c : current) cycles += c.load(std::memory_order_relaxed);
+            const uint64_t total = static_cast<uint64_t>(todo.size()) * e.cycles;
             char text[160];
             int n = std::snprintf(text, sizeof text, "\rruns %zu of %zu done", progress.done + skipped, chosen.size());
             std::string s(text, static_cast<size_t>(n));
-            if (elapsed > 0 && progress.cycles) {
-                std::snprintf(text, sizeof text, ", %.3gM cycles/s",
-                              static_cast<double>(progress.cycles) / elapsed / 1e6);
+            if (elapsed > 0 && cycles) {
+                double rate = static_cast<double>(cycles) / elapsed;
+                std::snprintf(text, sizeof text, ", %.3gM cycles/s", rate / 1e6);
                 s += text;
-            }
-            if (progress.finished) {
-                double left = elapsed / static_cast<double>(progress.finished) *
-                              static_cast<double>(todo.size() - progress.finished);
-                s += ", " + duration(left) + " left";
+                if (total > cycles) s += ", " + duration(static_cast<double>(total - cycles) / rate) + " left";
             }
             size_t width = s.size() - 1;
             if (width < shown) s.append(shown - width, ' ');

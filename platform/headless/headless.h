@@ -2,6 +2,7 @@
 // keyboard and mouse, a virtual clock and a silent speaker.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -96,6 +97,9 @@ class HeadlessPlatform : public Platform {
     // Set from outside (a signal): the program quits at the next cycle as if
     // ESC was pressed. Polled every so many cycles.
     volatile std::sig_atomic_t* stoprequest = nullptr;
+    // When set, the cycles run so far are stored here every so many cycles,
+    // for a progress line of many runs at once.
+    std::atomic<uint64_t>* cyclecounter = nullptr;
     bool stopped() const { return stopped_; }
     uint64_t frameswritten() const { return frame_; }
 

@@ -186,6 +186,7 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
         platform.progress.total = options.cycles;
     }
     platform.stoprequest = stoprequest;
+    platform.cyclecounter = config.cyclecounter;
 
     double started = nowseconds();
     platform.progress.started = started;

@@ -1,6 +1,7 @@
 // quorl-headless: the program on the in-memory platform, driven by a script.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@ struct RunConfig {
     bool quiet = false;
     StartSettings start;  // --set and --params
     bool showparams = false;
+    std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
 };
 
 // Reads the command line into config. Returns -1 to go on and run, or the
