@@ -330,6 +330,11 @@ int summarizecommand(const Args& args) {
         tell("usage: quorl-sweep summarize OUTDIR [--quiet]");
         return 2;
     }
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(positional[0]) / "plan.txt", ec)) {
+        tell(positional[0] + " is not the output folder of quorl-sweep run (it has no plan.txt)");
+        return 2;
+    }
     return summarize(positional[0], quiet) ? 0 : 1;
 }
 
