@@ -42,8 +42,10 @@ int bad(const std::string& message) {
     return 2;
 }
 
-volatile std::sig_atomic_t stopsignal = 0;
-extern "C" void onsweepsignal(int sig) { stopsignal = sig; }
+// A lock-free atomic: the handler sets it, every worker reads it.
+std::atomic<int> stopsignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+extern "C" void onsweepsignal(int sig) { stopsignal.store(sig, std::memory_order_relaxed); }
 
 bool wholenumber(const std::string& s, uint64_t& out) {
     if (s.empty() || s.size() > 18) return false;
@@ -343,11 +345,11 @@ int runcommand(const Args& args) {
                      progress.done, seconds, seconds > 0 ? static_cast<double>(progress.cycles) / seconds / 1e6 : 0.0,
                      skipped, progress.failures.size(), complete, runs.size());
     for (const std::string& f : progress.failures) tell("run " + f);
-    if (stopsignal) {
+    if (int sig = stopsignal.load(); sig) {
         tell("stopped by a signal; complete runs are kept, and the same command goes on from there");
         std::fflush(nullptr);
-        std::signal(static_cast<int>(stopsignal), SIG_DFL);
-        std::raise(static_cast<int>(stopsignal));
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
         return 1;
     }
     int status = progress.failures.empty() ? 0 : 1;

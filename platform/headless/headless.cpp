@@ -31,7 +31,7 @@ void HeadlessPlatform::detectgraph(int16_t& driver, int16_t& mode) {
 }
 
 bool HeadlessPlatform::keyready() {
-    if (stoprequest && *stoprequest) {
+    if (stoprequest && stoprequest->load(std::memory_order_relaxed)) {
         stopped_ = true;
         forcedquit_ = true;
     }

@@ -96,7 +96,7 @@ class HeadlessPlatform : public Platform {
     Progress progress;
     // Set from outside (a signal): the program quits at the next cycle as if
     // ESC was pressed. Polled every so many cycles.
-    volatile std::sig_atomic_t* stoprequest = nullptr;
+    const std::atomic<int>* stoprequest = nullptr;
     // When set, the cycles run so far are stored here every so many cycles,
     // for a progress line of many runs at once.
     std::atomic<uint64_t>* cyclecounter = nullptr;

@@ -47,9 +47,11 @@ bool parsenumber(const char* s, T& out) {
 // stopped run still closes its files and reports; the process then ends by
 // that signal. The quit comes within a cycle, so a repeated signal (some
 // tools send one to the process and one to its group) changes nothing.
-volatile std::sig_atomic_t stopsignal = 0;
+// A lock-free atomic, so that the handler may set it and threads read it.
+std::atomic<int> stopsignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onstopsignal(int sig) { stopsignal = sig; }
+extern "C" void onstopsignal(int sig) { stopsignal.store(sig, std::memory_order_relaxed); }
 
 // At the title page: the starting settings are applied as a parameter file
 // read there would be, and what the run starts from is noted.
@@ -161,7 +163,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     return -1;
 }
 
-RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stoprequest, std::string* stdoutcapture,
+RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest, std::string* stdoutcapture,
                       bool progressline) {
     RunResult result;
     auto bad = [&](std::string message) {
@@ -238,10 +240,10 @@ int headlessmain(int argc, char** argv) {
     std::fprintf(stderr, "quorl-headless: %" PRIu64 " cycles in %.3f s, %.0f cycles/s%s\n", r.cycles, r.seconds,
                  r.seconds > 0 ? static_cast<double>(r.cycles) / r.seconds : 0.0,
                  r.stopped ? ", stopped by a signal" : "");
-    if (r.stopped && stopsignal) {
+    if (int sig = stopsignal.load(); r.stopped && sig) {
         std::fflush(nullptr);
-        std::signal(static_cast<int>(stopsignal), SIG_DFL);
-        std::raise(static_cast<int>(stopsignal));
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
     }
     return r.status;
 }

@@ -45,7 +45,7 @@ struct RunResult {
 // the program's standard output goes to stdoutcapture when given (else to the
 // process's standard output) and failures are in the result. Several runs may
 // go on at once on different threads.
-RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stoprequest = nullptr,
+RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest = nullptr,
                       std::string* stdoutcapture = nullptr, bool progressline = false);
 
 int headlessmain(int argc, char** argv);
