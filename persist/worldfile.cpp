@@ -129,7 +129,9 @@ void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
 
 bool askworldname(World& w) { return askname(w, prompt, w.worldfilename); }
 
-void saveworld(World& w, const std::string& name) {
+void saveworld(World& w, const std::string& name) { savetext(w, name, worldtext(w)); }
+
+std::string worldtext(World& w) {
     const Params& p = w.params;
     std::string text;
     appendf(text, "%d ", w.cyclecount);
@@ -151,7 +153,7 @@ void saveworld(World& w, const std::string& name) {
             }
         }
     }
-    savetext(w, name, text);
+    return text;
 }
 
 void loadworld(World& w, const std::string& name) {

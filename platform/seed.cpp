@@ -5,11 +5,14 @@
 
 namespace quorl {
 
+int16_t clockseed(StdRand& generator, int64_t timeofday) {
+    generator.seed(static_cast<uint16_t>(timeofday & 0xFFFF));
+    int32_t r = generator.draw();
+    return static_cast<int16_t>(r * 32767 / 32768);
+}
+
 void timeseed(World& w) {
-    int64_t now = w.platform.timeofday();
-    w.platform.stdrand.seed(static_cast<uint16_t>(now & 0xFFFF));
-    int32_t r = w.platform.stdrand.draw();
-    w.seed = static_cast<int16_t>(r * 32767 / 32768);
+    w.seed = clockseed(w.platform.stdrand, w.platform.timeofday());
     rand16(w, static_cast<uint16_t>(w.seed));
 }
 

@@ -31,7 +31,7 @@ void HeadlessPlatform::detectgraph(int16_t& driver, int16_t& mode) {
 }
 
 bool HeadlessPlatform::keyready() {
-    if (stoprequest && *stoprequest) {
+    if (stoprequest && stoprequest->load(std::memory_order_relaxed)) {
         stopped_ = true;
         forcedquit_ = true;
     }
@@ -154,7 +154,10 @@ void HeadlessPlatform::cycledone(World&) {
         writeframe();
     }
     // The clock is looked at every so many cycles only.
-    if ((cycle_ & 1023) == 0 && progress.out) progress.update(cycle_);
+    if ((cycle_ & 1023) == 0) {
+        if (progress.out) progress.update(cycle_);
+        if (cyclecounter) cyclecounter->store(cycle_, std::memory_order_relaxed);
+    }
     if (options_.cycles && cycle_ >= options_.cycles) forcedquit_ = true;
 }
 

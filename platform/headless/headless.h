@@ -2,6 +2,7 @@
 // keyboard and mouse, a virtual clock and a silent speaker.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -87,13 +88,18 @@ class HeadlessPlatform : public Platform {
     const std::string& outputerror() const { return outputerror_; }
     uint64_t cycle() const { return cycle_; }
     uint64_t virtualms() const { return virtualms_; }
+    // The time of day the program saw at start.
+    int64_t clockstart() const { return clockstart_; }
     // Where the standard output of the program goes; tests capture it.
     std::string* capture = nullptr;
     // The progress line; the runner sets it up.
     Progress progress;
     // Set from outside (a signal): the program quits at the next cycle as if
     // ESC was pressed. Polled every so many cycles.
-    volatile std::sig_atomic_t* stoprequest = nullptr;
+    const std::atomic<int>* stoprequest = nullptr;
+    // When set, the cycles run so far are stored here every so many cycles,
+    // for a progress line of many runs at once.
+    std::atomic<uint64_t>* cyclecounter = nullptr;
     bool stopped() const { return stopped_; }
     uint64_t frameswritten() const { return frame_; }
 

@@ -14,7 +14,11 @@
 #include <sstream>
 #include <string>
 
+#include "persist/fileio.h"
+#include "persist/paramfile.h"
+#include "persist/worldfile.h"
 #include "platform/headless/headless.h"
+#include "program/headless/startsettings.h"
 #include "program/program.h"
 
 namespace quorl {
@@ -24,7 +28,8 @@ namespace {
 const char* usage =
     "usage: quorl-headless [--adapter vga|ega|cga|none] [--clock SECONDS] [--keys SCRIPT|@FILE]\n"
     "                      [--cycles N] [--text FILE] [--screen FILE.png] [--no-mouse]\n"
-    "                      [--scores FILE.csv] [--frames DIR --every N] [--quiet]\n";
+    "                      [--scores FILE.csv] [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
+    "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorl-headless: %s\n%s", message.c_str(), usage);
@@ -42,9 +47,26 @@ bool parsenumber(const char* s, T& out) {
 // stopped run still closes its files and reports; the process then ends by
 // that signal. The quit comes within a cycle, so a repeated signal (some
 // tools send one to the process and one to its group) changes nothing.
-volatile std::sig_atomic_t stopsignal = 0;
+// A lock-free atomic, so that the handler may set it and threads read it.
+std::atomic<int> stopsignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onstopsignal(int sig) { stopsignal = sig; }
+extern "C" void onstopsignal(int sig) { stopsignal.store(sig, std::memory_order_relaxed); }
+
+// At the title page: the starting settings are applied as a parameter file
+// read there would be, and what the run starts from is noted.
+struct StartHook {
+    const StartSettings* start;
+    RunResult* result;
+};
+
+void onstart(World& w, void* context) {
+    auto* hook = static_cast<StartHook*>(context);
+    hook->result->clockseed = w.seed;
+    applystartsettings(w, *hook->start);
+    hook->result->settings = currentfields(w);
+    hook->result->started = true;
+}
 
 // Makes sure frames can be written into dir, creating it when missing.
 bool preparedir(const std::string& dir, std::string& error) {
@@ -116,6 +138,15 @@ int parseargs(int argc, char** argv, RunConfig& config) {
         } else if (arg == "--scores") {
             if (!value(v) || !*v) return fail("--scores needs a file name");
             config.scoresfile = v;
+        } else if (arg == "--world") {
+            if (!value(v) || !*v) return fail("--world needs a file name");
+            config.worldfile = v;
+        } else if (arg == "--set" || arg == "--params") {
+            if (!value(v)) return fail(arg + (arg == "--set" ? " needs NAME=VALUE" : " needs a file name"));
+            std::string error;
+            if (!addstartsetting(config.start, arg, v, error)) return fail(error);
+        } else if (arg == "--show-params") {
+            config.showparams = true;
         } else if (arg == "--frames") {
             if (!value(v) || !*v) return fail("--frames needs a directory");
             options.framesdir = v;
@@ -132,7 +163,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     return -1;
 }
 
-RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stoprequest, std::string* stdoutcapture,
+RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest, std::string* stdoutcapture,
                       bool progressline) {
     RunResult result;
     auto bad = [&](std::string message) {
@@ -157,15 +188,26 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
         platform.progress.total = options.cycles;
     }
     platform.stoprequest = stoprequest;
+    platform.cyclecounter = config.cyclecounter;
 
     double started = nowseconds();
     platform.progress.started = started;
     result.ran = true;
+    result.clock = platform.clockstart();
+    std::string outerrors;
     {
         World world(platform);
         if (scores.file) scores.attach(world);
+        StartHook hook{&config.start, &result};
+        world.onstart = onstart;
+        world.onstartcontext = &hook;
         result.status = quorlmain(world);
         result.cycles = world.cyclesrun;
+        // The final world, when the program got as far as making one.
+        if (!config.worldfile.empty() && result.started && !savefile(world, config.worldfile, worldtext(world)))
+            outerrors += "cannot write " + config.worldfile + "\n";
+        if (!config.scoresfile.empty() && !savefile(world, config.scoresfile + ".json", sidecartext(config, result)))
+            outerrors += "cannot write " + config.scoresfile + ".json\n";
     }
     result.seconds = nowseconds() - started;
     platform.progress.clear();
@@ -173,6 +215,7 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
 
     result.errors = platform.outputerror();
     if (!scores.error.empty()) result.errors += scores.error + "\n";
+    result.errors += outerrors;
     result.stopped = platform.stopped();
     return result;
 }
@@ -180,6 +223,10 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
 int headlessmain(int argc, char** argv) {
     RunConfig config;
     if (int status = parseargs(argc, argv, config); status >= 0) return status;
+    if (config.showparams) {
+        std::fputs(showsettings(config).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::signal(SIGINT, onstopsignal);
     std::signal(SIGTERM, onstopsignal);
     RunResult r = runheadless(config, &stopsignal, nullptr, true);
@@ -193,10 +240,10 @@ int headlessmain(int argc, char** argv) {
     std::fprintf(stderr, "quorl-headless: %" PRIu64 " cycles in %.3f s, %.0f cycles/s%s\n", r.cycles, r.seconds,
                  r.seconds > 0 ? static_cast<double>(r.cycles) / r.seconds : 0.0,
                  r.stopped ? ", stopped by a signal" : "");
-    if (r.stopped && stopsignal) {
+    if (int sig = stopsignal.load(); r.stopped && sig) {
         std::fflush(nullptr);
-        std::signal(static_cast<int>(stopsignal), SIG_DFL);
-        std::raise(static_cast<int>(stopsignal));
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
     }
     return r.status;
 }

@@ -1,10 +1,12 @@
 // quorl-headless: the program on the in-memory platform, driven by a script.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <string>
 
+#include "persist/settings.h"
 #include "platform/headless/headless.h"
 
 namespace quorl {
@@ -12,9 +14,13 @@ namespace quorl {
 // Everything one headless run needs, as the command line gives it.
 struct RunConfig {
     HeadlessOptions options;
-    std::string keys;  // the script's text
-    std::string scoresfile;
+    std::string keys;        // the script's text
+    std::string scoresfile;  // also writes scoresfile + ".json", the sidecar
+    std::string worldfile;   // the world file of the final world
     bool quiet = false;
+    StartSettings start;  // --set and --params
+    bool showparams = false;
+    std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
 };
 
 // Reads the command line into config. Returns -1 to go on and run, or the
@@ -27,15 +33,19 @@ struct RunResult {
     int status = 0;    // the program's own exit status, or 2 for bad input
     uint64_t cycles = 0;
     double seconds = 0;
-    bool stopped = false;  // ended early by stoprequest
-    std::string errors;    // output failures, one a line; empty when all went well
+    bool stopped = false;    // ended early by stoprequest
+    std::string errors;      // output failures, one a line; empty when all went well
+    bool started = false;    // the program reached the title page's key
+    ParamValues settings{};  // the settings there, once any given were applied
+    int16_t clockseed = 0;   // the seed the clock gave before that
+    int64_t clock = 0;       // the time of day the program saw at start
 };
 
 // Runs the program once on its own in-memory platform. Nothing is printed:
 // the program's standard output goes to stdoutcapture when given (else to the
 // process's standard output) and failures are in the result. Several runs may
 // go on at once on different threads.
-RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stoprequest = nullptr,
+RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest = nullptr,
                       std::string* stdoutcapture = nullptr, bool progressline = false);
 
 int headlessmain(int argc, char** argv);

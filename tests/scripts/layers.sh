@@ -7,8 +7,9 @@
 set -uo pipefail
 src=$2
 
-# Bottom to top.
-layers=(core platform display behaviour evolution persist ui program app)
+# Bottom to top. sweep/ runs many headless runs, so the headless backend is
+# its own kind.
+layers=(core platform display behaviour evolution persist ui program sweep app)
 
 rank() {
   local i
@@ -40,7 +41,8 @@ check() {
         echo "$file: includes $inc from outside the layers"; bad=1
       elif [ "$ir" -gt "$r" ]; then
         echo "$file: includes $inc from a layer above"; bad=1
-      elif [ -n "$isub" ] && [ "$top" != app ] && [ "$isub" != "$sub" ]; then
+      elif [ -n "$isub" ] && [ "$top" != app ] && [ "$isub" != "$sub" ] &&
+        ! { [ "$top" = sweep ] && [ "$isub" = headless ]; }; then
         echo "$file: includes $inc, a backend not its own"; bad=1
       fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$root/$file")
