@@ -91,6 +91,12 @@ constexpr int16_t counts[10] = {0, 4, 6, 8, 12, 16, 16, 32, 64, 128};
 // dirset 0 gives each colony a set of its own.
 constexpr int mixedsets[MAXCOLONIES] = {2, 3, 4, 5, 7, 8};
 
+}  // namespace
+
+int colonyset(int dirset, int i) { return dirset == 0 && i >= 0 && i < MAXCOLONIES ? mixedsets[i] : dirset; }
+
+namespace {
+
 void install(Colony& c, int number) {
     DirectionSet set = directionset(number);
     c.directions = set.count;
@@ -120,7 +126,7 @@ DirectionSet directionset(int number) {
 void setdirections(World& w, int16_t mode) {
     int16_t dirset = w.params.dirset;
     if (dirset >= 0 && dirset <= 9)
-        for (int i = 0; i < MAXCOLONIES; ++i) install(colony(w, i), dirset == 0 ? mixedsets[i] : dirset);
+        for (int i = 0; i < MAXCOLONIES; ++i) install(colony(w, i), colonyset(dirset, i));
     if (mode == 0) {
         for (int i = 0; i < MAXCOLONIES; ++i) createants(w, colony(w, i));
         return;

@@ -13,6 +13,8 @@ struct DirectionSet {
 };
 // Set 1..9; any other number gives a set of count 0.
 DirectionSet directionset(int number);
+// The set that dirset installs in colony i (dirset 0 mixes sets).
+int colonyset(int dirset, int i);
 
 // mode 0: install and re-create all ants; 1: install, copy to all ants and
 // rescale headings; any other: install and copy only.

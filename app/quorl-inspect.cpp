@@ -1,0 +1,3 @@
+#include "sweep/inspect.h"
+
+int main(int argc, char** argv) { return quorl::inspectmain(argc, argv); }
