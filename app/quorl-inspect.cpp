@@ -1,3 +1,3 @@
 #include "sweep/inspect.h"
 
-int main(int argc, char** argv) { return quorl::inspectmain(argc, argv); }
+int main(int argc, char** argv) { return quorl::sweep::inspectcommand({argv + 1, argv + argc}); }

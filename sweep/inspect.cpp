@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,9 +16,11 @@
 
 extern char** environ;
 
-namespace quorl {
+namespace quorl::sweep {
 
 namespace {
+
+const char* const usage = "usage: quorl-sweep inspect FILE.wld [--colony N] [--ant K [--out FILE.dot|.svg|.png]]\n";
 
 const char* const help =
     "Prints, for each colony of a world file, its ants (in the file's order, best\n"
@@ -39,6 +40,12 @@ const char* const help =
     "output or into --out FILE (.dot, or .svg and .png drawn with Graphviz dot).\n"
     "Each edge has one line per footprint that takes it: the footprint, the turn\n"
     "in headings and what the step paints where the ant was.";
+
+bool smallnumber(const std::string& s, int& out) {
+    if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(s);
+    return true;
+}
 
 bool endswith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -168,29 +175,42 @@ void report(std::FILE* out, const std::string& name, const WorldRecord& world, i
 
 }  // namespace
 
-int inspectmain(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    CLI::App app(help, argc > 0 ? argv[0] : "quorl-sweep inspect");
-    app.get_formatter()->column_width(24);
+int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    auto bad = [err](const std::string& message) {
+        std::fprintf(err, "quorl-sweep: %s\n%s", message.c_str(), usage);
+        return 2;
+    };
     std::string file, outfile;
     int colonyarg = -1, antarg = -1;
-    app.add_option("FILE", file, "the world file (.wld)")->required();
-    app.add_option("--colony", colonyarg, "only this colony (with --ant: the ant's colony, else 0)");
-    app.add_option("--ant", antarg, "draw this ant's state machine");
-    app.add_option("--out", outfile, "write the diagram here: .dot, .svg or .png")->needs("--ant");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fprintf(out, "%s", app.help().c_str());
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(err, "%s: %s\n", app.get_name().c_str(), e.what());
-        return 2;
+    bool hascolony = false, hasant = false, hasout = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool more = i + 1 < args.size();
+        if (a == "-h" || a == "--help") {
+            std::fprintf(out, "%s\n%s\n", usage, help);
+            return 0;
+        } else if (a == "--colony" || a == "--ant") {
+            int& v = a == "--colony" ? colonyarg : antarg;
+            if (!more || !smallnumber(args[i + 1], v)) return bad(a + " needs a number, counting from 0");
+            (a == "--colony" ? hascolony : hasant) = true;
+            ++i;
+        } else if (a == "--out") {
+            if (!more || args[i + 1].empty()) return bad("--out needs a file name ending in .dot, .svg or .png");
+            outfile = args[++i];
+            hasout = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return bad("unknown option " + a);
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            return bad("inspect takes one world file");
+        }
     }
-    std::string name = app.get_name();
-    if (!outfile.empty() && !endswith(outfile, ".dot") && !endswith(outfile, ".svg") && !endswith(outfile, ".png")) {
-        std::fprintf(err, "%s: --out %s: the name must end in .dot, .svg or .png\n", name.c_str(), outfile.c_str());
-        return 2;
-    }
+    if (file.empty()) return bad("inspect needs a world file");
+    if (hasout && !hasant) return bad("--out goes with --ant K");
+    if (hasout && !endswith(outfile, ".dot") && !endswith(outfile, ".svg") && !endswith(outfile, ".png"))
+        return bad("--out " + outfile + ": the name must end in .dot, .svg or .png");
+    const std::string name = "quorl-sweep";
 
     std::FILE* f = std::fopen(file.c_str(), "r");
     if (!f) {
@@ -207,17 +227,17 @@ int inspectmain(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
 
     int colonies = world->params[FIELDCOLONIES], ants = world->params[FIELDANTS];
-    if (app.count("--colony") && (colonyarg < 0 || colonyarg >= colonies)) {
+    if (hascolony && colonyarg >= colonies) {
         std::fprintf(err, "%s: --colony %d: %s has colonies 0 to %d\n", name.c_str(), colonyarg, file.c_str(),
                      colonies - 1);
         return 2;
     }
-    if (app.count("--ant") && (antarg < 0 || antarg >= ants)) {
+    if (hasant && antarg >= ants) {
         std::fprintf(err, "%s: --ant %d: %s has ants 0 to %d in each colony\n", name.c_str(), antarg, file.c_str(),
                      ants - 1);
         return 2;
     }
-    if (!app.count("--ant")) {
+    if (!hasant) {
         report(out, file, *world, colonyarg);
         return 0;
     }
@@ -240,4 +260,10 @@ int inspectmain(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
-}  // namespace quorl
+}  // namespace quorl::sweep
+
+namespace quorl::sweep {
+
+int inspectcommand(const std::vector<std::string>& args) { return inspectcommand(args, stdout, stderr); }
+
+}  // namespace quorl::sweep

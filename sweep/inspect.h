@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
-namespace quorl {
+namespace quorl::sweep {
 
-// argv[0] names the command in messages; the options follow. Returns the
-// exit status: 0, 1 when a file cannot be read or written, 2 for bad options.
-int inspectmain(int argc, char** argv, std::FILE* out = stdout, std::FILE* err = stderr);
+// The arguments after "inspect". Returns the exit status: 0, 1 when a file
+// cannot be read or written, 2 for bad options.
+int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+int inspectcommand(const std::vector<std::string>& args);
 
-}  // namespace quorl
+}  // namespace quorl::sweep

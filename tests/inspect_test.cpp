@@ -201,13 +201,10 @@ std::string drain(std::FILE* f) {
     return s;
 }
 
-Outcome inspect(std::vector<std::string> args) {
-    args.insert(args.begin(), "quorl-sweep inspect");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+Outcome inspect(const std::vector<std::string>& args) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    int status = inspectmain(static_cast<int>(argv.size()), argv.data(), out, err);
+    int status = sweep::inspectcommand(args, out, err);
     return {status, drain(out), drain(err)};
 }
 
@@ -266,13 +263,15 @@ TEST(Inspect, BadInputIsToldAndWritesNothing) {
         {{fixtures + "onecolony.wld", "--colony", "1"},
          2,
          "--colony 1: " + fixtures + "onecolony.wld has colonies 0 to 0"},
-        {{fixtures + "onecolony.wld", "--colony", "-1"}, 2, "has colonies 0 to 0"},
+        {{fixtures + "onecolony.wld", "--colony", "-1"}, 2, "--colony needs a number, counting from 0"},
         {{fixtures + "onecolony.wld", "--ant", "2", "--out", "x.dot"}, 2, "--ant 2: "},
         {{fixtures + "onecolony.wld", "--ant", "0", "--out", "x.txt"}, 2, "must end in .dot, .svg or .png"},
         {{fixtures + "onecolony.wld", "--out", "x.dot"}, 2, "--ant"},
-        {{fixtures + "onecolony.wld", "--ant", "zero"}, 2, "zero"},
+        {{fixtures + "onecolony.wld", "--ant", "zero"}, 2, "--ant needs a number"},
+        {{fixtures + "onecolony.wld", "--ant"}, 2, "--ant needs a number"},
+        {{fixtures + "onecolony.wld", fixtures + "freeforall.wld"}, 2, "one world file"},
         {{fixtures + "onecolony.wld", "--bogus"}, 2, "--bogus"},
-        {{}, 2, "FILE"},
+        {{}, 2, "inspect needs a world file"},
         {{fixtures + "onecolony.wld", "--ant", "0", "--out", "nodir/x.dot"}, 1, "cannot write nodir/x.dot"},
         {{fixtures + "onecolony.wld", "--ant", "0", "--out", "nodir/x.png"}, 1, "nodir/x.png"},
     };
