@@ -98,6 +98,7 @@ int run(World& w) {
     makecolonies(w);
     setdirections(w, 0);
     setrelations(w);
+    if (w.onstart) w.onstart(w, w.onstartcontext);
     handlekey(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);

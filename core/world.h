@@ -213,6 +213,10 @@ struct World {
     // headless runner logs scores through it.
     void (*onbreeding)(World&, void* context) = nullptr;
     void* onbreedingcontext = nullptr;
+    // Called once at start, when every ant exists and before the title key
+    // is acted on: the headless runner applies its starting settings here.
+    void (*onstart)(World&, void* context) = nullptr;
+    void* onstartcontext = nullptr;
 };
 
 // Rows 0..toplimit belong to the score line.

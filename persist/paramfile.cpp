@@ -11,53 +11,6 @@ namespace quorl {
 
 namespace {
 
-struct Field {
-    const char* what;
-    int32_t lo, hi;
-};
-
-constexpr int32_t ANY16LO = -32768, ANY16HI = 32767;
-
-constexpr Field fields[PARAMFIELDS] = {
-    {"preyvalue", ANY16LO, ANY16HI},
-    {"predatorvalue", ANY16LO, ANY16HI},
-    {"foodvalue", ANY16LO, ANY16HI},
-    {"crapvalue", ANY16LO, ANY16HI},
-    {"wallvalue", ANY16LO, ANY16HI},
-    {"gametype", 0, 1},
-    {"traillength", 2, 800},
-    {"antspercolony", 2, 7},
-    {"colonycount", 1, 6},
-    {"statesperant", 1, MAXSTATES},
-    {"breedcycles", ANY16LO, ANY16HI},
-    {"screenwrap", 0, 1},
-    {"dirset", 0, 9},
-    {"breedmethods of colony 1", 0, 7},
-    {"breedmethods of colony 2", 0, 7},
-    {"breedmethods of colony 3", 0, 7},
-    {"breedmethods of colony 4", 0, 7},
-    {"breedmethods of colony 5", 0, 7},
-    {"breedmethods of colony 6", 0, 7},
-    {"seed", ANY16LO, ANY16HI},
-    {"mazeon", 0, 1},
-    {"mazex", ANY16LO, ANY16HI},
-    {"mazey", ANY16LO, ANY16HI},
-    {"foodon", 0, 1},
-    {"foodcount", 0, 2},
-    {"foodx of slot 0", ANY16LO, ANY16HI},
-    {"foody of slot 0", ANY16LO, ANY16HI},
-    {"foodxradius of slot 0", ANY16LO, ANY16HI},
-    {"foodyradius of slot 0", ANY16LO, ANY16HI},
-    {"foodx of slot 1", ANY16LO, ANY16HI},
-    {"foody of slot 1", ANY16LO, ANY16HI},
-    {"foodxradius of slot 1", ANY16LO, ANY16HI},
-    {"foodyradius of slot 1", ANY16LO, ANY16HI},
-    {"foodx of slot 2", ANY16LO, ANY16HI},
-    {"foody of slot 2", ANY16LO, ANY16HI},
-    {"foodxradius of slot 2", ANY16LO, ANY16HI},
-    {"foodyradius of slot 2", ANY16LO, ANY16HI},
-    {"linetrails", 0, 1},
-};
 constexpr int STATESFIELD = 9;
 
 std::array<int16_t*, PARAMFIELDS> fieldsof(World& w) {
@@ -118,7 +71,7 @@ void writeparamfields(World& w, std::string& out) {
 bool readparamfields(LayoutReader& r, int16_t values[PARAMFIELDS]) {
     for (int i = 0; i < PARAMFIELDS; ++i) {
         int32_t v = 0;
-        if (!r.number(v, fields[i].what, fields[i].lo, fields[i].hi)) return false;
+        if (!r.number(v, setting(i).what, setting(i).lo, setting(i).hi)) return false;
         if (i == STATESFIELD && (v & (v - 1)) != 0) {
             r.reject("not a power of two");
             return false;
@@ -166,6 +119,10 @@ void loadparams(World& w, const std::string& name) {
         telldamaged(w, r);
         return;
     }
+    applyparamfields(w, values);
+}
+
+void applyparamfields(World& w, const int16_t values[PARAMFIELDS]) {
     int16_t oldcolonycount = w.params.colonycount;
     storeparamfields(w, values);
     rand16(w, static_cast<uint16_t>(w.seed));
@@ -173,6 +130,26 @@ void loadparams(World& w, const std::string& name) {
     setdirections(w, 0);
     setrelations(w);
     w.cyclecount = 0;
+}
+
+ParamValues currentfields(World& w) {
+    ParamValues v{};
+    auto f = fieldsof(w);
+    for (int i = 0; i < PARAMFIELDS; ++i) v[i] = *f[i];
+    return v;
+}
+
+bool readparamfile(const std::string& name, ParamValues& values, std::string& error) {
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        error = "cannot read the parameter file " + name;
+        return false;
+    }
+    LayoutReader r(f, name);
+    bool ok = readparamfields(r, values.data());
+    std::fclose(f);
+    if (!ok) error = r.error();
+    return ok;
 }
 
 }  // namespace quorl

@@ -119,7 +119,9 @@ bool readworld(std::FILE* file, const std::string& name, WorldRecord& rec, std::
 
 bool askworldname(World& w) { return askname(w, prompt, w.worldfilename); }
 
-void saveworld(World& w, const std::string& name) {
+void saveworld(World& w, const std::string& name) { savetext(w, name, worldtext(w)); }
+
+std::string worldtext(World& w) {
     const Params& p = w.params;
     std::string text;
     appendf(text, "%d ", w.cyclecount);
@@ -141,7 +143,7 @@ void saveworld(World& w, const std::string& name) {
             }
         }
     }
-    savetext(w, name, text);
+    return text;
 }
 
 void loadworld(World& w, const std::string& name) {

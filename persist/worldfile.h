@@ -13,6 +13,8 @@ namespace quorl {
 // Prompts for a name into worldfilename; false when the user cancelled.
 bool askworldname(World& w);
 void saveworld(World& w, const std::string& name);
+// The text saveworld writes.
+std::string worldtext(World& w);
 void loadworld(World& w, const std::string& name);
 
 // What the file holds of one ant.

@@ -87,6 +87,8 @@ class HeadlessPlatform : public Platform {
     const std::string& outputerror() const { return outputerror_; }
     uint64_t cycle() const { return cycle_; }
     uint64_t virtualms() const { return virtualms_; }
+    // The time of day the program saw at start.
+    int64_t clockstart() const { return clockstart_; }
     // Where the standard output of the program goes; tests capture it.
     std::string* capture = nullptr;
     // The progress line; the runner sets it up.

@@ -15,7 +15,11 @@
 #include <string>
 
 #include "core/program.h"
+#include "persist/fileio.h"
+#include "persist/paramfile.h"
+#include "persist/worldfile.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/startsettings.h"
 
 namespace quorl {
 
@@ -24,7 +28,8 @@ namespace {
 const char* usage =
     "usage: quorl-headless [--adapter vga|ega|cga|none] [--clock SECONDS] [--keys SCRIPT|@FILE]\n"
     "                      [--cycles N] [--text FILE] [--screen FILE.png] [--no-mouse]\n"
-    "                      [--scores FILE.csv] [--frames DIR --every N] [--quiet]\n";
+    "                      [--scores FILE.csv] [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
+    "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorl-headless: %s\n%s", message.c_str(), usage);
@@ -45,6 +50,21 @@ bool parsenumber(const char* s, T& out) {
 volatile std::sig_atomic_t stopsignal = 0;
 
 extern "C" void onstopsignal(int sig) { stopsignal = sig; }
+
+// At the title page: the starting settings are applied as a parameter file
+// read there would be, and what the run starts from is noted.
+struct StartHook {
+    const StartSettings* start;
+    RunResult* result;
+};
+
+void onstart(World& w, void* context) {
+    auto* hook = static_cast<StartHook*>(context);
+    hook->result->clockseed = w.seed;
+    if (hook->start->given) applyparamfields(w, resolvesettings(*hook->start, currentfields(w)));
+    hook->result->settings = currentfields(w);
+    hook->result->started = true;
+}
 
 // Makes sure frames can be written into dir, creating it when missing.
 bool preparedir(const std::string& dir, std::string& error) {
@@ -116,6 +136,15 @@ int parseargs(int argc, char** argv, RunConfig& config) {
         } else if (arg == "--scores") {
             if (!value(v) || !*v) return fail("--scores needs a file name");
             config.scoresfile = v;
+        } else if (arg == "--world") {
+            if (!value(v) || !*v) return fail("--world needs a file name");
+            config.worldfile = v;
+        } else if (arg == "--set" || arg == "--params") {
+            if (!value(v)) return fail(arg + (arg == "--set" ? " needs NAME=VALUE" : " needs a file name"));
+            std::string error;
+            if (!addstartsetting(config.start, arg, v, error)) return fail(error);
+        } else if (arg == "--show-params") {
+            config.showparams = true;
         } else if (arg == "--frames") {
             if (!value(v) || !*v) return fail("--frames needs a directory");
             options.framesdir = v;
@@ -161,11 +190,21 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
     double started = nowseconds();
     platform.progress.started = started;
     result.ran = true;
+    result.clock = platform.clockstart();
+    std::string outerrors;
     {
         World world(platform);
         if (scores.file) scores.attach(world);
+        StartHook hook{&config.start, &result};
+        world.onstart = onstart;
+        world.onstartcontext = &hook;
         result.status = quorlmain(world);
         result.cycles = world.cyclesrun;
+        // The final world, when the program got as far as making one.
+        if (!config.worldfile.empty() && result.started && !savefile(world, config.worldfile, worldtext(world)))
+            outerrors += "cannot write " + config.worldfile + "\n";
+        if (!config.scoresfile.empty() && !savefile(world, config.scoresfile + ".json", sidecartext(config, result)))
+            outerrors += "cannot write " + config.scoresfile + ".json\n";
     }
     result.seconds = nowseconds() - started;
     platform.progress.clear();
@@ -173,6 +212,7 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
 
     result.errors = platform.outputerror();
     if (!scores.error.empty()) result.errors += scores.error + "\n";
+    result.errors += outerrors;
     result.stopped = platform.stopped();
     return result;
 }
@@ -180,6 +220,10 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
 int headlessmain(int argc, char** argv) {
     RunConfig config;
     if (int status = parseargs(argc, argv, config); status >= 0) return status;
+    if (config.showparams) {
+        std::fputs(showsettings(config).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::signal(SIGINT, onstopsignal);
     std::signal(SIGTERM, onstopsignal);
     RunResult r = runheadless(config, &stopsignal, nullptr, true);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "persist/settings.h"
 #include "platform/headless/headless.h"
 
 namespace quorl {
@@ -12,9 +13,12 @@ namespace quorl {
 // Everything one headless run needs, as the command line gives it.
 struct RunConfig {
     HeadlessOptions options;
-    std::string keys;  // the script's text
-    std::string scoresfile;
+    std::string keys;        // the script's text
+    std::string scoresfile;  // also writes scoresfile + ".json", the sidecar
+    std::string worldfile;   // the world file of the final world
     bool quiet = false;
+    StartSettings start;  // --set and --params
+    bool showparams = false;
 };
 
 // Reads the command line into config. Returns -1 to go on and run, or the
@@ -23,12 +27,16 @@ int parseargs(int argc, char** argv, RunConfig& config);
 
 // What a run left behind.
 struct RunResult {
-    bool ran = false;       // false: refused before anything ran (status 2, the reason in errors)
-    int status = 0;         // the program's own exit status, or 2 for bad input
+    bool ran = false;  // false: refused before anything ran (status 2, the reason in errors)
+    int status = 0;    // the program's own exit status, or 2 for bad input
     uint64_t cycles = 0;
     double seconds = 0;
-    bool stopped = false;   // ended early by stoprequest
-    std::string errors;     // output failures, one a line; empty when all went well
+    bool stopped = false;    // ended early by stoprequest
+    std::string errors;      // output failures, one a line; empty when all went well
+    bool started = false;    // the program reached the title page's key
+    ParamValues settings{};  // the settings there, once any given were applied
+    int16_t clockseed = 0;   // the seed the clock gave before that
+    int64_t clock = 0;       // the time of day the program saw at start
 };
 
 // Runs the program once on its own in-memory platform. Nothing is printed:

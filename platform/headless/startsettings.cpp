@@ -1,0 +1,168 @@
+#include "platform/headless/startsettings.h"
+
+#include <ctime>
+
+#include "core/json.h"
+#include "core/random.h"
+#include "persist/paramfile.h"
+#include "platform/headless/headless.h"
+
+#ifndef QUORL_VERSION
+#define QUORL_VERSION "unknown"
+#endif
+
+namespace quorl {
+
+namespace {
+
+const char* adaptername(const HeadlessOptions& o) {
+    if (o.driver == 3) return "ega";
+    if (o.driver == 1) return "cga";
+    if (o.driver < 0) return "none";
+    return "vga";
+}
+
+// The seed the clock gives at start, as the program draws it.
+int16_t clockseed(const HeadlessOptions& options) {
+    HeadlessOptions o = options;
+    if (!o.clockgiven) {
+        o.clock = static_cast<int64_t>(std::time(nullptr));
+        o.clockgiven = true;
+    }
+    o.textfile.clear();
+    HeadlessPlatform platform(o, {});
+    World w(platform);
+    timeseed(w);
+    return w.seed;
+}
+
+// The same start as changes to the defaults alone: every field that differs
+// from its default, and the seed always, so that the settings are applied.
+std::vector<std::pair<int, int16_t>> asdefaultchanges(const ParamValues& values) {
+    const ParamValues defaults = defaultfields(0);
+    std::vector<std::pair<int, int16_t>> changes;
+    for (int i = 0; i < PARAMFIELDS; ++i)
+        if (i == findsetting("seed") || values[i] != defaults[i]) changes.emplace_back(i, values[i]);
+    return changes;
+}
+
+}  // namespace
+
+bool addstartsetting(StartSettings& start, const std::string& option, const std::string& value, std::string& error) {
+    if (option == "--params") {
+        if (start.hasbase) {
+            error = "--params is given twice";
+            return false;
+        }
+        if (!readparamfile(value, start.base, error)) return false;
+        start.hasbase = true;
+    } else {
+        int index = 0;
+        int16_t v = 0;
+        if (!parsesetting(value, index, v, error)) {
+            error = "--set " + value.substr(0, 60) + ": " + error;
+            return false;
+        }
+        start.changes.emplace_back(index, v);
+    }
+    start.given = true;
+    return true;
+}
+
+std::string showsettings(const RunConfig& config) {
+    ParamValues values = resolvesettings(config.start, defaultfields(clockseed(config.options)));
+    return "# QUORL settings in parameter file order; change one with --set NAME=VALUE\n" + describesettings(values);
+}
+
+std::string shellquote(const std::string& arg) {
+    bool plain = !arg.empty();
+    for (char c : arg) {
+        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    std::string_view("_./:=@%+,-").find(c) != std::string_view::npos;
+        if (!safe) plain = false;
+    }
+    if (plain) return arg;
+    std::string out = "'";
+    for (char c : arg) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string shellline(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) {
+        if (!line.empty()) line += ' ';
+        line += shellquote(a);
+    }
+    return line;
+}
+
+std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
+    const HeadlessOptions& o = config.options;
+    std::vector<std::string> args;
+    if (std::string a = adaptername(o); a != "vga") args.insert(args.end(), {"--adapter", a});
+    if (o.clockgiven) args.insert(args.end(), {"--clock", std::to_string(o.clock)});
+    if (!o.mouse) args.emplace_back("--no-mouse");
+    if (!config.keys.empty()) args.insert(args.end(), {"--keys", config.keys});
+    if (o.cycles) args.insert(args.end(), {"--cycles", std::to_string(o.cycles)});
+    if (config.start.given) {
+        std::vector<std::pair<int, int16_t>> changes = config.start.changes;
+        if (config.start.hasbase) {
+            changes = asdefaultchanges(config.start.base);
+            changes.insert(changes.end(), config.start.changes.begin(), config.start.changes.end());
+        }
+        if (changes.empty()) changes = asdefaultchanges(resolvesettings(config.start, defaultfields(0)));
+        for (auto [index, value] : changes)
+            args.insert(args.end(), {"--set", std::string(setting(index).name) + "=" + std::to_string(value)});
+    }
+    if (outputs) {
+        if (!config.scoresfile.empty()) args.insert(args.end(), {"--scores", config.scoresfile});
+        if (!config.worldfile.empty()) args.insert(args.end(), {"--world", config.worldfile});
+        if (!o.screenfile.empty()) args.insert(args.end(), {"--screen", o.screenfile});
+        if (!o.textfile.empty()) args.insert(args.end(), {"--text", o.textfile});
+        if (!o.framesdir.empty())
+            args.insert(args.end(), {"--frames", o.framesdir, "--every", std::to_string(o.every)});
+    }
+    return args;
+}
+
+std::string sidecartext(const RunConfig& config, const RunResult& result) {
+    JsonObject settings;
+    if (result.started)
+        for (int i = 0; i < PARAMFIELDS; ++i) settings.number(setting(i).name, int64_t{result.settings[i]});
+
+    // The same run again: the clock it saw, and the settings it started
+    // from as changes to the defaults.
+    RunConfig again = config;
+    again.options.clockgiven = true;
+    again.options.clock = result.clock;
+    if (config.start.given && result.started) {
+        again.start = StartSettings{};
+        again.start.given = true;
+        again.start.changes = asdefaultchanges(result.settings);
+    }
+    std::vector<std::string> rerun = commandline(again, false);
+    rerun.insert(rerun.begin(), "quorl-headless");
+
+    JsonObject o;
+    o.text("program", "quorl-headless")
+        .text("version", QUORL_VERSION)
+        .number("clock", int64_t{result.clock})
+        .raw("seed", result.started ? std::to_string(result.settings[findsetting("seed")]) : "null")
+        .boolean("settingsgiven", config.start.given)
+        .raw("settings", settings.str(1))
+        .text("adapter", adaptername(config.options))
+        .boolean("mouse", config.options.mouse)
+        .text("script", config.keys)
+        .raw("cyclelimit", config.options.cycles ? std::to_string(config.options.cycles) : "null")
+        .number("cyclesrun", static_cast<int64_t>(result.cycles))
+        .strings("rerun", rerun)
+        .text("rerunline", shellline(rerun));
+    return o.str() + "\n";
+}
+
+}  // namespace quorl

@@ -1,0 +1,41 @@
+// quorl-sweep list: one shell command per run, for GNU parallel or any
+// other tool that spreads commands over machines sharing OUTDIR.
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/headless/startsettings.h"
+#include "sweep/commands.h"
+#include "sweep/experiment.h"
+#include "sweep/outdir.h"
+
+namespace quorl::sweep {
+
+int listcommand(const Args& args) {
+    const char* usage = "usage: quorl-sweep list EXPERIMENT.toml OUTDIR";
+    if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || args[1].empty() || args[1][0] == '-') {
+        tell(usage);
+        return 2;
+    }
+    Experiment e;
+    std::vector<std::string> errors;
+    if (!loadexperiment(args[0], e, errors)) {
+        for (const std::string& m : errors) std::fprintf(stderr, "%s\n", m.c_str());
+        return 2;
+    }
+    // The folder is made ready here, once, before the commands run at once.
+    std::vector<PlannedRun> runs = planruns(e);
+    std::string error;
+    if (!prepareoutdir(args[1], e, plantext(e, runs), error)) {
+        tell(error);
+        return 2;
+    }
+    std::string self = shellquote(selfpath());
+    std::string experiment = shellquote(std::filesystem::absolute(args[0]).lexically_normal().string());
+    std::string outdir = shellquote(std::filesystem::absolute(args[1]).lexically_normal().string());
+    for (const PlannedRun& r : runs)
+        std::printf("%s run %s %s --only %s --jobs 1 --no-summary --quiet\n", self.c_str(), experiment.c_str(),
+                    outdir.c_str(), shellquote(r.id).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace quorl::sweep
