@@ -18,7 +18,7 @@ constexpr uint64_t MAXCYCLES = 1000000000;  // the longest wait a script holds
 constexpr int64_t MAXREPLICATES = 100000;
 constexpr size_t MAXRUNS = 1000000;
 
-const char* const topkeys = "name, cycles, replicates, seed, clock, params, [settings], [grid], [outputs]";
+const char* const topkeys = "name, cycles, replicates, seed, clock, adapter, params, [settings], [grid], [outputs]";
 const char* const outputkeys = "scores, world, screen (true or false), frames (cycles between frames, 0 for none)";
 
 struct Checker {
@@ -131,6 +131,12 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             c.integer(v, "seed", -32768, 32767, e.seed);
         } else if (key == "clock") {
             c.integer(v, "clock", 0, int64_t{1} << 40, e.clock);
+        } else if (key == "adapter") {
+            auto s = v.value_exact<std::string>();
+            if (!s || (*s != "vga" && *s != "ega" && *s != "cga" && *s != "none"))
+                c.at(v, "adapter must be \"vga\", \"ega\", \"cga\" or \"none\"");
+            else
+                e.adapter = *s;
         } else if (key == "params") {
             auto s = v.value_exact<std::string>();
             if (!s || s->empty()) {
@@ -277,6 +283,10 @@ std::vector<PlannedRun> planruns(const Experiment& e) {
             RunConfig& cfg = run.config;
             cfg.options.clock = e.clock;
             cfg.options.clockgiven = true;
+            const char* adapters[4] = {"vga", "ega", "cga", "none"};
+            const int16_t drivers[4] = {9, 3, 1, -2}, modes[4] = {2, 1, 4, 0};
+            for (int k = 0; k < 4; ++k)
+                if (e.adapter == adapters[k]) cfg.options.driver = drivers[k], cfg.options.mode = modes[k];
             cfg.keys = "ENTER wait:" + std::to_string(e.cycles);
             cfg.quiet = true;
             // As changes to the defaults, so that the same run is one

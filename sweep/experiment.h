@@ -31,6 +31,7 @@ struct Experiment {
     int replicates = 1;
     int64_t seed = 1000;  // replicate r runs with the setting seed = seed + r
     int64_t clock = 0;    // the time of day every run sees
+    std::string adapter = "vga";  // the adapter detection reports: vga, ega, cga or none
     std::string paramsfile;
     bool hasbase = false;
     ParamValues base{};

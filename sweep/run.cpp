@@ -1,8 +1,10 @@
 // quorl-sweep run: every run of an experiment not yet complete, on worker
 // threads of this process, each on its own in-memory platform.
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <condition_variable>
@@ -140,6 +142,32 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
     return outcome;
 }
 
+std::string hostname() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || !host[0]) return "host";
+    return host;
+}
+
+// Removes what runs of this machine left behind when their process was
+// killed: temporary folders whose process no longer exists. Those of other
+// machines sharing the folder are theirs to look after.
+void removeleftovers(const std::string& outdir) {
+    std::error_code ec;
+    const std::string mine = "-" + hostname() + "-";
+    for (const fs::directory_entry& entry : fs::directory_iterator(runsdir(outdir), ec)) {
+        std::string name = entry.path().filename().string();
+        size_t tmp = name.rfind(".tmp-");
+        if (name[0] != '.' || tmp == std::string::npos) continue;
+        std::string rest = name.substr(tmp + 4);  // -HOST-PID-SERIAL
+        size_t last = rest.rfind('-');
+        if (last == std::string::npos || last == 0) continue;
+        size_t before = rest.rfind('-', last - 1);
+        if (before == std::string::npos || rest.substr(0, before + 1) != mine) continue;
+        long pid = std::atol(rest.substr(before + 1, last - before - 1).c_str());
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+}
+
 std::string duration(double seconds) {
     long s = static_cast<long>(seconds + 0.5);
     char text[48];
@@ -222,6 +250,7 @@ int runcommand(const Args& args) {
         return 2;
     }
 
+    removeleftovers(outdir);
     std::vector<size_t> todo;
     for (size_t k : chosen)
         if (!runcomplete(outdir, runs[k].id)) todo.push_back(k);

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# The named settings of quorl-headless and quorl-sweep from outside: a run
+# started from --params or --set is the run a parameter file read at the
+# title page gives; a sweep's runs are byte for byte the runs of their
+# quorl-headless command lines; resuming, refusing a changed experiment,
+# task slices, Ctrl+C, failures, the summary, and GNU parallel over list.
+# Usage: sweep.sh PATH-TO-quorl-headless SOURCE-DIR (quorl-sweep beside it)
+set -uo pipefail
+headless=$1
+sweep=$(dirname "$1")/quorl-sweep
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+same() {  # FILE FILE what
+  cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"
+}
+
+# --params F is the same run as reading F with r on the title page: the
+# world, the score log and its sidecar, and the screen.
+echo '3 -1 4 -5 -1 1 200 7 6 16 511 1 4 7 5 3 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 50 50 0 0 0 0 0 ' >e.prm
+"$headless" --quiet --clock 5 --params e.prm --keys 'ENTER wait:3000' --world a.wld --scores a.csv --screen a.png >/dev/null 2>&1
+"$headless" --quiet --clock 5 --keys 'r type:e.prm wait:3000' --world b.wld --scores b.csv --screen b.png >/dev/null 2>&1
+same a.wld b.wld "--params against r"
+same a.csv b.csv "--params against r"
+same a.png b.png "--params against r"
+grep -q '"settingsgiven": true' a.csv.json || fail "the sidecar does not say settings were given"
+grep -q '"seed": 4321' a.csv.json || fail "the sidecar lacks the seed"
+
+# --set on the defaults is the same run as a file written at the title page
+# with those fields changed.
+"$headless" --quiet --clock 9 --keys 'w type:d.prm' >/dev/null 2>&1
+awk '{ $7 = 123; $20 = 77; $15 = 2; printf "%s ", $0 }' d.prm | sed 's/  *$/ /' >d2.prm
+"$headless" --quiet --clock 9 --set traillength=123 --set seed=77 --set breedmethods2=2 --keys 'ENTER wait:3000' \
+  --world s.wld >/dev/null 2>&1
+"$headless" --quiet --clock 9 --keys 'r type:d2.prm wait:3000' --world t.wld >/dev/null 2>&1
+same s.wld t.wld "--set against a changed file"
+
+# --show-params: in file order, the values the program writes at the title
+# page; --set wins over --params whatever their order.
+for clock in 9 31337; do
+  "$headless" --quiet --clock $clock --keys 'w type:show.prm' >/dev/null 2>&1
+  shown=$("$headless" --clock $clock --show-params | grep -v '^#' | awk '{ printf "%s ", $3 }')
+  [ "$shown" = "$(cat show.prm)" ] || fail "--show-params at clock $clock: $shown"
+done
+"$headless" --set traillength=123 --params e.prm --show-params | grep -q '^traillength = 123 ' ||
+  fail "--set before --params does not win"
+"$headless" --params e.prm --show-params | grep -q '^foodx1 = 450 ' || fail "--show-params does not show the file"
+
+# The sidecar's command line makes the same run again.
+rerun=$(sed -n 's/^  "rerunline": "\(.*\)",\{0,1\}$/\1/p' a.csv.json | sed 's/^quorl-headless //')
+eval "set -- $rerun"
+"$headless" --quiet "$@" --scores c.csv >/dev/null 2>&1
+same a.csv c.csv "the sidecar's rerun"
+same a.csv.json c.csv.json "the sidecar's rerun"
+
+# Bad settings: a message naming the setting and its range, status 2,
+# nothing run.
+while IFS='|' read -r args message; do
+  [ -z "$args" ] && continue
+  eval "set -- $args"
+  "$headless" --scores bad.csv "$@" >stdout 2>stderr
+  rc=$?
+  [ $rc -eq 2 ] || fail "$args: status $rc, wanted 2"
+  grep -qF -- "$message" stderr || fail "$args: no '$message' in: $(head -c 300 stderr)"
+  [ -e bad.csv ] && fail "$args: something ran"
+  rm -f bad.csv
+done <<'CASES'
+--set traillength=900|traillength cannot be 900: traillength is 2 to 800
+--set statesperant=12|statesperant is a power of two from 1 to 128
+--set colonycount=seven|colonycount must be a whole number (colonycount is 1 to 6), not "seven"
+--set preyvalue=40000|preyvalue is -32768 to 32767
+--set trailength=100|unknown setting "trailength"; the settings are preyvalue
+--set traillength|a setting is NAME=VALUE
+--set|--set needs NAME=VALUE
+--params missing.prm|cannot read the parameter file missing.prm
+--params e.prm --params e.prm|--params is given twice
+CASES
+echo '1 2 3' >short.prm
+"$headless" --params short.prm >/dev/null 2>stderr
+grep -q 'short.prm' stderr || fail "a short parameter file is not named: $(cat stderr)"
+
+# A sweep: two conditions of two replicates, every output.
+cat >exp.toml <<'TOML'
+name = "trail"
+cycles = 4500
+replicates = 2
+seed = 1000
+[settings]
+colonycount = 3
+breedcycles = 511
+[grid]
+traillength = [100, 800]
+[outputs]
+frames = 1500
+TOML
+"$sweep" run exp.toml out --jobs 3 >stdout 2>stderr || fail "the sweep failed: $(cat stderr)"
+ids=$(grep -v '^#' out/plan.txt | grep -v '^name\|^grid' | cut -f1)
+[ "$(echo $ids)" = "traillength-100_r0 traillength-100_r1 traillength-800_r0 traillength-800_r1" ] ||
+  fail "run ids: $(echo $ids)"
+for id in $ids; do
+  [ -f out/runs/$id/run.json ] || fail "$id has no run.json"
+  rm -rf alone && mkdir alone
+  args=$(grep -P "^$id\t" out/plan.txt | cut -f7)
+  (cd alone && eval "\"$headless\" --quiet $args" >/dev/null 2>&1) || fail "$id: its command line failed"
+  for f in scores.csv scores.csv.json final.wld final.png frames/frame00001.png frames/frame00003.png; do
+    same out/runs/$id/$f alone/$f "$id, run alone"
+  done
+  [ -e out/runs/$id/frames/frame00004.png ] && fail "$id: a frame too many"
+  grep -q "\"commandline\": \"cd runs/$id && quorl-headless " out/runs/$id/run.json || fail "$id: run.json lacks its command"
+done
+ls -a out/runs | grep -q tmp && fail "temporary folders left: $(ls -a out/runs)"
+for f in summary.csv conditions.csv scores.png finals.png experiment.toml; do
+  [ -s out/$f ] || fail "out/$f is missing"
+done
+file out/scores.png | grep -q 'PNG image' || fail "scores.png is no picture"
+[ "$(wc -l <out/summary.csv)" -eq 5 ] || fail "summary.csv rows: $(cat out/summary.csv)"
+head -1 out/summary.csv | grep -q '^run,condition,traillength,replicate,seed,colonies,final0,final1,final2,last10mean0,last10mean1,last10mean2,bestcolony,bestfinal,cycles,seconds$' ||
+  fail "summary.csv header: $(head -1 out/summary.csv)"
+# Each condition's mean, sd and interval from the best colonies' final
+# scores in summary.csv (t = 12.706 for one degree of freedom).
+awk -F, 'NR > 1 { n[$3]++; s[$3] += $14; q[$3] += $14 * $14 }
+  END { for (c in n) { m = s[c] / n[c]; sd = sqrt((q[c] - n[c] * m * m) / (n[c] - 1)); h = 12.706 * sd / sqrt(n[c]);
+        printf "traillength=%s,%s,%d,%.3f,%.3f,%.3f,%.3f\n", c, c, n[c], m, sd, m - h, m + h } }' out/summary.csv |
+  sort >want.csv
+tail -n +2 out/conditions.csv | sort >got.csv
+# Within rounding of the last digit.
+paste -d, want.csv got.csv | awk -F, '{ for (i = 4; i <= 7; i++) if ($i - $(i + 7) > 0.0015 || $(i + 7) - $i > 0.0015) bad = 1 }
+  END { exit bad }' || fail "conditions.csv: $(cat got.csv) wanted $(cat want.csv)"
+grep -q '^traillength-100_r1,traillength=100,100,1,1001,3,' out/summary.csv || fail "summary.csv row: $(sed -n 3p out/summary.csv)"
+awk -F, 'NR > 1 && $15 != 4500 { exit 1 }' out/summary.csv || fail "cycles in summary.csv"
+
+# Resume: only what is missing runs again, and comes back the same.
+cp -r out/runs/traillength-800_r0 keep
+rm -rf out/runs/traillength-800_r0
+"$sweep" run exp.toml out --no-summary 2>stderr || fail "the resumed sweep failed"
+grep -q '1 runs done.*3 already complete' stderr || fail "resume: $(cat stderr)"
+for f in scores.csv final.wld final.png; do same keep/$f out/runs/traillength-800_r0/$f "resumed run"; done
+
+# A changed experiment into the same folder is refused, and nothing runs.
+sed 's/cycles = 4500/cycles = 4600/' exp.toml >changed.toml
+before=$(ls -la --time-style=full-iso out/runs | md5sum)
+"$sweep" run changed.toml out >stdout 2>stderr
+[ $? -eq 2 ] || fail "a changed experiment was not refused"
+grep -q 'holds the runs of a different experiment' stderr || fail "refusal: $(cat stderr)"
+[ "$(ls -la --time-style=full-iso out/runs | md5sum)" = "$before" ] || fail "the refused experiment changed out/runs"
+
+# Task slices: task T takes runs T*K .. T*K+K-1 of the fixed order.
+"$sweep" run exp.toml sliced --task 1 --runs-per-task 3 --no-summary --quiet || fail "--task 1"
+[ "$(ls sliced/runs)" = "traillength-800_r1" ] || fail "--task 1 --runs-per-task 3 ran: $(ls sliced/runs)"
+"$sweep" run exp.toml sliced --task 2 --runs-per-task 3 --no-summary --quiet || fail "--task past the end"
+"$sweep" run exp.toml sliced --only traillength-100_r1 --only traillength-100_r0 --no-summary --quiet || fail "--only"
+[ "$(ls sliced/runs | wc -l)" -eq 3 ] || fail "--only ran: $(ls sliced/runs)"
+"$sweep" run exp.toml sliced --only nosuchrun >/dev/null 2>stderr
+[ $? -eq 2 ] && grep -q 'no run nosuchrun' stderr || fail "--only nosuchrun: $(cat stderr)"
+[ -e sliced/summary.csv ] && fail "--no-summary wrote a summary"
+
+# Errors in the experiment file: every one with its line, nothing created.
+cat >bad.toml <<'TOML'
+name = "bad"
+cycles = 0
+replicate = 3
+[settings]
+trailength = 5
+[grid]
+colonycount = []
+TOML
+"$sweep" run bad.toml badout >stdout 2>stderr
+[ $? -eq 2 ] || fail "a bad experiment ran"
+for m in 'bad.toml:2: cycles must be a whole number from 1' 'bad.toml:3: unknown key "replicate"' \
+  'bad.toml:5: unknown setting "trailength" in [settings]' 'bad.toml:7: colonycount in [grid] must be a list of one or more'; do
+  grep -qF "$m" stderr || fail "no '$m' in: $(cat stderr)"
+done
+[ -e badout ] && fail "a bad experiment created its output folder"
+
+# Failed runs are listed and make the status non-zero; nothing half done stays.
+printf 'name = "none"\ncycles = 100\nreplicates = 2\nadapter = "none"\n' >none.toml
+"$sweep" run none.toml noneout >stdout 2>stderr
+[ $? -eq 1 ] || fail "failed runs gave status 0"
+[ "$(grep -c 'quorl-sweep: run r[01]: exit status 1' stderr)" -eq 2 ] || fail "failures not listed: $(cat stderr)"
+[ -z "$(ls -A noneout/runs)" ] || fail "failed runs left: $(ls -A noneout/runs)"
+
+# Ctrl+C: the runs going on stop, complete ones stay, the same command
+# goes on from there.
+printf 'name = "long"\ncycles = 150000\nreplicates = 4\n' >long.toml
+"$sweep" run long.toml longout --jobs 2 --no-summary >/dev/null 2>stderr &
+pid=$!
+for _ in $(seq 1200); do
+  [ -n "$(ls longout/runs 2>/dev/null)" ] && break
+  sleep 0.05
+done
+kill -INT $pid
+wait $pid
+rc=$?
+[ $rc -eq 130 ] || fail "Ctrl+C: status $rc"
+done=$(ls longout/runs | wc -l)
+[ "$done" -ge 1 ] && [ "$done" -lt 4 ] || fail "Ctrl+C kept $done runs"
+ls -a longout/runs | grep -q tmp && fail "Ctrl+C left temporary folders"
+grep -q 'stopped by a signal' stderr || fail "Ctrl+C: $(cat stderr)"
+# A killed process leaves its temporary folder; the next run removes it.
+mkdir longout/runs/.r0.tmp-$(hostname)-999999999-0
+"$sweep" run long.toml longout --jobs 2 --quiet || fail "the sweep after Ctrl+C failed"
+[ "$(ls longout/runs | wc -l)" -eq 4 ] || fail "after Ctrl+C: $(ls longout/runs)"
+ls -a longout/runs | grep -q tmp && fail "a dead process's temporary folder stayed"
+
+# GNU parallel over list gives the same runs; the summary matches but for
+# the measured seconds.
+mkdir "para dir"
+"$sweep" list exp.toml "para dir/out" >commands || fail "list failed"
+[ "$(wc -l <commands)" -eq 4 ] || fail "list: $(cat commands)"
+grep -q "run .*/exp.toml '.*/para dir/out' --only traillength-100_r0 " commands || fail "list: $(head -1 commands)"
+parallel --will-cite -j 4 <commands || fail "parallel failed"
+"$sweep" summarize "para dir/out" --quiet || fail "summarize failed"
+for f in summary.csv conditions.csv; do
+  cut -d, -f1-15 out/$f >a.txt
+  cut -d, -f1-15 "para dir/out/$f" >b.txt
+  same a.txt b.txt "$f through parallel"
+done
+
+[ $failures -eq 0 ] && echo "all sweep checks passed"
+exit $((failures > 0))
