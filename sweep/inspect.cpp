@@ -24,9 +24,9 @@ const char* const usage = "usage: quorl-sweep inspect FILE.wld [--colony N] [--a
 
 const char* const help =
     "Prints, for each colony of a world file, its ants (in the file's order, best\n"
-    "first at the last ranking) with their energies and the states their genomes\n"
-    "reach from state 0, and how alike the colony's genomes are. Colonies and\n"
-    "ants count from 0, as in the file.\n"
+    "first at the last ranking) with their energies (gained since that ranking)\n"
+    "and the states their genomes reach from state 0, and how alike the colony's\n"
+    "genomes are. Colonies and ants count from 0, as in the file.\n"
     "\n"
     "Only footprints that the world's game can give are followed: no predator in\n"
     "FREE FOR ALL or with two colonies, neither prey nor predator with one.\n"
