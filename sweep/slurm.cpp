@@ -64,11 +64,20 @@ std::string jobname(const std::string& experiment) {
     return n;
 }
 
+// A path as it may stand in a comment: a line end in it would end the
+// comment and make the rest a command.
+std::string commentsafe(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) out += (c < ' ' || c == 127) ? '?' : static_cast<char>(c);
+    return out;
+}
+
+// The directives are comments to bash: whatever they hold stays in them.
 void header(std::string& s, const SlurmJob& job, const std::string& name, const std::string& output) {
-    s += "#SBATCH --job-name=" + name + "\n";
-    s += "#SBATCH --output=" + job.outdir + "/slurm/" + output + "\n";
+    s += "#SBATCH --job-name=" + commentsafe(name) + "\n";
+    s += "#SBATCH --output=" + commentsafe(job.outdir + "/slurm/" + output) + "\n";
     s += "#SBATCH --ntasks=1\n";
-    for (const std::string& o : job.options) s += "#SBATCH " + o + "\n";
+    for (const std::string& o : job.options) s += "#SBATCH " + commentsafe(o) + "\n";
 }
 
 // Runs sbatch with the arguments as they are; the job id it prints, or
@@ -133,7 +142,7 @@ uint64_t slurmtasks(const SlurmJob& job) { return (job.runs + job.pertask - 1) /
 
 std::string arrayscript(const SlurmJob& job) {
     std::string s = "#!/bin/bash\n";
-    s += "# The runs of " + job.experiment + " as a job array: task T runs the runs\n";
+    s += "# The runs of " + commentsafe(job.experiment) + " as a job array: task T runs the runs\n";
     s += "# T*" + std::to_string(job.pertask) + " to T*" + std::to_string(job.pertask) + "+" +
          std::to_string(job.pertask - 1) + " of " + std::to_string(job.runs) +
          ". Submit it with summarize.sbatch after it:\n";
@@ -152,7 +161,7 @@ std::string arrayscript(const SlurmJob& job) {
 
 std::string summaryscript(const SlurmJob& job) {
     std::string s = "#!/bin/bash\n";
-    s += "# The summary of " + job.experiment + ", once every task of sweep.sbatch has\n";
+    s += "# The summary of " + commentsafe(job.experiment) + ", once every task of sweep.sbatch has\n";
     s += "# succeeded; a failed task cancels it.\n";
     s += "#SBATCH --kill-on-invalid-dep=yes\n";
     header(s, job, job.name + "-summary", "summary_%j.out");

@@ -82,10 +82,11 @@ TEST(Slurm, DirectivesComeBeforeTheFirstCommand) {
 
 // The array script run by bash as a task would run it, with a program that
 // writes down the arguments it is given: the paths arrive whole, however
-// they are spelt.
+// they are spelt, and a line end in one does not end the comment it is
+// named in (the "exit 9" would end the script).
 TEST(Slurm, TaskGetsItsArgumentsWhole) {
     ScratchDir dir;
-    std::string odd = dir.path() + "/it's a \"folder\" $HOME `x` \\ ;|&";
+    std::string odd = dir.path() + "/it's a \"folder\" $HOME `x` \\ ;|&\nexit 9\nx";
     ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
     std::string program = odd + "/quorl sweep";
     writefile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >\"$(dirname \"$0\")/args\"\n",
@@ -96,7 +97,7 @@ TEST(Slurm, TaskGetsItsArgumentsWhole) {
     EXPECT_EQ(readtext(odd + "/args"), "run\n" + odd +
                                            "/exp.toml\n/o\n--jobs\n3\n--task\n1\n--runs-per-task\n4\n"
                                            "--no-summary\n--quiet\n");
-    job.outdir = odd;  // summaryscript is only given plain output folders, but quotes all the same
+    job.outdir = odd;  // the command gives only plain output folders; the script stays safe all the same
     writefile("summary.sh", sweep::summaryscript(job));
     ASSERT_EQ(std::system("bash summary.sh"), 0);
     EXPECT_EQ(readtext(odd + "/args"), "summarize\n" + odd + "\n");
