@@ -29,8 +29,8 @@ struct Experiment {
     std::string name;
     uint64_t cycles = 0;
     int replicates = 1;
-    int64_t seed = 1000;  // replicate r runs with the setting seed = seed + r
-    int64_t clock = 0;    // the time of day every run sees
+    int64_t seed = 1000;          // replicate r runs with the setting seed = seed + r
+    int64_t clock = 0;            // the time of day every run sees
     std::string adapter = "vga";  // the adapter detection reports: vga, ega, cga or none
     std::string paramsfile;
     bool hasbase = false;

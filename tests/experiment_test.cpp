@@ -1,0 +1,192 @@
+// Experiment files: what a good one plans, and every error with its line.
+#include "sweep/experiment.h"
+
+#include <gtest/gtest.h>
+
+#include "filetest.h"
+
+namespace quorl::test {
+namespace {
+
+using sweep::Experiment;
+using sweep::loadexperiment;
+using sweep::planruns;
+
+const char* const issueexample = R"(name = "trail"
+cycles = 200000        # per run
+replicates = 4         # replicate r runs with the setting seed = seed + r
+seed = 1000
+[settings]             # base settings (a top-level params = "FILE.prm" may name a base file)
+colonycount = 4
+[grid]                 # every combination is a condition
+traillength = [100, 800]
+)";
+
+bool load(const std::string& text, Experiment& e, std::vector<std::string>& errors) {
+    writetext("x.toml", text);
+    return loadexperiment("x.toml", e, errors);
+}
+
+std::string setof(const RunConfig& c) {
+    std::string s;
+    for (auto [index, value] : c.start.changes)
+        s += std::string(setting(index).name) + "=" + std::to_string(value) + " ";
+    return s;
+}
+
+TEST(Experiment, TheExampleGivesEightRunsInOrder) {
+    ScratchDir dir;
+    Experiment e;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(load(issueexample, e, errors)) << errors[0];
+    EXPECT_EQ(e.name, "trail");
+    EXPECT_EQ(e.cycles, 200000u);
+    std::vector<sweep::PlannedRun> runs = planruns(e);
+    ASSERT_EQ(runs.size(), 8u);
+    EXPECT_EQ(runs[0].id, "traillength-100_r0");
+    EXPECT_EQ(runs[3].id, "traillength-100_r3");
+    EXPECT_EQ(runs[4].id, "traillength-800_r0");
+    EXPECT_EQ(runs[5].seed, 1001);
+    EXPECT_EQ(runs[5].condition, 1);
+    EXPECT_EQ(runs[5].replicate, 1);
+    // colonycount 4 is the default, so only what differs is set.
+    EXPECT_EQ(setof(runs[5].config), "traillength=800 seed=1001 ");
+    EXPECT_EQ(runs[5].config.keys, "ENTER wait:200000");
+    EXPECT_EQ(runs[5].config.scoresfile, "scores.csv");
+    EXPECT_EQ(runs[5].config.worldfile, "final.wld");
+    EXPECT_EQ(runs[5].config.options.screenfile, "final.png");
+    EXPECT_TRUE(runs[5].config.options.framesdir.empty());
+    EXPECT_EQ(sweep::conditionlabel(e, runs[5].gridvalues), "traillength=800");
+}
+
+TEST(Experiment, GridAxesKeepTheFileOrderTheFirstChangingSlowest) {
+    ScratchDir dir;
+    Experiment e;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(
+        load("name = \"g\"\ncycles = 10\nreplicates = 12\n[grid]\ntraillength = [800, 100]\n"
+             "colonycount = [2, 6, 1]\n[outputs]\nworld = false\nframes = 5\n",
+             e, errors))
+        << errors[0];
+    std::vector<sweep::PlannedRun> runs = planruns(e);
+    ASSERT_EQ(runs.size(), 72u);
+    EXPECT_EQ(runs[0].id, "traillength-800_colonycount-2_r00");
+    EXPECT_EQ(runs[12].id, "traillength-800_colonycount-6_r00");
+    EXPECT_EQ(runs[71].id, "traillength-100_colonycount-1_r11");
+    EXPECT_EQ(sweep::conditionlabel(e, runs[71].gridvalues), "traillength=100 colonycount=1");
+    EXPECT_EQ(runs[71].seed, 1011);
+    EXPECT_TRUE(runs[0].config.worldfile.empty());
+    EXPECT_EQ(runs[0].config.options.framesdir, "frames");
+    EXPECT_EQ(runs[0].config.options.every, 5u);
+    EXPECT_EQ(sweep::runids(e)[13], runs[13].id);
+}
+
+TEST(Experiment, AParameterFileIsTheBaseNamedFromTheExperimentsFolder) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    writetext("sub/base.prm",
+              "3 -1 4 -5 -1 1 200 7 6 16 1023 1 4 7 7 7 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 "
+              "50 50 0 0 0 0 0 ");
+    writetext("sub/x.toml",
+              "name = \"p\"\ncycles = 10\nparams = \"base.prm\"\nseed = 9\n[settings]\ntraillength = 300\n");
+    Experiment e;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loadexperiment("sub/x.toml", e, errors)) << errors[0];
+    ASSERT_TRUE(e.hasbase);
+    std::vector<sweep::PlannedRun> runs = planruns(e);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].id, "r0");
+    // The file's fields that differ from the defaults, then the settings.
+    EXPECT_EQ(setof(runs[0].config),
+              "preyvalue=3 foodvalue=4 wallvalue=-1 antspercolony=7 colonycount=6 statesperant=16 breedcycles=1023 "
+              "screenwrap=1 seed=9 foodon=1 foodcount=2 foodx0=200 foody0=250 foodxradius0=60 foodyradius0=40 "
+              "foodx1=450 foody1=350 foodxradius1=50 foodyradius1=50 ");
+}
+
+TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"name = \"a\"\ncycles = \n", "x.toml:2: "},
+        {"name = \"a\"\ncycles = 10\ncycle = 5\n", "x.toml:3: unknown key \"cycle\"; the keys are name, cycles"},
+        {"name = \"a\"\ncycles = 0\n", "x.toml:2: cycles must be a whole number from 1 to 1000000000"},
+        {"name = \"a\"\ncycles = 1.5\n", "x.toml:2: cycles must be a whole number"},
+        {"name = \"a\"\ncycles = \"10\"\n", "x.toml:2: cycles must be a whole number"},
+        {"cycles = 10\n", "x.toml:1: the experiment needs a name"},
+        {"name = \"a\"\n", "x.toml:1: the experiment needs cycles"},
+        {"name = 5\ncycles = 10\n", "x.toml:1: name must be a string"},
+        {"name = \"a\"\ncycles = 10\nreplicates = 0\n", "x.toml:3: replicates must be a whole number from 1"},
+        {"name = \"a\"\ncycles = 10\nreplicates = 3\nseed = 32766\n",
+         "x.toml:4: the replicates' seeds run from seed to seed + replicates - 1 = 32768"},
+        {"name = \"a\"\ncycles = 10\nreplicates = 3\nseed = -1\n", "must not pass 0"},
+        {"name = \"a\"\ncycles = 10\nseed = 0\n", "must not pass 0"},
+        {"name = \"a\"\ncycles = 10\nadapter = \"hercules\"\n", "x.toml:3: adapter must be \"vga\", \"ega\""},
+        {"name = \"a\"\ncycles = 10\nparams = \"none.prm\"\n", "x.toml:3: params: cannot read the parameter file"},
+        {"name = \"a\"\ncycles = 10\n[settings]\n\ntrailength = 100\n",
+         "x.toml:5: unknown setting \"trailength\" in [settings]; the settings are: preyvalue"},
+        {"name = \"a\"\ncycles = 10\n[settings]\ntraillength = 900\n",
+         "x.toml:4: traillength cannot be 900: traillength is 2 to 800 in [settings]"},
+        {"name = \"a\"\ncycles = 10\n[settings]\nstatesperant = \"8\"\n",
+         "x.toml:4: statesperant in [settings] must be a whole number: statesperant is a power of two"},
+        {"name = \"a\"\ncycles = 10\n[settings]\nseed = 5\n", "x.toml:4: seed cannot stand in [settings]"},
+        {"name = \"a\"\ncycles = 10\n[grid]\n", "x.toml:3: [grid] is empty"},
+        {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = []\n", "x.toml:4: traillength in [grid] must be a list"},
+        {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = 100\n", "x.toml:4: traillength in [grid] must be a list"},
+        {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = [100,\n  900]\n",
+         "x.toml:5: traillength cannot be 900: traillength is 2 to 800 in [grid]"},
+        {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = [100, 100]\n",
+         "x.toml:4: traillength in [grid] lists 100 twice"},
+        {"name = \"a\"\ncycles = 10\n[grid]\nseed = [1, 2]\n", "x.toml:4: seed cannot stand in [grid]"},
+        {"name = \"a\"\ncycles = 10\n[settings]\ndirset = 1\n[grid]\ndirset = [2, 3]\n",
+         "x.toml:6: dirset stands in both [settings] and [grid]"},
+        {"name = \"a\"\ncycles = 10\n[outputs]\nfilm = true\n",
+         "x.toml:4: unknown key \"film\" in [outputs]; its keys are"},
+        {"name = \"a\"\ncycles = 10\n[outputs]\nworld = 1\n", "x.toml:4: outputs.world must be true or false"},
+        {"name = \"a\"\ncycles = 10\n[outputs]\nframes = -1\n", "x.toml:4: outputs.frames must be a whole number"},
+        {"name = \"a\"\ncycles = 10\nreplicates = 100000\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
+         "colonycount = [1,2]\n",
+         "the experiment has 2000000 runs; at most 1000000"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        Experiment e;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(load(c.text, e, errors)) << c.text;
+        std::string all;
+        for (const std::string& m : errors) all += m + "\n";
+        EXPECT_NE(all.find(c.message), std::string::npos) << c.text << "\n got: " << all;
+    }
+}
+
+TEST(Experiment, AllErrorsAreToldAtOnce) {
+    ScratchDir dir;
+    Experiment e;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(load("name = \"a\"\ncycles = 0\nbogus = 1\n[grid]\ntraillength = [1]\n", e, errors));
+    EXPECT_EQ(errors.size(), 3u);
+}
+
+TEST(Experiment, ATaskTakesItsShareOfTheFixedOrder) {
+    struct Case {
+        size_t runs;
+        uint64_t task, per;
+        std::vector<size_t> want;
+    };
+    const Case cases[] = {
+        {10, 0, 3, {0, 1, 2}},
+        {10, 3, 3, {9}},
+        {10, 4, 3, {}},
+        {10, 7, 1, {7}},
+        {10, 0, 20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {9, 3, 3, {}},
+        {0, 0, 1, {}},
+        {10, uint64_t{1} << 62, 4, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sweep::taskslice(c.runs, c.task, c.per), c.want) << c.runs << " " << c.task << " " << c.per;
+}
+
+}  // namespace
+}  // namespace quorl::test
