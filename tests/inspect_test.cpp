@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 
 #include "filetest.h"
@@ -120,27 +120,33 @@ struct Diagram {
 
 Diagram parsedot(const std::string& dot) {
     Diagram d;
-    std::regex node(R"re(^  s(\d+) \[label="(\d+)"(, shape=doublecircle)?\];$)re");
-    std::regex edge(R"re(^  s(\d+) -> s(\d+) \[label="(.*)"\];$)re");
     std::istringstream in(dot);
     std::string line;
-    std::smatch m;
     while (std::getline(in, line)) {
-        if (std::regex_match(line, m, node)) {
-            d.nodes.insert(std::stoi(m[1]));
-            EXPECT_EQ(m[1], m[2]);
-            if (m[3].matched) ++d.startnodes;
-        } else if (std::regex_match(line, m, edge)) {
-            int from = std::stoi(m[1]), to = std::stoi(m[2]);
-            std::string label = m[3];
-            size_t start = 0;
-            while (true) {
-                size_t end = label.find("\\n", start);
-                std::string l = label.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                if (!d.lines[from].emplace(l, to).second) ++d.duplicatelines;
-                if (end == std::string::npos) break;
-                start = end + 2;
-            }
+        int from = 0, to = 0, label = 0, used = 0;
+        // A node "  s3 [label="3"];", or the start "  s0 [label="0", shape=doublecircle];".
+        if (std::sscanf(line.c_str(), "  s%d [label=\"%d\"%n", &from, &label, &used) == 2) {
+            std::string rest = line.substr(static_cast<size_t>(used));
+            d.nodes.insert(from);
+            EXPECT_EQ(from, label) << line;
+            if (rest == ", shape=doublecircle];")
+                ++d.startnodes;
+            else
+                EXPECT_EQ(rest, "];") << line;
+            continue;
+        }
+        // An edge "  s1 -> s2 [label="line\nline"];".
+        if (std::sscanf(line.c_str(), "  s%d -> s%d [label=\"%n", &from, &to, &used) != 2 || used == 0) continue;
+        std::string text = line.substr(static_cast<size_t>(used));
+        EXPECT_EQ(text.substr(text.size() - 3), "\"];") << line;
+        text.resize(text.size() - 3);
+        size_t start = 0;
+        while (true) {
+            size_t end = text.find("\\n", start);
+            std::string l = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!d.lines[from].emplace(l, to).second) ++d.duplicatelines;
+            if (end == std::string::npos) break;
+            start = end + 2;
         }
     }
     return d;
