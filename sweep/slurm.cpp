@@ -53,8 +53,11 @@ bool wholenumber(const std::string& s, uint64_t& out) {
 // Options this command sets itself.
 bool ownoption(const std::string& option) {
     if (option.size() >= 2 && option[1] != '-') return option[1] == 'a' || option[1] == 'd';
+    // sbatch takes any unambiguous beginning of a long option.
     std::string name = option.substr(0, option.find('='));
-    return name == "--array" || name == "--dependency" || name == "--wrap" || name == "--parsable";
+    for (std::string own : {"--array", "--dependency", "--wrap", "--parsable"})
+        if (name.size() > 2 && own.compare(0, name.size(), name) == 0) return true;
+    return false;
 }
 
 std::string jobname(const std::string& experiment) {

@@ -142,6 +142,8 @@ TEST(Slurm, BadInputIsToldAndWritesNothing) {
         {{"exp.toml", "out", "--dependency=afterok:1"}, "sets it itself"},
         {{"exp.toml", "out", "-dafterok:1"}, "sets it itself"},
         {{"exp.toml", "out", "--wrap=hostname"}, "sets it itself"},
+        {{"exp.toml", "out", "--arr=0-3"}, "sets it itself"},
+        {{"exp.toml", "out", "--parsable"}, "sets it itself"},
         {{"exp.toml", "out", "--comment=two words"}, "cannot stand in an #SBATCH line"},
         {{"exp.toml", "out", "--comment=x\nrm -rf /"}, "cannot stand in an #SBATCH line"},
         {{"exp.toml", "out", "--partition", "debug"}, "unexpected debug"},
