@@ -1,3 +1,5 @@
+// quorl-sweep inspect: reads a world file as a load would, and tells what
+// its genomes do without running them.
 #include "sweep/inspect.h"
 
 #include <spawn.h>
@@ -147,8 +149,9 @@ std::string statelist(const std::vector<int>& states) {
 void report(std::FILE* out, const std::string& name, const WorldRecord& world, int only) {
     int colonies = world.params[FIELDCOLONIES], ants = world.params[FIELDANTS];
     int gametype = world.params[FIELDGAMETYPE];
-    std::fprintf(out, "%s: cycle %d, %d colonies of %d ants, %d states per ant, %s\n", name.c_str(), world.cyclecount,
-                 colonies, ants, world.params[FIELDSTATES],
+    int states = world.params[FIELDSTATES];
+    std::fprintf(out, "%s: cycle %d, %d %s of %d ants, %d %s per ant, %s\n", name.c_str(), world.cyclecount, colonies,
+                 colonies == 1 ? "colony" : "colonies", ants, states, states == 1 ? "state" : "states",
                  gametype == 0   ? "FREE FOR ALL"
                  : gametype == 1 ? "EAT CYCLE"
                                  : "unknown game type");
