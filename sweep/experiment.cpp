@@ -16,9 +16,10 @@ namespace {
 
 constexpr uint64_t MAXCYCLES = 1000000000;  // the longest wait a script holds
 constexpr int64_t MAXREPLICATES = 100000;
-constexpr size_t MAXRUNS = 1000000;
+constexpr size_t MAXRUNS = 100000;  // the plan of each is held in memory
 
-const char* const topkeys = "name, cycles, replicates, seed, clock, adapter, params, [settings], [grid], [outputs]";
+const char* const topkeys =
+    "name, cycles, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";
 const char* const outputkeys = "scores, world, screen (true or false), frames (cycles between frames, 0 for none)";
 
 struct Checker {
@@ -129,6 +130,21 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             if (c.integer(v, "replicates", 1, MAXREPLICATES, n)) e.replicates = static_cast<int>(n);
         } else if (key == "seed") {
             c.integer(v, "seed", -32768, 32767, e.seed);
+        } else if (key == "seeds") {
+            const toml::array* list = v.as_array();
+            if (!list || list->empty()) {
+                c.at(v, "seeds must be a list of one seed per replicate, like [17, 4242, -3]");
+                continue;
+            }
+            for (const toml::node& item : *list) {
+                int64_t s = 0;
+                if (!c.integer(item, "each of seeds", -32768, 32767, s)) continue;
+                if (s == 0)
+                    c.at(item, "a seed of 0 cannot be set (it draws instead); seeds are -32768 to 32767 but 0");
+                else if (std::find(e.seeds.begin(), e.seeds.end(), s) != e.seeds.end())
+                    c.at(item, "seeds lists " + std::to_string(s) + " twice");
+                e.seeds.push_back(static_cast<int16_t>(s));
+            }
         } else if (key == "clock") {
             c.integer(v, "clock", 0, int64_t{1} << 40, e.clock);
         } else if (key == "adapter") {
@@ -226,14 +242,25 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             e.grid.push_back(axis);
         }
     }
+    if (const toml::node* list = root.get("seeds")) {
+        const toml::node* reps = root.get("replicates");
+        if (root.get("seed"))
+            c.at(*list, "give seed (the first of consecutive seeds) or seeds (a list), not both");
+        else if (reps && reps->value_exact<int64_t>() && *reps->value_exact<int64_t>() != int64_t(e.seeds.size()))
+            c.at(*reps, "replicates is " + std::to_string(*reps->value_exact<int64_t>()) + " but seeds lists " +
+                            std::to_string(e.seeds.size()) + "; one seed per replicate");
+        e.replicates = static_cast<int>(e.seeds.size());
+    }
     // Every replicate's seed must be one the generator can be started from.
-    if (errors.size() == before) {
+    if (errors.size() == before && e.seeds.empty()) {
         int64_t last = e.seed + e.replicates - 1;
         if (last > 32767 || (e.seed <= 0 && last >= 0)) {
             auto where = root.get("seed") ? root.get("seed")->source() : root.source();
             c.at(where, "the replicates' seeds run from seed to seed + replicates - 1 = " + std::to_string(last) +
                             ", which must stay within -32768..32767 and must not pass 0 (a seed of 0 draws instead)");
         }
+    }
+    if (errors.size() == before) {
         size_t runs = static_cast<size_t>(e.replicates);
         for (const GridAxis& a : e.grid) runs *= a.values.size();
         if (runs > MAXRUNS)
@@ -277,7 +304,7 @@ std::vector<PlannedRun> planruns(const Experiment& e) {
             run.id = prefix + "r" + std::string(static_cast<size_t>(width) - rep.size(), '0') + rep;
             run.condition = static_cast<int>(c);
             run.replicate = r;
-            run.seed = static_cast<int16_t>(e.seed + r);
+            run.seed = e.seeds.empty() ? static_cast<int16_t>(e.seed + r) : e.seeds[static_cast<size_t>(r)];
             run.gridvalues = values;
 
             RunConfig& cfg = run.config;

@@ -30,6 +30,7 @@ struct Experiment {
     uint64_t cycles = 0;
     int replicates = 1;
     int64_t seed = 1000;          // replicate r runs with the setting seed = seed + r
+    std::vector<int16_t> seeds;   // or, when given, with seeds[r]
     int64_t clock = 0;            // the time of day every run sees
     std::string adapter = "vga";  // the adapter detection reports: vga, ega, cga or none
     std::string paramsfile;

@@ -218,6 +218,7 @@ int runcommand(const Args& args) {
         }
     }
     if (positional.size() != 2) return bad("run needs an experiment file and an output folder");
+    if (jobs == 0) jobs = 1;
     if (hastask && !only.empty()) return bad("--task and --only do not go together");
     if (haspertask && !hastask) return bad("--runs-per-task goes with --task T");
     if (hastask && !haspertask) pertask = 1;

@@ -122,6 +122,12 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
          "x.toml:4: the replicates' seeds run from seed to seed + replicates - 1 = 32768"},
         {"name = \"a\"\ncycles = 10\nreplicates = 3\nseed = -1\n", "must not pass 0"},
         {"name = \"a\"\ncycles = 10\nseed = 0\n", "must not pass 0"},
+        {"name = \"a\"\ncycles = 10\nseeds = [1, 0]\n", "x.toml:3: a seed of 0 cannot be set"},
+        {"name = \"a\"\ncycles = 10\nseeds = [4, 4]\n", "x.toml:3: seeds lists 4 twice"},
+        {"name = \"a\"\ncycles = 10\nseeds = []\n", "x.toml:3: seeds must be a list of one seed per replicate"},
+        {"name = \"a\"\ncycles = 10\nseed = 3\nseeds = [4]\n", "x.toml:4: give seed (the first of consecutive"},
+        {"name = \"a\"\ncycles = 10\nreplicates = 3\nseeds = [4, 5]\n",
+         "x.toml:3: replicates is 3 but seeds lists 2; one seed per replicate"},
         {"name = \"a\"\ncycles = 10\nadapter = \"hercules\"\n", "x.toml:3: adapter must be \"vga\", \"ega\""},
         {"name = \"a\"\ncycles = 10\nparams = \"none.prm\"\n", "x.toml:3: params: cannot read the parameter file"},
         {"name = \"a\"\ncycles = 10\n[settings]\n\ntrailength = 100\n",
@@ -145,9 +151,9 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
          "x.toml:4: unknown key \"film\" in [outputs]; its keys are"},
         {"name = \"a\"\ncycles = 10\n[outputs]\nworld = 1\n", "x.toml:4: outputs.world must be true or false"},
         {"name = \"a\"\ncycles = 10\n[outputs]\nframes = -1\n", "x.toml:4: outputs.frames must be a whole number"},
-        {"name = \"a\"\ncycles = 10\nreplicates = 100000\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
-         "colonycount = [1,2]\n",
-         "the experiment has 2000000 runs; at most 1000000"},
+        {"name = \"a\"\ncycles = 10\nreplicates = 30000\nseed = 1\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
+         "colonycount = [1,2,3,4]\n",
+         "the experiment has 1200000 runs; at most 100000"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -158,6 +164,18 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         for (const std::string& m : errors) all += m + "\n";
         EXPECT_NE(all.find(c.message), std::string::npos) << c.text << "\n got: " << all;
     }
+}
+
+TEST(Experiment, AListOfSeedsGivesOneReplicateEach) {
+    ScratchDir dir;
+    Experiment e;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(load("name = \"s\"\ncycles = 10\nseeds = [17, -3, 4242]\n", e, errors)) << errors[0];
+    std::vector<sweep::PlannedRun> runs = planruns(e);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].seed, -3);
+    EXPECT_EQ(runs[2].seed, 4242);
+    EXPECT_EQ(setof(runs[1].config), "seed=-3 ");
 }
 
 TEST(Experiment, AllErrorsAreToldAtOnce) {

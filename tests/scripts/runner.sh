@@ -41,6 +41,7 @@ done <<'CASES'
 --text|--text needs a file name
 --screen|--screen needs a file name
 --scores|--scores needs a file name
+--world|--world needs a file name
 --scores /nonexistent-dir/s.csv|cannot write /nonexistent-dir/s.csv
 --frames frames|--frames needs --every N
 --every 10|--every goes with --frames DIR

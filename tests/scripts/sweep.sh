@@ -207,6 +207,20 @@ mkdir longout/runs/.r0.tmp-$(hostname)-999999999-0
 [ "$(ls longout/runs | wc -l)" -eq 4 ] || fail "after Ctrl+C: $(ls longout/runs)"
 ls -a longout/runs | grep -q tmp && fail "a dead process's temporary folder stayed"
 
+# On a terminal a progress line shows the runs done, the speed and the time
+# left.
+if script -qec true /dev/null >/dev/null 2>&1; then
+  printf 'name = "tty"\ncycles = 200000\nreplicates = 4\n' >tty.toml
+  script -qec "'$sweep' run tty.toml ttyout --jobs 2 --no-summary" tty.txt >/dev/null
+  grep -Eq $'\rruns [0-9] of 4 done.*, [0-9.]+M cycles/s, .* left' tty.txt ||
+    fail "no progress line on a terminal: $(cat -A tty.txt | head -c 400)"
+  [ "$(ls ttyout/runs | wc -l)" -eq 4 ] || fail "the terminal sweep ran $(ls ttyout/runs)"
+fi
+
+# An output that cannot be written is the run's failure.
+"$headless" --quiet --keys ENTER --world /nonexistent-dir/w.wld >/dev/null 2>stderr
+[ $? -eq 0 ] && grep -q 'cannot write /nonexistent-dir/w.wld' stderr || fail "--world failure: $(cat stderr)"
+
 # GNU parallel over list gives the same runs; the summary matches but for
 # the measured seconds.
 mkdir "para dir"
