@@ -3,7 +3,8 @@
 # 127.0.0.1 (its own munge key and socket, free ports, state and logs in a
 # temporary folder, every daemon started and stopped here by its pid) runs a
 # small sweep as a job array with the summary after it; its summary.csv must
-# equal that of the same sweep run here, apart from the measured time.
+# equal that of the same sweep run here, apart from the measured time. A
+# sweep whose runs fail must fail its tasks and have its summary cancelled.
 # Usage: sweep.sh PATH-TO-quorl-sweep
 set -uo pipefail
 PATH=$PATH:/usr/sbin:/sbin
@@ -53,6 +54,17 @@ freeport() {
   done
   return 1
 }
+# The state a job ends in, waiting at most 90 s.
+endstate() {
+  local state=""
+  for _ in $(seq 450); do
+    state=$(scontrol show job "$1" -o 2>/dev/null | grep -o 'JobState=[A-Z_]*' | head -1 | cut -d= -f2)
+    case $state in COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;; esac
+    sleep 0.2
+  done
+  echo "$state"
+}
+
 ctldport=$(freeport) || fail "no free port"
 taken=$ctldport
 dport=$(freeport) || fail "no free port"
@@ -140,12 +152,7 @@ grep -q -- "--array=0-1$" "$d/out/sweep.sbatch" || fail "no --array=0-1 in sweep
 grep -q -- "--time=10$" "$d/out/summarize.sbatch" || fail "the sbatch option is not in summarize.sbatch"
 
 # Wait for the summary, which waits for the array.
-summarystate=""
-for _ in $(seq 450); do
-  summarystate=$(scontrol show job "$summaryid" -o 2>/dev/null | grep -o 'JobState=[A-Z_]*' | cut -d= -f2)
-  case $summarystate in COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;; esac
-  sleep 0.2
-done
+summarystate=$(endstate "$summaryid")
 [ "$summarystate" = COMPLETED ] || fail "the summary job ended as '$summarystate'"
 arraystates=$(scontrol show job "$arrayid" -o | grep -o 'JobState=[A-Z_]*' | sort | uniq -c | tr -s ' ')
 [ "$arraystates" = " 2 JobState=COMPLETED" ] || fail "array tasks: $arraystates"
@@ -165,4 +172,20 @@ untimed "$d/local/summary.csv" >"$d/here.csv"
 [ "$(head -1 "$d/cluster.csv")" != "$(head -1 "$d/out/summary.csv")" ] || fail "no column of measured time was found"
 [ "$(wc -l <"$d/cluster.csv")" = 7 ] || fail "summary.csv has $(wc -l <"$d/cluster.csv") lines, wanted 7"
 cmp -s "$d/cluster.csv" "$d/here.csv" || fail "summary.csv differs: $(diff "$d/cluster.csv" "$d/here.csv")"
-echo "ok: 6 runs in 2 array tasks and the summary after them, as run here"
+
+# Runs that fail (no graphics hardware) fail their task, and the summary is
+# cancelled rather than left waiting for ever.
+printf 'name = "broken"\ncycles = 100\nreplicates = 2\nadapter = "none"\n' >"$d/broken.toml"
+"$bin" slurm "$d/broken.toml" "$d/broken" --submit >"$d/submitted" 2>"$d/submit.err" ||
+  fail "submit failed: $(cat "$d/submit.err")"
+arrayid=$(awk '/^array job/ {sub(":", "", $3); print $3}' "$d/submitted")
+summaryid=$(awk '/^summary job/ {sub(",", "", $3); print $3}' "$d/submitted")
+[ -n "$arrayid" ] && [ -n "$summaryid" ] || fail "no job ids in: $(cat "$d/submitted")"
+jobs+=("$arrayid" "$summaryid")
+summarystate=$(endstate "$summaryid")
+[ "$summarystate" = CANCELLED ] || fail "the summary of failed tasks ended as '$summarystate'"
+scontrol show job "$summaryid" -o | grep -q 'Reason=DependencyNeverSatisfied' ||
+  fail "the summary was cancelled for another reason: $(scontrol show job "$summaryid" -o)"
+[ "$(endstate "$arrayid")" = FAILED ] || fail "the tasks of failing runs did not fail"
+[ -e "$d/broken/summary.csv" ] && fail "a summary of failed runs was written"
+echo "ok: 6 runs in 2 array tasks and the summary after them, as run here; failed tasks cancel the summary"
