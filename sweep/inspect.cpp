@@ -36,7 +36,8 @@ const char* const help =
     "the states that either ant reaches, in which both go to the same state with a\n"
     "turn of the same effect and, on their own colour, keep or erase alike. A\n"
     "colony's similarity is the mean over all pairs of its ants: 1 means all its\n"
-    "genomes behave alike.\n"
+    "genomes behave alike. With --colony N: that colony alone, and the similarity\n"
+    "of each pair of its ants.\n"
     "\n"
     "With --ant: that ant's state machine as a Graphviz diagram, DOT on standard\n"
     "output or into --out FILE (.dot, or .svg and .png drawn with Graphviz dot).\n"
@@ -173,6 +174,18 @@ void report(std::FILE* out, const std::string& name, const WorldRecord& world, i
             std::fprintf(out, "  %3d  %6d  %9zu  %s\n", j, members[static_cast<size_t>(j)]->energy, r.size(),
                          statelist(r).c_str());
         }
+        if (only < 0) continue;
+        // One colony asked for: which of its ants are alike.
+        std::fprintf(out, "\n  similarity of each pair\n  ant");
+        for (int j = 0; j < ants; ++j) std::fprintf(out, "  %5d", j);
+        for (int j = 0; j < ants; ++j) {
+            std::fprintf(out, "\n  %3d", j);
+            for (int k = 0; k < ants; ++k)
+                std::fprintf(
+                    out, "  %5.3f",
+                    genomesimilarity(*members[static_cast<size_t>(j)], *members[static_cast<size_t>(k)], view));
+        }
+        std::fprintf(out, "\n");
     }
 }
 

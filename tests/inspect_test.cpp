@@ -227,6 +227,16 @@ TEST(Inspect, ReportsEveryColony) {
     EXPECT_EQ(one.out.find("colony 0:"), std::string::npos);
     EXPECT_NE(one.out.find("colony 1: 8 headings, similarity 1.000\n"), std::string::npos) << one.out;
     EXPECT_EQ(one.out.find("colony 2:"), std::string::npos);
+    EXPECT_EQ(r.out.find("similarity of each pair"), std::string::npos);
+
+    Outcome pairs = inspect({fixtures + "freeforall.wld", "--colony", "0"});
+    EXPECT_NE(pairs.out.find("  similarity of each pair\n"
+                             "  ant      0      1      2\n"
+                             "    0  1.000  1.000  0.278\n"
+                             "    1  1.000  1.000  0.278\n"
+                             "    2  0.278  0.278  1.000\n"),
+              std::string::npos)
+        << pairs.out;
 }
 
 TEST(Inspect, DiagramOnStandardOutputAndIntoFiles) {
