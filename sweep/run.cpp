@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "core/json.h"
@@ -285,7 +286,17 @@ int runcommand(const Args& args) {
     size_t threads = std::min<size_t>(jobs, todo.size());
     std::vector<std::thread> workers;
     double started = nowseconds();
-    for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+    // Fewer threads than asked for (a process limit) still make progress.
+    try {
+        for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        if (workers.empty()) {
+            tell("cannot start a worker thread");
+            return 1;
+        }
+        tell("started only " + std::to_string(workers.size()) + " of " + std::to_string(threads) + " workers");
+        threads = workers.size();
+    }
 
     bool line = !quiet && isatty(fileno(stderr));
     size_t shown = 0;
