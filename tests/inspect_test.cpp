@@ -302,5 +302,17 @@ TEST(Inspect, BadInputIsToldAndWritesNothing) {
     }
 }
 
+TEST(Inspect, PicturesWithoutGraphvizAreRefused) {
+    ScratchDir dir;
+    const char* path = std::getenv("PATH");
+    std::string old = path ? path : "";
+    ::setenv("PATH", dir.path().c_str(), 1);  // an empty folder: no dot
+    Outcome r = inspect({fixtures + "onecolony.wld", "--ant", "0", "--out", "m.svg"});
+    ::setenv("PATH", old.c_str(), 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot draw m.svg: Graphviz dot is not installed"), std::string::npos) << r.err;
+    EXPECT_TRUE(dir.entries().empty());
+}
+
 }  // namespace
 }  // namespace quorl::test
