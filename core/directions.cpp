@@ -86,9 +86,14 @@ constexpr Table tables[10] = {maketable(0), maketable(1), maketable(2), maketabl
                               maketable(5), maketable(6), maketable(7), maketable(8), maketable(9)};
 constexpr int16_t counts[10] = {0, 4, 6, 8, 12, 16, 16, 32, 64, 128};
 
+// dirset 0 gives each colony a set of its own.
+constexpr int mixedsets[MAXCOLONIES] = {2, 3, 4, 5, 7, 8};
+
 int16_t foldcolor(int16_t color) { return static_cast<int16_t>(color % 3 + 1); }
 
 }  // namespace
+
+int colonyset(int dirset, int i) { return dirset == 0 && i >= 0 && i < MAXCOLONIES ? mixedsets[i] : dirset; }
 
 DirectionSet directionset(int number) {
     if (number < 1 || number > 9) return {0, nullptr, nullptr};

@@ -13,6 +13,8 @@ struct DirectionSet {
 };
 // Set 1..9; any other number gives a set of count 0.
 DirectionSet directionset(int number);
+// The set that dirset installs in colony i (dirset 0 mixes sets).
+int colonyset(int dirset, int i);
 
 // Gives the colony set number (none when out of 1..9) and clears the rest
 // of its table.

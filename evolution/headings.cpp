@@ -5,17 +5,10 @@
 
 namespace quorl {
 
-namespace {
-
-// dirset 0 gives each colony a set of its own.
-constexpr int mixedsets[MAXCOLONIES] = {2, 3, 4, 5, 7, 8};
-
-}  // namespace
-
 void setdirections(World& w, int16_t mode) {
     int16_t dirset = w.params.dirset;
     if (dirset >= 0 && dirset <= 9)
-        for (int i = 0; i < MAXCOLONIES; ++i) installdirections(colony(w, i), dirset == 0 ? mixedsets[i] : dirset);
+        for (int i = 0; i < MAXCOLONIES; ++i) installdirections(colony(w, i), colonyset(dirset, i));
     if (mode == 0) {
         for (int i = 0; i < MAXCOLONIES; ++i) createants(w, colony(w, i));
         return;

@@ -71,10 +71,12 @@ void tellnotfound(World& w, const std::string& name) {
     tellandwait(w, m);
 }
 
-void telldamaged(World& w, const LayoutReader& reader) {
+void telldamaged(World& w, const std::string& error) {
     // Diagnoses are longer than the fixed messages: they are broken to fit.
-    tellandwait(w, wrapwords(reader.error(), 79) + "\nPress ENTER to continue.\n");
+    tellandwait(w, wrapwords(error, 79) + "\nPress ENTER to continue.\n");
 }
+
+void telldamaged(World& w, const LayoutReader& reader) { telldamaged(w, reader.error()); }
 
 bool askname(World& w, const char* const lines[4], std::string& name) {
     entertextmode(w);

@@ -79,5 +79,6 @@ class LayoutReader {
 
 // Tells what is wrong with a file a reader failed on, and waits for a key.
 void telldamaged(World& w, const LayoutReader& reader);
+void telldamaged(World& w, const std::string& error);
 
 }  // namespace quorl

@@ -24,21 +24,6 @@ const char* const prompt[4] = {
     "Press ENTER when you are done.\n",
 };
 
-// What the file holds of one ant.
-struct AntRecord {
-    int16_t x = 0, y = 0, energy = 0;
-    uint8_t direction = 0, footprint = 0, readcolor = 0;
-    uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
-    uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
-    uint8_t ownwrite[MAXSTATES] = {};
-};
-
-struct WorldRecord {
-    int16_t cyclecount = 0;
-    int16_t params[PARAMFIELDS] = {};
-    std::vector<AntRecord> ants;  // colony by colony, in file order
-};
-
 constexpr int16_t MAXPOSITION = 4095;
 
 bool readant(LayoutReader& r, AntRecord& a, int i, int j, int states) {
@@ -90,13 +75,12 @@ bool readant(LayoutReader& r, AntRecord& a, int i, int j, int states) {
     return true;
 }
 
-bool readworld(LayoutReader& r, WorldRecord& rec) {
+bool readrecord(LayoutReader& r, WorldRecord& rec) {
     int32_t v = 0;
     if (!r.number(v, "cyclecount")) return false;
     rec.cyclecount = static_cast<int16_t>(v);
     if (!readparamfields(r, rec.params)) return false;
-    // Field numbers 8, 9 and 10 of the parameter fields.
-    int ants = rec.params[7], colonies = rec.params[8], states = rec.params[9];
+    int ants = rec.params[FIELDANTS], colonies = rec.params[FIELDCOLONIES], states = rec.params[FIELDSTATES];
     rec.ants.resize(static_cast<size_t>(colonies * ants));
     for (int i = 0; i < colonies; ++i) {
         std::string who;
@@ -126,6 +110,13 @@ void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
 }
 
 }  // namespace
+
+bool readworld(std::FILE* file, const std::string& name, WorldRecord& rec, std::string& error) {
+    LayoutReader r(file, name);
+    if (readrecord(r, rec)) return true;
+    error = r.error();
+    return false;
+}
 
 bool askworldname(World& w) { return askname(w, prompt, w.worldfilename); }
 
@@ -163,11 +154,11 @@ void loadworld(World& w, const std::string& name) {
         return;
     }
     auto rec = std::make_unique<WorldRecord>();
-    LayoutReader r(f, name);
-    bool ok = readworld(r, *rec);
+    std::string error;
+    bool ok = readworld(f, name, *rec, error);
     std::fclose(f);
     if (!ok) {
-        telldamaged(w, r);
+        telldamaged(w, error);
         return;
     }
     int16_t oldcolonycount = w.params.colonycount;

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "sweep/commands.h"
+#include "sweep/inspect.h"
+#include "sweep/slurm.h"
 
 namespace quorl::sweep {
 
@@ -25,6 +27,12 @@ constexpr Command commands[] = {
      "      [--no-summary] [--quiet]   runs every run not yet complete, N at a time"},
     {"summarize", summarizecommand, "summarize OUTDIR   writes summary.csv, conditions.csv, scores.png, finals.png"},
     {"list", listcommand, "list EXPERIMENT.toml OUTDIR   prints one shell command per run"},
+    {"slurm", slurmcommand,
+     "slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
+     "      writes OUTDIR/sweep.sbatch, a job array, and summarize.sbatch to run after it"},
+    {"inspect", inspectcommand,
+     "inspect FILE.wld [--colony N] [--ant K [--out FILE.dot|.svg|.png]]\n"
+     "      the colonies' energies, reachable states and similarity; one ant's state machine"},
 };
 
 std::string program = "quorl-sweep";

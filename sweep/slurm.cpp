@@ -1,0 +1,264 @@
+// quorl-sweep slurm: writes OUTDIR/sweep.sbatch (a job array whose tasks
+// each run their share of the runs) and OUTDIR/summarize.sbatch, and with
+// --submit hands both to sbatch, the summary to start after the array.
+#include "sweep/slurm.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "program/headless/startsettings.h"
+#include "sweep/commands.h"
+#include "sweep/experiment.h"
+#include "sweep/outdir.h"
+
+extern char** environ;
+
+namespace quorl::sweep {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const usage =
+    "usage: quorl-sweep slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
+    "  sbatch options are written --name=value (or as flags) into both scripts\n";
+
+// Slurm's default MaxArraySize allows the indices 0..1000.
+constexpr uint64_t MAXTASKS = 1000;
+
+int bad(const std::string& message) {
+    tell(message);
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+bool wholenumber(const std::string& s, uint64_t& out) {
+    if (s.empty() || s.size() > 18) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    out = v;
+    return true;
+}
+
+// Options this command sets itself.
+bool ownoption(const std::string& option) {
+    if (option.size() >= 2 && option[1] != '-') return option[1] == 'a' || option[1] == 'd';
+    // sbatch takes any unambiguous beginning of a long option.
+    std::string name = option.substr(0, option.find('='));
+    for (std::string own : {"--array", "--dependency", "--wrap", "--parsable"})
+        if (name.size() > 2 && own.compare(0, name.size(), name) == 0) return true;
+    return false;
+}
+
+std::string jobname(const std::string& experiment) {
+    std::string n = "quorl-";
+    for (char c : experiment)
+        n += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
+    return n;
+}
+
+// A path as it may stand in a comment: a line end in it would end the
+// comment and make the rest a command.
+std::string commentsafe(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) out += (c < ' ' || c == 127) ? '?' : static_cast<char>(c);
+    return out;
+}
+
+// The directives are comments to bash: whatever they hold stays in them.
+void header(std::string& s, const SlurmJob& job, const std::string& name, const std::string& output) {
+    s += "#SBATCH --job-name=" + commentsafe(name) + "\n";
+    s += "#SBATCH --output=" + commentsafe(job.outdir + "/slurm/" + output) + "\n";
+    s += "#SBATCH --ntasks=1\n";
+    for (const std::string& o : job.options) s += "#SBATCH " + commentsafe(o) + "\n";
+}
+
+// Runs sbatch with the arguments as they are; the job id it prints, or
+// empty (its own message is on standard error).
+std::string sbatch(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"sbatch", "--parsable"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) {
+        tell(std::string("cannot run sbatch: ") + std::strerror(errno));
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "sbatch", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    if (rc == 0) {
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    if (rc != 0) {
+        tell(std::string("cannot run sbatch (") + std::strerror(rc) + "): is Slurm's client installed?");
+        return {};
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        tell("sbatch refused " + all.back());
+        return {};
+    }
+    // "ID" or "ID;CLUSTER".
+    std::string id = text.substr(0, text.find_first_of(";\n"));
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
+        tell("sbatch printed no job id for " + all.back() + ": " + text);
+        return {};
+    }
+    return id;
+}
+
+}  // namespace
+
+bool sbatchplain(const std::string& text) {
+    for (unsigned char c : text)
+        if (c <= ' ' || c == 127 || c == '"' || c == '\'' || c == '\\' || c == '%') return false;
+    return !text.empty();
+}
+
+uint64_t slurmtasks(const SlurmJob& job) { return (job.runs + job.pertask - 1) / job.pertask; }
+
+std::string arrayscript(const SlurmJob& job) {
+    std::string s = "#!/bin/bash\n";
+    s += "# The runs of " + commentsafe(job.experiment) + " as a job array: task T runs the runs\n";
+    s += "# T*" + std::to_string(job.pertask) + " to T*" + std::to_string(job.pertask) + "+" +
+         std::to_string(job.pertask - 1) + " of " + std::to_string(job.runs) +
+         ". Submit it with summarize.sbatch after it:\n";
+    s += "#   quorl-sweep slurm EXPERIMENT.toml OUTDIR --submit\n";
+    s += "# or by hand:\n";
+    s += "#   id=$(sbatch --parsable " + shellquote(job.outdir + "/sweep.sbatch") +
+         ") && sbatch --dependency=afterok:$id " + shellquote(job.outdir + "/summarize.sbatch") + "\n";
+    s += "#SBATCH --array=0-" + std::to_string(slurmtasks(job) - 1) + "\n";
+    header(s, job, job.name, "%A_%a.out");
+    s += "set -eu\n";
+    s += "exec " + shellquote(job.program) + " run " + shellquote(job.experiment) + " " + shellquote(job.outdir) +
+         " --jobs \"${SLURM_CPUS_PER_TASK:-1}\" --task \"$SLURM_ARRAY_TASK_ID\" --runs-per-task " +
+         std::to_string(job.pertask) + " --no-summary --quiet\n";
+    return s;
+}
+
+std::string summaryscript(const SlurmJob& job) {
+    std::string s = "#!/bin/bash\n";
+    s += "# The summary of " + commentsafe(job.experiment) + ", once every task of sweep.sbatch has\n";
+    s += "# succeeded; a failed task cancels it.\n";
+    s += "#SBATCH --kill-on-invalid-dep=yes\n";
+    header(s, job, job.name + "-summary", "summary_%j.out");
+    s += "set -eu\n";
+    s += "exec " + shellquote(job.program) + " summarize " + shellquote(job.outdir) + "\n";
+    return s;
+}
+
+int slurmcommand(const std::vector<std::string>& args) {
+    std::vector<std::string> positional, options;
+    uint64_t pertask = 0;
+    bool submit = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--submit") {
+            submit = true;
+        } else if (a == "--runs-per-task") {
+            if (i + 1 >= args.size() || !wholenumber(args[i + 1], pertask) || pertask == 0)
+                return bad("--runs-per-task needs a number of at least 1");
+            ++i;
+        } else if (a.size() > 1 && a[0] == '-') {
+            if (ownoption(a)) return bad("sbatch option " + a + ": quorl-sweep slurm sets it itself");
+            if (!sbatchplain(a))
+                return bad("sbatch option " + a +
+                           ": white space, quotes, backslashes, % and control characters cannot stand in an "
+                           "#SBATCH line");
+            options.push_back(a);
+        } else if (positional.size() < 2) {
+            positional.push_back(a);
+        } else {
+            return bad("unexpected " + a + " (sbatch options with a value are written --name=value)");
+        }
+    }
+    if (positional.size() != 2) return bad("slurm needs an experiment file and an output folder");
+
+    Experiment e;
+    std::vector<std::string> errors;
+    if (!loadexperiment(positional[0], e, errors)) {
+        for (const std::string& m : errors) std::fprintf(stderr, "%s\n", m.c_str());
+        return 2;
+    }
+    SlurmJob job;
+    std::error_code ec;
+    job.experiment = fs::canonical(positional[0], ec).string();
+    if (ec) return bad("cannot find " + positional[0] + ": " + ec.message());
+    job.outdir = fs::absolute(positional[1], ec).lexically_normal().string();
+    while (job.outdir.size() > 1 && job.outdir.back() == '/') job.outdir.pop_back();
+    if (ec || !sbatchplain(job.outdir))
+        return bad("the output folder " + job.outdir +
+                   " goes into #SBATCH lines: give one without white space, quotes, backslashes, % or control "
+                   "characters");
+    job.program = selfpath();
+    job.name = jobname(e.name);
+    job.runs = runids(e).size();
+    job.pertask = pertask ? pertask : (job.runs + MAXTASKS - 1) / MAXTASKS;
+    if (job.pertask == 0) job.pertask = 1;
+    job.options = options;
+
+    std::string error;
+    if (!prepareoutdir(job.outdir, e, plantext(e, planruns(e)), error)) {
+        tell(error);
+        return 2;
+    }
+    // Slurm does not make the folder of its output files.
+    fs::create_directories(job.outdir + "/slurm", ec);
+    std::string arrayfile = job.outdir + "/sweep.sbatch", summaryfile = job.outdir + "/summarize.sbatch";
+    if (ec || !writeatomic(arrayfile, arrayscript(job)) || !writeatomic(summaryfile, summaryscript(job))) {
+        tell("cannot write the batch scripts into " + job.outdir);
+        return 1;
+    }
+    uint64_t tasks = slurmtasks(job);
+    std::string share = std::to_string(tasks) + (tasks == 1 ? " task" : " tasks") + " of " +
+                        std::to_string(job.pertask) + (job.pertask == 1 ? " run" : " runs") + " (" +
+                        std::to_string(job.runs) + " in all)";
+    if (!submit) {
+        std::printf(
+            "wrote %s: %s, and %s\nsubmit them with\n  id=$(sbatch --parsable %s) && sbatch "
+            "--dependency=afterok:$id %s\n",
+            arrayfile.c_str(), share.c_str(), summaryfile.c_str(), shellquote(arrayfile).c_str(),
+            shellquote(summaryfile).c_str());
+        return 0;
+    }
+    std::string arrayid = sbatch({arrayfile});
+    if (arrayid.empty()) return 1;
+    std::printf("array job %s: %s\n", arrayid.c_str(), share.c_str());
+    std::fflush(stdout);
+    std::string summaryid = sbatch({"--dependency=afterok:" + arrayid, summaryfile});
+    if (summaryid.empty()) {
+        tell("the array job " + arrayid + " runs without its summary: run quorl-sweep summarize " +
+             shellquote(job.outdir) + " after it");
+        return 1;
+    }
+    std::printf("summary job %s, after the array\n", summaryid.c_str());
+    return 0;
+}
+
+}  // namespace quorl::sweep

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# quorl-sweep slurm on a real cluster: a throwaway one-node Slurm cluster on
+# 127.0.0.1 (its own munge key and socket, free ports, state and logs in a
+# temporary folder, every daemon started and stopped here by its pid) runs a
+# small sweep as a job array with the summary after it; its summary.csv must
+# equal that of the same sweep run here, apart from the measured time. A
+# sweep whose runs fail must fail its tasks and have its summary cancelled.
+# Usage: sweep.sh PATH-TO-quorl-sweep
+set -uo pipefail
+PATH=$PATH:/usr/sbin:/sbin
+bin=$(realpath "$1")
+
+missing=""
+for p in munged slurmctld slurmd sbatch sinfo squeue scontrol scancel; do
+  command -v "$p" >/dev/null || missing+=" $p"
+done
+if [ -n "$missing" ]; then
+  echo "SKIP: the Slurm daemons are not installed (missing:$missing); scripts/deps test installs them"
+  exit 77
+fi
+
+tmp=$(mktemp -d /tmp/quorl-slurm-XXXXXX)
+pids=()
+jobs=()
+stop() {  # by pid, waiting a few seconds before insisting
+  local pid=$1
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+cleanup() {
+  [ ${#jobs[@]} -gt 0 ] && scancel "${jobs[@]}" 2>/dev/null
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+fail() {
+  echo "FAIL: $*"
+  for f in "$tmp"/log/*.log "$tmp"/out/slurm/*.out; do
+    [ -f "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
+  done
+  exit 1
+}
+
+# Two ports nothing listens on.
+freeport() {
+  local p
+  for _ in $(seq 100); do
+    p=$((20000 + RANDOM % 40000))
+    [ "$p" = "${taken:-}" ] && continue
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return 0; }
+  done
+  return 1
+}
+# The state a job ends in, waiting at most 90 s.
+endstate() {
+  local state=""
+  for _ in $(seq 450); do
+    state=$(scontrol show job "$1" -o 2>/dev/null | grep -o 'JobState=[A-Z_]*' | head -1 | cut -d= -f2)
+    case $state in COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;; esac
+    sleep 0.2
+  done
+  echo "$state"
+}
+
+ctldport=$(freeport) || fail "no free port"
+taken=$ctldport
+dport=$(freeport) || fail "no free port"
+
+d=$tmp
+host=$(hostname -s)
+user=$(id -un)
+mkdir -p "$d/state" "$d/spool" "$d/log" "$d/munge"
+chmod 700 "$d/munge"
+head -c 1024 /dev/urandom >"$d/munge/munge.key"
+chmod 400 "$d/munge/munge.key"
+munged --foreground --force --key-file="$d/munge/munge.key" --socket="$d/munge/munge.socket" \
+  --pid-file="$d/munge/munged.pid" --seed-file="$d/munge/munge.seed" --log-file="$d/log/munged.log" \
+  >"$d/log/munged.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -S "$d/munge/munge.socket" ] && break; sleep 0.1; done
+[ -S "$d/munge/munge.socket" ] || fail "munged did not start"
+
+cat >"$d/slurm.conf" <<CONF
+ClusterName=quorltest
+SlurmctldHost=$host(127.0.0.1)
+SlurmUser=$user
+SlurmdUser=$user
+AuthType=auth/munge
+AuthInfo=socket=$d/munge/munge.socket
+CredType=cred/munge
+StateSaveLocation=$d/state
+SlurmdSpoolDir=$d/spool
+SlurmctldPidFile=$d/slurmctld.pid
+SlurmdPidFile=$d/slurmd.pid
+SlurmctldPort=$ctldport
+SlurmdPort=$dport
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+SchedulerType=sched/backfill
+ReturnToService=2
+MpiDefault=none
+MailProg=/bin/true
+MinJobAge=600
+SlurmctldLogFile=$d/log/slurmctld.log
+SlurmdLogFile=$d/log/slurmd.log
+NodeName=$host NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
+PartitionName=quorl Nodes=$host Default=YES MaxTime=INFINITE State=UP
+CONF
+export SLURM_CONF=$d/slurm.conf
+slurmctld -D -c >"$d/log/slurmctld.out" 2>&1 &
+pids+=($!)
+slurmd -D >"$d/log/slurmd.out" 2>&1 &
+pids+=($!)
+state=""
+for _ in $(seq 150); do
+  state=$(sinfo -h -o %T 2>/dev/null)
+  [ "$state" = idle ] && break
+  sleep 0.2
+done
+[ "$state" = idle ] || fail "the node is not idle after 30 s (state: $state)"
+
+# A small sweep: 3 conditions of 2 replicates, 2 tasks of 4 and 2 runs. The
+# experiment sits in a folder whose name needs quoting in a shell.
+exp="$d/it's an experiment"
+mkdir -p "$exp"
+cat >"$exp/trail.toml" <<'TOML'
+name = "slurmtest"
+cycles = 3000
+replicates = 2
+seed = 50
+[settings]
+colonycount = 3
+breedcycles = 255
+[grid]
+traillength = [20, 100, 300]
+TOML
+
+"$bin" slurm "$exp/trail.toml" "$d/out" --submit --runs-per-task 4 --time=10 >"$d/submitted" 2>"$d/submit.err" ||
+  fail "submit failed: $(cat "$d/submit.err")"
+arrayid=$(awk '/^array job/ {sub(":", "", $3); print $3}' "$d/submitted")
+summaryid=$(awk '/^summary job/ {sub(",", "", $3); print $3}' "$d/submitted")
+[ -n "$arrayid" ] && [ -n "$summaryid" ] || fail "no job ids in: $(cat "$d/submitted")"
+jobs=("$arrayid" "$summaryid")
+grep -q "^array job $arrayid: 2 tasks of 4 runs (6 in all)$" "$d/submitted" || fail "submitted: $(cat "$d/submitted")"
+grep -q -- "--array=0-1$" "$d/out/sweep.sbatch" || fail "no --array=0-1 in sweep.sbatch"
+grep -q -- "--time=10$" "$d/out/summarize.sbatch" || fail "the sbatch option is not in summarize.sbatch"
+
+# Wait for the summary, which waits for the array.
+summarystate=$(endstate "$summaryid")
+[ "$summarystate" = COMPLETED ] || fail "the summary job ended as '$summarystate'"
+arraystates=$(scontrol show job "$arrayid" -o | grep -o 'JobState=[A-Z_]*' | sort | uniq -c | tr -s ' ')
+[ "$arraystates" = " 2 JobState=COMPLETED" ] || fail "array tasks: $arraystates"
+[ "$(ls "$d/out/runs" | wc -l)" = 6 ] || fail "runs: $(ls "$d/out/runs")"
+
+# The same sweep here.
+"$bin" run "$exp/trail.toml" "$d/local" --jobs 4 --quiet >"$d/local.out" 2>&1 || fail "local run: $(cat "$d/local.out")"
+
+# Drops the columns of measured time.
+untimed() {
+  awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) keep[i] = ($i !~ /second/) }
+           { line = ""; for (i = 1; i <= NF; i++) if (keep[i]) line = line (line == "" ? "" : ",") $i; print line }' "$1"
+}
+[ -s "$d/out/summary.csv" ] || fail "the cluster wrote no summary.csv"
+untimed "$d/out/summary.csv" >"$d/cluster.csv"
+untimed "$d/local/summary.csv" >"$d/here.csv"
+[ "$(head -1 "$d/cluster.csv")" != "$(head -1 "$d/out/summary.csv")" ] || fail "no column of measured time was found"
+[ "$(wc -l <"$d/cluster.csv")" = 7 ] || fail "summary.csv has $(wc -l <"$d/cluster.csv") lines, wanted 7"
+cmp -s "$d/cluster.csv" "$d/here.csv" || fail "summary.csv differs: $(diff "$d/cluster.csv" "$d/here.csv")"
+
+# Runs that fail (no graphics hardware) fail their task, and the summary is
+# cancelled rather than left waiting for ever.
+printf 'name = "broken"\ncycles = 100\nreplicates = 2\nadapter = "none"\n' >"$d/broken.toml"
+"$bin" slurm "$d/broken.toml" "$d/broken" --submit >"$d/submitted" 2>"$d/submit.err" ||
+  fail "submit failed: $(cat "$d/submit.err")"
+arrayid=$(awk '/^array job/ {sub(":", "", $3); print $3}' "$d/submitted")
+summaryid=$(awk '/^summary job/ {sub(",", "", $3); print $3}' "$d/submitted")
+[ -n "$arrayid" ] && [ -n "$summaryid" ] || fail "no job ids in: $(cat "$d/submitted")"
+jobs+=("$arrayid" "$summaryid")
+summarystate=$(endstate "$summaryid")
+[ "$summarystate" = CANCELLED ] || fail "the summary of failed tasks ended as '$summarystate'"
+scontrol show job "$summaryid" -o | grep -q 'Reason=DependencyNeverSatisfied' ||
+  fail "the summary was cancelled for another reason: $(scontrol show job "$summaryid" -o)"
+[ "$(endstate "$arrayid")" = FAILED ] || fail "the tasks of failing runs did not fail"
+[ -e "$d/broken/summary.csv" ] && fail "a summary of failed runs was written"
+echo "ok: 6 runs in 2 array tasks and the summary after them, as run here; failed tasks cancel the summary"
