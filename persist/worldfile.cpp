@@ -129,6 +129,11 @@ void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
 
 bool askworldname(World& w) { return askname(w, prompt, w.worldfilename); }
 
+bool checkworld(LayoutReader& r) {
+    auto rec = std::make_unique<WorldRecord>();
+    return readworld(r, *rec);
+}
+
 void saveworld(World& w, const std::string& name) {
     const Params& p = w.params;
     std::string text;

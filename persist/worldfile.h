@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/world.h"
+#include "persist/fileio.h"
 
 namespace quorl {
 
@@ -9,5 +10,8 @@ namespace quorl {
 bool askworldname(World& w);
 void saveworld(World& w, const std::string& name);
 void loadworld(World& w, const std::string& name);
+// Reads a whole world file and changes nothing; false with the reader's
+// message set.
+bool checkworld(LayoutReader& r);
 
 }  // namespace quorl

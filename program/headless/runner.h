@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "program/program.h"
 
 namespace quorl {
 
@@ -15,6 +16,7 @@ struct RunConfig {
     std::string keys;  // the script's text
     std::string scoresfile;
     bool quiet = false;
+    StartOptions start;  // the file to open at start, and --start
 };
 
 // Reads the command line into config. Returns -1 to go on and run, or the
