@@ -119,7 +119,8 @@ int run(World& w, const StartOptions& start) {
     setdirections(w, 0);
     setrelations(w);
     loadstartfile(w, start);
-    handlekey(w);
+    // The key that ended the title page; without the page there is none.
+    if (!start.skiptitle) handlekey(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);
     while (!w.quitrequested) runcycle(w);
