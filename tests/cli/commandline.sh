@@ -21,8 +21,7 @@ programs=("$headless")
 # The window program must never reach the display here: without one it
 # would say so on standard output, which every case below checks is empty
 # when it should be.
-unset DISPLAY WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=offscreen
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 echo '2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 50 50 0 0 0 0 0 ' >good.prm
 echo '2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 50 50 0 0 0 0 ' >short.prm
