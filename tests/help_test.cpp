@@ -1,7 +1,6 @@
 // The help file tells the truth about the keys it describes.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -27,11 +26,16 @@ std::set<std::string> words(const std::string& s) {
 // that leave it.
 void panelline(std::set<std::string>& refused, std::set<std::string>& leaving) {
     std::string text = helptext();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("but ([^\\n]*) do nothing there and ([^\\n]*)\\n\\s*leave it")))
-        << "the help has no line on the keys the panel refuses and the keys that leave it";
-    refused = words(m[1]);
-    leaving = words(m[2]);
+    const std::string mid = " do nothing there and ";
+    size_t at = text.find(mid);
+    ASSERT_NE(at, std::string::npos) << "the help has no line on the keys the panel refuses";
+    size_t but = text.rfind("but ", at);
+    size_t eol = text.find('\n', at);
+    ASSERT_TRUE(but != std::string::npos && eol != std::string::npos);
+    size_t next = text.find_first_not_of(' ', eol + 1);
+    ASSERT_EQ(text.compare(next, 8, "leave it"), 0) << "the keys that leave the panel are not followed by 'leave it'";
+    refused = words(text.substr(but + 4, at - but - 4));
+    leaving = words(text.substr(at + mid.size(), eol - at - mid.size()));
 }
 
 // How many times a run draws the panel.
@@ -106,9 +110,19 @@ TEST(HelpText, KeysItSaysDoNothingInThePanelChangeNothing) {
 TEST(HelpText, TheFilesItNamesAreShippedAndLoad) {
     std::string text = helptext() + readtext(QUORL_SOURCE_DIR "/data/quorl.inf");
     std::set<std::string> named;
-    std::regex file("[a-z]+\\.(prm|wld)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), file); it != std::sregex_iterator(); ++it)
-        named.insert(it->str());
+    // Words of small letters ending in .prm or .wld.
+    std::string word;
+    for (char c : text + " ") {
+        if ((c >= 'a' && c <= 'z') || c == '.') {
+            word += c;
+            continue;
+        }
+        while (!word.empty() && word.back() == '.') word.pop_back();
+        size_t dot = word.find('.');
+        if (dot != std::string::npos && dot > 0 && (word.substr(dot) == ".prm" || word.substr(dot) == ".wld"))
+            named.insert(word);
+        word.clear();
+    }
     EXPECT_EQ(named, (std::set<std::string>{"shmoo.prm", "wobrel.wld"}));
     for (const std::string& name : named) {
         FileKind kind = FileKind::Parameters;

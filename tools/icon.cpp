@@ -94,7 +94,7 @@ std::vector<unsigned char> render(int size) {
                 }
             }
             unsigned char* p = &rgba[(static_cast<size_t>(py) * size + px) * 4];
-            for (int c = 0; c < 3; ++c) p[c] = back ? static_cast<unsigned char>(ANT[c] * ant / back) : 0;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(back ? ANT[c] * ant / back : 0);
             p[3] = static_cast<unsigned char>(255 * back / (SUB * SUB));
         }
     }
