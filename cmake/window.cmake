@@ -6,7 +6,7 @@ add_library(quorlsdl STATIC ${QUORL_SDL_SOURCES})
 target_link_libraries(quorlsdl PUBLIC quorlcore SDL2::SDL2)
 
 add_executable(quorl ${CMAKE_CURRENT_SOURCE_DIR}/app/quorl.cpp)
-target_link_libraries(quorl PRIVATE quorlsdl)
+target_link_libraries(quorl PRIVATE quorlsdl quorlcommandline)
 install(TARGETS quorl RUNTIME DESTINATION ${QUORL_INSTALL_BINDIR})
 
 if(QUORL_TESTS)
