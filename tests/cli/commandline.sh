@@ -26,6 +26,9 @@ unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 echo '2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 50 50 0 0 0 0 0 ' >good.prm
 echo '2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 50 50 0 0 0 0 ' >short.prm
 echo '2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 50 50 0 0 0 0 0 ' >-dash.prm
+# A world file cut after its first colony line: told a world by content, and
+# refused by the world file's reader.
+printf '0 2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7 12 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n Colony 0 \n' >cut.wld
 
 for bin in "${programs[@]}"; do
   name=${bin##*/}
@@ -68,7 +71,8 @@ for bin in "${programs[@]}"; do
 2|-- good.prm -x|only one file can be opened at start, not also -x
 1|nosuch.prm|Can't find file nosuch.prm.
 1|short.prm|short.prm
-1|.|.
+1|.|.: cannot be read
+1|cut.wld|cut.wld: the file ends after number 40 (colony 0, colony line), where "Ant" should follow.
 CASES
 done
 
