@@ -6,8 +6,8 @@ add_library(quorlsdl STATIC ${QUORL_SDL_SOURCES})
 target_link_libraries(quorlsdl PUBLIC quorlcore SDL2::SDL2)
 
 add_executable(quorl ${CMAKE_CURRENT_SOURCE_DIR}/app/quorl.cpp)
-target_link_libraries(quorl PRIVATE quorlsdl)
-install(TARGETS quorl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+target_link_libraries(quorl PRIVATE quorlsdl quorlcommandline)
+install(TARGETS quorl RUNTIME DESTINATION ${QUORL_INSTALL_BINDIR})
 
 if(QUORL_TESTS)
   enable_testing()

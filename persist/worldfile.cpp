@@ -120,6 +120,11 @@ bool readworld(std::FILE* file, const std::string& name, WorldRecord& rec, std::
 
 bool askworldname(World& w) { return askname(w, prompt, w.worldfilename); }
 
+bool checkworld(LayoutReader& r) {
+    auto rec = std::make_unique<WorldRecord>();
+    return readrecord(r, *rec);
+}
+
 void saveworld(World& w, const std::string& name) { savetext(w, name, worldtext(w)); }
 
 std::string worldtext(World& w) {

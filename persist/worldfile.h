@@ -7,6 +7,7 @@
 
 #include "core/world.h"
 #include "persist/paramfile.h"
+#include "persist/fileio.h"
 
 namespace quorl {
 
@@ -16,6 +17,9 @@ void saveworld(World& w, const std::string& name);
 // The text saveworld writes.
 std::string worldtext(World& w);
 void loadworld(World& w, const std::string& name);
+// Reads a whole world file and changes nothing; false with the reader's
+// message set.
+bool checkworld(LayoutReader& r);
 
 // What the file holds of one ant.
 struct AntRecord {

@@ -14,6 +14,8 @@
 #include "evolution/colonies.h"
 #include "evolution/create.h"
 #include "evolution/headings.h"
+#include "persist/paramfile.h"
+#include "persist/worldfile.h"
 #include "platform/platform.h"
 #include "platform/seed.h"
 #include "platform/waitkey.h"
@@ -90,19 +92,36 @@ void makecolony(World& w, int i) {
     makeants(w, *c);
 }
 
-int run(World& w) {
+// The file named on the command line, read as the prompt of r or R would
+// have read it after the title page.
+void loadstartfile(World& w, const StartOptions& start) {
+    if (start.file.empty()) return;
+    if (start.kind == FileKind::World) {
+        w.worldfilename = start.file;
+        loadworld(w, start.file);
+    } else {
+        w.paramfilename = start.file;
+        loadparams(w, start.file);
+    }
+}
+
+int run(World& w, const StartOptions& start) {
     timeseed(w);
     setupgraphics(w);
     entertextmode(w);
-    titlepage(w);
-    awaitkey(w);
+    if (!start.skiptitle) {
+        titlepage(w);
+        awaitkey(w);
+    }
     w.platform.clrscr();
     w.platform.print("Now creating ants.\n\n");
     makecolonies(w);
     setdirections(w, 0);
     setrelations(w);
     if (w.onstart) w.onstart(w, w.onstartcontext);
-    handlekey(w);
+    loadstartfile(w, start);
+    // The key that ended the title page; without the page there is none.
+    if (!start.skiptitle) handlekey(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);
     while (!w.quitrequested) runcycle(w);
@@ -155,9 +174,9 @@ void runcycle(World& w) {
     handlekey(w);
 }
 
-int quorlmain(World& w) {
+int quorlmain(World& w, const StartOptions& start) {
     try {
-        return run(w);
+        return run(w, start);
     } catch (const ProgramExit& e) {
         w.platform.closegraph();
         w.platform.nosound();

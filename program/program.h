@@ -1,13 +1,26 @@
 // The program: start-up, the cycle loop and the exit.
 #pragma once
 
+#include <string>
+
 #include "core/exit.h"
 #include "core/world.h"
+#include "persist/filekind.h"
 
 namespace quorl {
 
+// What the command line asks of the start.
+struct StartOptions {
+    // A parameter or world file, loaded once the colonies exist as r or R at
+    // the title page would load it; checked beforehand by checkloadable.
+    std::string file;
+    FileKind kind = FileKind::Parameters;
+    // Straight to the colonies, without the title page.
+    bool skiptitle = false;
+};
+
 // Runs the whole program on the world's platform; returns the exit status.
-int quorlmain(World& w);
+int quorlmain(World& w, const StartOptions& start = {});
 // Allocates all six colonies with their seven ants each and sets
 // colonyrank; a failure ends the program (ProgramExit).
 void makecolonies(World& w);

@@ -323,9 +323,9 @@ std::vector<PlannedRun> planruns(const Experiment& e) {
             for (size_t i = 0; i < e.grid.size(); ++i) v[e.grid[i].setting] = values[i];
             v[findsetting("seed")] = run.seed;
             const ParamValues defaults = defaultfields(0);
-            cfg.start.given = true;
+            cfg.settings.given = true;
             for (int i = 0; i < PARAMFIELDS; ++i)
-                if (v[i] != defaults[i] || i == findsetting("seed")) cfg.start.changes.emplace_back(i, v[i]);
+                if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
             if (e.outputs.scores) cfg.scoresfile = "scores.csv";
             if (e.outputs.world) cfg.worldfile = "final.wld";
             if (e.outputs.screen) cfg.options.screenfile = "final.png";

@@ -30,7 +30,7 @@ bool load(const std::string& text, Experiment& e, std::vector<std::string>& erro
 
 std::string setof(const RunConfig& c) {
     std::string s;
-    for (auto [index, value] : c.start.changes)
+    for (auto [index, value] : c.settings.changes)
         s += std::string(setting(index).name) + "=" + std::to_string(value) + " ";
     return s;
 }

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <thread>
 
+#include "quorlicon.h"  // made by tools/icon
+
 namespace quorl {
 
 namespace {
@@ -313,6 +315,12 @@ bool SdlPlatform::openwindow() {
     if (!window_) return false;
     title_ = PLAINTITLE;
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    if (SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(quorlicon), QUORLICONSIZE, QUORLICONSIZE, 32,
+                                               QUORLICONSIZE * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
     // The presenter makes its renderer while this thread waits, so nothing
     // else touches the window meanwhile. Where it cannot, this thread draws.
     presenter_ = std::make_unique<Presenter>(videolock_);

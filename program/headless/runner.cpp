@@ -18,6 +18,7 @@
 #include "persist/paramfile.h"
 #include "persist/worldfile.h"
 #include "platform/headless/headless.h"
+#include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "program/program.h"
 
@@ -26,10 +27,25 @@ namespace quorl {
 namespace {
 
 const char* usage =
-    "usage: quorl-headless [--adapter vga|ega|cga|none] [--clock SECONDS] [--keys SCRIPT|@FILE]\n"
-    "                      [--cycles N] [--text FILE] [--screen FILE.png] [--no-mouse]\n"
-    "                      [--scores FILE.csv] [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
-    "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n";
+    "usage: quorl-headless [--adapter vga|ega|cga|none] [--clock SECONDS]\n"
+    "                      [--keys SCRIPT|@FILE] [--cycles N] [--text FILE]\n"
+    "                      [--screen FILE.png] [--no-mouse] [--scores FILE.csv]\n"
+    "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
+    "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
+    "                      [--start] [FILE]\n"
+    "       quorl-headless --help | --version\n";
+
+const char* summary =
+    "QUORL on an in-memory platform: the same program, driven by a script of keys\n"
+    "and mouse moves, on a virtual clock, at full speed.";
+
+const char* notes =
+    "The script: keys (a printable character, ENTER ESC SPACE TAB BACKSPACE, UP DOWN\n"
+    "LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F12), type:WORD, wait:N, sleep:MS,\n"
+    "move:DX,DY and click:left|right|both, separated by white space; see README.md.\n"
+    "Exit status: the program's own (0 after a quit, 1 after a fatal failure or a\n"
+    "file that cannot be loaded), 2 after a wrong option or script, or an output\n"
+    "that cannot be created.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorl-headless: %s\n%s", message.c_str(), usage);
@@ -87,79 +103,81 @@ bool preparedir(const std::string& dir, std::string& error) {
 
 int parseargs(int argc, char** argv, RunConfig& config) {
     HeadlessOptions& options = config.options;
-    std::string& keys = config.keys;
-    bool everygiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char*& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        if (arg == "--no-mouse") {
-            options.mouse = false;
-        } else if (arg == "--quiet") {
-            config.quiet = true;
-        } else if (arg == "--adapter") {
-            if (!value(v)) return fail("--adapter needs a value");
-            std::string a = v;
-            if (a == "vga")
-                options.driver = 9, options.mode = 2;
-            else if (a == "ega")
-                options.driver = 3, options.mode = 1;
-            else if (a == "cga")
-                options.driver = 1, options.mode = 4;
-            else if (a == "none")
-                options.driver = -2, options.mode = 0;
-            else
-                return fail("--adapter takes vga, ega, cga or none");
-        } else if (arg == "--clock") {
-            if (!value(v) || !parsenumber(v, options.clock)) return fail("--clock needs whole seconds");
-            options.clockgiven = true;
-        } else if (arg == "--keys") {
-            if (!value(v)) return fail("--keys needs a script");
-            if (v[0] == '@') {
-                std::ifstream in(v + 1, std::ios::binary);
-                if (!in) return fail(std::string("cannot read the script file ") + (v + 1));
-                keys.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            } else {
-                keys = v;
-            }
-        } else if (arg == "--cycles") {
-            if (!value(v) || !parsenumber(v, options.cycles) || options.cycles == 0)
-                return fail("--cycles needs a whole number of at least 1");
-        } else if (arg == "--text") {
-            if (!value(v) || !*v) return fail("--text needs a file name");
-            options.textfile = v;
-        } else if (arg == "--screen") {
-            if (!value(v) || !*v) return fail("--screen needs a file name");
-            options.screenfile = v;
-        } else if (arg == "--scores") {
-            if (!value(v) || !*v) return fail("--scores needs a file name");
-            config.scoresfile = v;
-        } else if (arg == "--world") {
-            if (!value(v) || !*v) return fail("--world needs a file name");
-            config.worldfile = v;
-        } else if (arg == "--set" || arg == "--params") {
-            if (!value(v)) return fail(arg + (arg == "--set" ? " needs NAME=VALUE" : " needs a file name"));
-            std::string error;
-            if (!addstartsetting(config.start, arg, v, error)) return fail(error);
-        } else if (arg == "--show-params") {
-            config.showparams = true;
-        } else if (arg == "--frames") {
-            if (!value(v) || !*v) return fail("--frames needs a directory");
-            options.framesdir = v;
-        } else if (arg == "--every") {
-            if (!value(v) || !parsenumber(v, options.every) || options.every == 0)
-                return fail("--every needs a whole number of cycles, at least 1");
-            everygiven = true;
+    CommandLine cl("quorl-headless", usage, summary, notes);
+    CLI::App& app = cl.app;
+    std::string adapter, clock, keys, cycles, text, screen, scores, frames, every;
+    auto option = [&](const char* name, std::string& value, const char* type, const char* help, const char* needs) {
+        app.add_option(name, value, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        cl.needs[name] = needs;
+    };
+    option("--adapter", adapter, "vga|ega|cga|none", "the adapter detected (none: no graphics)",
+           "--adapter needs a value");
+    option("--clock", clock, "SECONDS", "the time of day at start (seeds the colonies)", "--clock needs whole seconds");
+    option("--keys", keys, "SCRIPT|@FILE", "the input script, or @FILE to read it from one", "--keys needs a script");
+    option("--cycles", cycles, "N", "quit as if ESC was pressed after N cycles",
+           "--cycles needs a whole number of at least 1");
+    option("--text", text, "FILE", "write the text screen at every wait for a key", "--text needs a file name");
+    option("--screen", screen, "FILE.png", "write the graphics screen as a PNG at exit", "--screen needs a file name");
+    app.add_flag(
+        "--no-mouse", [&](int64_t) { options.mouse = false; }, "no mouse driver");
+    option("--scores", scores, "FILE.csv", "log the colonies' scores at every breeding", "--scores needs a file name");
+    option("--frames", frames, "DIR", "write the screen into DIR every N cycles", "--frames needs a directory");
+    option("--every", every, "N", "how many cycles apart the frames are",
+           "--every needs a whole number of cycles, at least 1");
+    app.add_flag("--quiet", config.quiet, "no progress line on a terminal");
+    std::string world;
+    option("--world", world, "FILE.wld", "write the final world as a world file", "--world needs a file name");
+    SettingsOptions named;
+    named.add(cl);
+    if (int status = cl.parse(argc, argv); status >= 0) return status;
+
+    if (cl.given("--adapter")) {
+        if (adapter == "vga")
+            options.driver = 9, options.mode = 2;
+        else if (adapter == "ega")
+            options.driver = 3, options.mode = 1;
+        else if (adapter == "cga")
+            options.driver = 1, options.mode = 4;
+        else if (adapter == "none")
+            options.driver = -2, options.mode = 0;
+        else
+            return fail("--adapter takes vga, ega, cga or none");
+    }
+    if (cl.given("--clock")) {
+        if (!parsenumber(clock.c_str(), options.clock)) return fail("--clock needs whole seconds");
+        options.clockgiven = true;
+    }
+    if (cl.given("--keys")) {
+        if (keys[0] == '@') {
+            std::ifstream in(keys.substr(1), std::ios::binary);
+            if (!in) return fail("cannot read the script file " + keys.substr(1));
+            config.keys.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         } else {
-            return fail("unknown option " + arg);
+            config.keys = keys;
         }
     }
+    if (cl.given("--cycles") && (!parsenumber(cycles.c_str(), options.cycles) || options.cycles == 0))
+        return fail("--cycles needs a whole number of at least 1");
+    auto name = [&](const char* opt, const std::string& value, std::string& out, const char* needs) {
+        if (!cl.given(opt)) return true;
+        if (value.empty()) return fail(needs), false;
+        out = value;
+        return true;
+    };
+    if (!name("--text", text, options.textfile, "--text needs a file name")) return 2;
+    if (!name("--screen", screen, options.screenfile, "--screen needs a file name")) return 2;
+    if (!name("--scores", scores, config.scoresfile, "--scores needs a file name")) return 2;
+    if (!name("--frames", frames, options.framesdir, "--frames needs a directory")) return 2;
+    bool everygiven = cl.given("--every");
+    if (everygiven && (!parsenumber(every.c_str(), options.every) || options.every == 0))
+        return fail("--every needs a whole number of cycles, at least 1");
     if (!options.framesdir.empty() && !everygiven) return fail("--frames needs --every N");
     if (options.framesdir.empty() && everygiven) return fail("--every goes with --frames DIR");
+    if (!name("--world", world, config.worldfile, "--world needs a file name")) return 2;
+    std::string error;
+    if (!named.take(config.settings, error)) return fail(error);
+    config.showparams = named.show;
+    config.start = cl.start;
     return -1;
 }
 
@@ -176,6 +194,12 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     std::vector<ScriptItem> script;
     std::string error;
     if (!parsescript(config.keys, script, error)) return bad(error);
+    StartOptions start = config.start;
+    if (!checkstartfile(start, error)) {
+        bad(error);
+        result.status = 1;
+        return result;
+    }
     if (!options.framesdir.empty() && !preparedir(options.framesdir, error)) return bad(error);
 
     HeadlessPlatform platform(options, std::move(script));
@@ -198,10 +222,10 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     {
         World world(platform);
         if (scores.file) scores.attach(world);
-        StartHook hook{&config.start, &result};
+        StartHook hook{&config.settings, &result};
         world.onstart = onstart;
         world.onstartcontext = &hook;
-        result.status = quorlmain(world);
+        result.status = quorlmain(world, start);
         result.cycles = world.cyclesrun;
         // The final world, when the program got as far as making one.
         if (!config.worldfile.empty() && result.started && !savefile(world, config.worldfile, worldtext(world)))
@@ -233,6 +257,10 @@ int headlessmain(int argc, char** argv) {
     if (!r.ran) {
         std::string e = r.errors;
         e.pop_back();
+        if (r.status != 2) {
+            std::fprintf(stderr, "quorl-headless: %s\n", e.c_str());
+            return r.status;
+        }
         return fail(e);
     }
     for (size_t at = 0, end; (end = r.errors.find('\n', at)) != std::string::npos; at = end + 1)

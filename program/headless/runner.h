@@ -8,6 +8,7 @@
 
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
+#include "program/program.h"
 
 namespace quorl {
 
@@ -18,9 +19,10 @@ struct RunConfig {
     std::string scoresfile;  // also writes scoresfile + ".json", the sidecar
     std::string worldfile;   // the world file of the final world
     bool quiet = false;
-    StartSettings start;  // --set and --params
+    StartSettings settings;  // --set and --params
     bool showparams = false;
     std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
+    StartOptions start;  // the file to open at start, and --start
 };
 
 // Reads the command line into config. Returns -1 to go on and run, or the

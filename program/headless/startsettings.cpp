@@ -35,7 +35,7 @@ std::vector<std::pair<int, int16_t>> asdefaultchanges(const ParamValues& values)
 
 std::string showsettings(const RunConfig& config) {
     int64_t now = config.options.clockgiven ? config.options.clock : static_cast<int64_t>(std::time(nullptr));
-    return showsettings(config.start, now);
+    return showsettings(config.settings, now);
 }
 
 std::string shellquote(const std::string& arg) {
@@ -73,13 +73,13 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
     if (!o.mouse) args.emplace_back("--no-mouse");
     if (!config.keys.empty()) args.insert(args.end(), {"--keys", config.keys});
     if (o.cycles) args.insert(args.end(), {"--cycles", std::to_string(o.cycles)});
-    if (config.start.given) {
-        std::vector<std::pair<int, int16_t>> changes = config.start.changes;
-        if (config.start.hasbase) {
-            changes = asdefaultchanges(config.start.base);
-            changes.insert(changes.end(), config.start.changes.begin(), config.start.changes.end());
+    if (config.settings.given) {
+        std::vector<std::pair<int, int16_t>> changes = config.settings.changes;
+        if (config.settings.hasbase) {
+            changes = asdefaultchanges(config.settings.base);
+            changes.insert(changes.end(), config.settings.changes.begin(), config.settings.changes.end());
         }
-        if (changes.empty()) changes = asdefaultchanges(resolvesettings(config.start, defaultfields(0)));
+        if (changes.empty()) changes = asdefaultchanges(resolvesettings(config.settings, defaultfields(0)));
         for (auto [index, value] : changes)
             args.insert(args.end(), {"--set", std::string(setting(index).name) + "=" + std::to_string(value)});
     }
@@ -104,10 +104,10 @@ std::string sidecartext(const RunConfig& config, const RunResult& result) {
     RunConfig again = config;
     again.options.clockgiven = true;
     again.options.clock = result.clock;
-    if (config.start.given && result.started) {
-        again.start = StartSettings{};
-        again.start.given = true;
-        again.start.changes = asdefaultchanges(result.settings);
+    if (config.settings.given && result.started) {
+        again.settings = StartSettings{};
+        again.settings.given = true;
+        again.settings.changes = asdefaultchanges(result.settings);
     }
     std::vector<std::string> rerun = commandline(again, false);
     rerun.insert(rerun.begin(), "quorl-headless");
@@ -117,7 +117,7 @@ std::string sidecartext(const RunConfig& config, const RunResult& result) {
         .text("version", QUORL_VERSION)
         .number("clock", int64_t{result.clock})
         .raw("seed", result.started ? std::to_string(result.settings[findsetting("seed")]) : "null")
-        .boolean("settingsgiven", config.start.given)
+        .boolean("settingsgiven", config.settings.given)
         .raw("settings", settings.str(1))
         .text("adapter", adaptername(config.options))
         .boolean("mouse", config.options.mouse)

@@ -1,0 +1,145 @@
+#include "program/commandline.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "persist/filekind.h"
+#include "persist/settingsargs.h"
+
+namespace quorl {
+
+namespace {
+
+// The help as a Linux user expects it: the synopsis, a summary, the
+// arguments and options one a line, then the notes.
+class HelpLayout : public CLI::Formatter {
+  public:
+    HelpLayout(std::string usage, std::string summary) : usage_(std::move(usage)), summary_(std::move(summary)) {
+        column_width(30);
+    }
+    std::string make_description(const CLI::App*) const override { return usage_ + "\n" + summary_ + "\n"; }
+    std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+    std::string make_positionals(const CLI::App* app) const override {
+        auto opts = app->get_options([](const CLI::Option* o) { return o->get_positional(); });
+        return opts.empty() ? "" : make_group("Arguments", true, opts);
+    }
+
+  private:
+    std::string usage_;
+    std::string summary_;
+};
+
+}  // namespace
+
+CommandLine::CommandLine(std::string name, std::string synopsis, std::string summary, std::string notes)
+    : program(std::move(name)), usage(std::move(synopsis)), app(summary, program) {
+    app.formatter(std::make_shared<HelpLayout>(usage, summary));
+    app.footer(notes);
+    app.set_help_flag();
+    app.allow_extras();
+    app.add_option("FILE", start.file, "a parameter or world file to load at start")->type_name("");
+}
+
+int CommandLine::fail(const std::string& message) const {
+    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), message.c_str(), usage.c_str());
+    return 2;
+}
+
+int CommandLine::parse(int argc, char** argv) {
+    app.add_flag("--start", start.skiptitle, "skip the title page: straight to the colonies");
+    app.add_flag("--help", help_, "print this help and exit");
+    app.add_flag("--version", version_, "print the version and licence and exit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--name: 1 required ... missing": an option without its value.
+        std::string what = e.what();
+        std::string name = what.substr(0, what.find(':'));
+        auto it = needs.find(name);
+        return fail(it != needs.end() ? it->second : name + " needs a value");
+    } catch (const CLI::ParseError& e) {
+        return fail(e.what());
+    }
+    bool afterdashes = false;
+    for (const std::string& extra : app.remaining()) {
+        if (extra == "--" && !afterdashes) {
+            afterdashes = true;
+            continue;
+        }
+        if (!afterdashes && extra.size() > 1 && extra[0] == '-') return fail("unknown option " + extra);
+        return fail("only one file can be opened at start, not also " + extra);
+    }
+    if (help_) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    }
+    if (version_) {
+        std::fputs(versiontext(program).c_str(), stdout);
+        return 0;
+    }
+    if (start.file.empty() && given("FILE")) return fail("the file name is empty");
+    return -1;
+}
+
+std::string versiontext(const std::string& program) {
+    return program + " " QUORL_VERSION "\nQUORL is free software under the MIT licence.\n";
+}
+
+bool checkstartfile(StartOptions& start, std::string& message) {
+    if (start.file.empty()) return true;
+    return checkloadable(start.file, start.kind, message);
+}
+
+void SettingsOptions::add(CommandLine& cl) {
+    cl.app.add_option("--params", params, "start from this parameter file's settings")->type_name("FILE.prm");
+    cl.needs["--params"] = "--params needs a file name";
+    cl.app.add_option("--set", sets, "start with this setting changed (repeatable)")->type_name("NAME=VALUE");
+    cl.needs["--set"] = "--set needs NAME=VALUE";
+    cl.app.add_flag("--show-params", show, "print the starting settings and exit");
+}
+
+bool SettingsOptions::take(StartSettings& settings, std::string& error) const {
+    if (params.size() > 1) {
+        error = "--params is given twice";
+        return false;
+    }
+    for (const std::string& file : params) {
+        if (file.empty()) {
+            error = "--params needs a file name";
+            return false;
+        }
+        if (!addstartsetting(settings, "--params", file, error)) return false;
+    }
+    for (const std::string& set : sets)
+        if (!addstartsetting(settings, "--set", set, error)) return false;
+    return true;
+}
+
+int windowargs(int argc, char** argv, StartOptions& start, StartSettings& settings) {
+    CommandLine cl("quorl",
+                   "usage: quorl [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
+                   "             [--start] [FILE]\n"
+                   "       quorl --help | --version\n",
+                   "QUORL: colonies of evolving ants that live on the screen, in a window.",
+                   "Keys: h in the program lists them all, H explains the program.\n"
+                   "With QUORL_STATS=1 in the environment the speed goes to standard error.\n"
+                   "Exit status: 0 after a quit, 1 after a fatal failure or a file that cannot be\n"
+                   "loaded, 2 after a wrong option.\n");
+    SettingsOptions named;
+    named.add(cl);
+    if (int status = cl.parse(argc, argv); status >= 0) return status;
+    std::string message;
+    if (!named.take(settings, message)) return cl.fail(message);
+    if (named.show) {
+        std::fputs(showsettings(settings, static_cast<int64_t>(std::time(nullptr))).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (!checkstartfile(cl.start, message)) {
+        std::fprintf(stderr, "quorl: %s\n", message.c_str());
+        return 1;
+    }
+    start = cl.start;
+    return -1;
+}
+
+}  // namespace quorl
