@@ -12,6 +12,7 @@
 
 #include "core/program.h"
 #include "display/screen.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -71,6 +72,12 @@ void tellnotfound(World& w, const std::string& name) {
     tellandwait(w, m);
 }
 
+void tellnotafile(World& w, const std::string& name) {
+    std::string m;
+    appendf(m, "Can't read %s: it is not a plain file.  Press ENTER to continue.\n", name.c_str());
+    tellandwait(w, wrapwords(m, 79));
+}
+
 void telldamaged(World& w, const LayoutReader& reader) {
     // Diagnoses are longer than the fixed messages: they are broken to fit.
     tellandwait(w, wrapwords(reader.error(), 79) + "\nPress ENTER to continue.\n");
@@ -93,96 +100,34 @@ bool askname(World& w, const char* const lines[4], std::string& name) {
     return true;
 }
 
-namespace {
-
-// Steps a test can make fail.
-enum { WRITESTEP = 0, CLOSESTEP = 1, RENAMESTEP = 2 };
-
-bool injected(World& w, int step) {
-    if (w.savefails && w.savefails(step)) {
-        errno = ENOSPC;
-        return true;
-    }
-    return false;
-}
-
-bool writeall(World& w, int fd, const std::string& text) {
-    constexpr size_t CHUNK = 4096;
-    size_t done = 0;
-    while (done < text.size()) {
-        if (injected(w, WRITESTEP)) return false;
-        size_t n = text.size() - done < CHUNK ? text.size() - done : CHUNK;
-        ssize_t put = ::write(fd, text.data() + done, n);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
-bool writeinplace(World& w, const std::string& name, const std::string& text) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return false;
-    bool ok = writeall(w, fd, text);
-    if (injected(w, CLOSESTEP)) ok = false;
-    if (::close(fd) != 0) ok = false;
-    return ok;
-}
-
-}  // namespace
-
 bool savefile(World& w, const std::string& name, const std::string& text) {
-    struct stat st {};
-    std::string target = name;
-    bool exists = false;
-    if (::stat(name.c_str(), &st) == 0) {
-        // Devices and FIFOs are written as they are; nothing is renamed over them.
-        if (!S_ISREG(st.st_mode)) return writeinplace(w, name, text);
-        exists = true;
-        // Through a symbolic link the file it names is the one replaced.
-        if (char* real = ::realpath(name.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        } else {
-            struct stat lst {};
-            if (::lstat(name.c_str(), &lst) != 0 || S_ISLNK(lst.st_mode)) return writeinplace(w, name, text);
-        }
-    } else {
-        struct stat lst {};
-        // A link to nothing yet: writing through it creates the file it names.
-        if (::lstat(name.c_str(), &lst) == 0) return writeinplace(w, name, text);
-    }
-
-    size_t slash = target.rfind('/');
-    std::string temp = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    temp += ".quorl.XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);  // a file system without modes keeps its own
-    bool ok = writeall(w, fd, text);
-    if (ok && (injected(w, CLOSESTEP) || ::fsync(fd) != 0)) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && (injected(w, RENAMESTEP) || ::rename(temp.c_str(), target.c_str()) != 0)) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    std::string why;
+    return writewhole(name, text, why, w.savefails);
 }
 
 // --- reading -------------------------------------------------------------
 
-int LayoutReader::get() { return std::getc(file_); }
+LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit)
+    : file_(file), name_(std::move(name)), limit_(limit) {
+    struct stat st {};
+    if (::fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limit)
+        toolarge_ = true, fail("");
+}
+
+int LayoutReader::get() {
+    if (read_ >= limit_) {
+        if (!toolarge_ && std::getc(file_) != EOF) toolarge_ = true;
+        return EOF;
+    }
+    int c = std::getc(file_);
+    if (c != EOF) ++read_;
+    return c;
+}
 
 void LayoutReader::unget(int c) {
-    if (c != EOF) std::ungetc(c, file_);
+    if (c == EOF) return;
+    std::ungetc(c, file_);
+    --read_;
 }
 
 void LayoutReader::skipspace() {
@@ -209,7 +154,12 @@ std::string LayoutReader::word(std::string prefix) {
 }
 
 void LayoutReader::fail(const std::string& message) {
-    if (error_.empty()) error_ = name_ + ": " + message;
+    if (!error_.empty()) return;
+    // Whatever the reader made of the cut end, the size is the reason.
+    if (toolarge_)
+        error_ = name_ + ": the file is larger than " + sizetext(limit_) + ", more than any such file holds.";
+    else
+        error_ = name_ + ": " + message;
 }
 
 bool LayoutReader::ended(const std::string& what) {

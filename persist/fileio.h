@@ -32,10 +32,17 @@ void savetext(World& w, const std::string& name, const std::string& text);
 // Tells that the file name cannot be opened, and waits for a key.
 void tellnotfound(World& w, const std::string& name);
 
-// Writes text under name so that a failure keeps the old file: a regular
-// file (or a name not yet taken) is written beside it and renamed over it;
-// a device or a FIFO is written in place. Every write and the close are
-// checked; on failure the temporary file is removed and false returned.
+// Tells that name is a directory, a FIFO or the like, and waits for a key.
+void tellnotafile(World& w, const std::string& name);
+
+// The largest files read, well above what the program writes (a world of
+// six colonies of seven ants with 128 states is under 1 MiB), so that a
+// device or a huge file is refused in bounded time and memory.
+constexpr size_t MAXPARAMFILE = 64 * 1024;
+constexpr size_t MAXWORLDFILE = 4 * 1024 * 1024;
+
+// Writes text under name with writewhole (the old file stays when the save
+// fails); the world's savefails hook can fail its steps.
 bool savefile(World& w, const std::string& name, const std::string& text);
 
 // Appends printf-style text.
@@ -47,7 +54,8 @@ void appendf(std::string& out, const char* format, ...) __attribute__((format(pr
 // message naming the file, the number and what it is.
 class LayoutReader {
   public:
-    LayoutReader(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+    // Reads at most limit bytes of file; a longer file fails as too large.
+    LayoutReader(std::FILE* file, std::string name, size_t limit);
 
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
@@ -72,6 +80,9 @@ class LayoutReader {
     std::FILE* file_;
     std::string name_;
     std::string error_;
+    size_t limit_;
+    size_t read_ = 0;        // bytes taken from the file
+    bool toolarge_ = false;  // a byte beyond the limit was there
     long count_ = 0;         // numbers read so far
     std::string lastwhat_;   // what the last number read stands for
     std::string lastvalue_;  // and how it was written

@@ -5,6 +5,7 @@
 
 #include "core/directions.h"
 #include "core/random.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -153,12 +154,16 @@ void saveparams(World& w, const std::string& name) {
 }
 
 void loadparams(World& w, const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    OpenProblem problem;
+    std::FILE* f = openinput(name, problem);
     if (!f) {
-        tellnotfound(w, name);
+        if (problem == OpenProblem::NotAFile)
+            tellnotafile(w, name);
+        else
+            tellnotfound(w, name);
         return;
     }
-    LayoutReader r(f, name);
+    LayoutReader r(f, name, MAXPARAMFILE);
     int16_t values[PARAMFIELDS];
     bool ok = readparamfields(r, values);
     std::fclose(f);

@@ -10,6 +10,7 @@
 #include "evolution/colonies.h"
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -154,13 +155,17 @@ void saveworld(World& w, const std::string& name) {
 }
 
 void loadworld(World& w, const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    OpenProblem problem;
+    std::FILE* f = openinput(name, problem);
     if (!f) {
-        tellandwait(w, FILEERROR);
+        if (problem == OpenProblem::NotAFile)
+            tellnotafile(w, name);
+        else
+            tellandwait(w, FILEERROR);
         return;
     }
     auto rec = std::make_unique<WorldRecord>();
-    LayoutReader r(f, name);
+    LayoutReader r(f, name, MAXWORLDFILE);
     bool ok = readworld(r, *rec);
     std::fclose(f);
     if (!ok) {

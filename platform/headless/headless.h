@@ -83,6 +83,8 @@ class HeadlessPlatform : public Platform {
     void pauseloop(bool entering) override;
     void beforeclose() override;
 
+    // Closes the text file; its failure joins outputerror.
+    void closeoutputs();
     // Failures of the output files (the runner reports them), one a line.
     const std::string& outputerror() const { return outputerror_; }
     uint64_t cycle() const { return cycle_; }
@@ -126,6 +128,7 @@ class HeadlessPlatform : public Platform {
     uint64_t frame_ = 0;
     bool framesfailed_ = false;
     bool stopped_ = false;
+    bool stdoutfailed_ = false;
 };
 
 // Writes the surface as an 8-bit indexed PNG with the colours now shown;

@@ -1,5 +1,6 @@
 #include "platform/headless/runner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,14 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "core/program.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/outputs.h"
 
 namespace quorl {
 
@@ -24,7 +22,7 @@ namespace {
 const char* usage =
     "usage: quorl-headless [--adapter vga|ega|cga|none] [--clock SECONDS] [--keys SCRIPT|@FILE]\n"
     "                      [--cycles N] [--text FILE] [--screen FILE.png] [--no-mouse]\n"
-    "                      [--scores FILE.csv] [--frames DIR --every N] [--quiet]\n";
+    "                      [--scores FILE.csv] [--frames DIR --every N [--replace-frames]] [--quiet]\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorl-headless: %s\n%s", message.c_str(), usage);
@@ -46,19 +44,15 @@ volatile std::sig_atomic_t stopsignal = 0;
 
 extern "C" void onstopsignal(int sig) { stopsignal = sig; }
 
-// Makes sure frames can be written into dir, creating it when missing.
-bool preparedir(const std::string& dir, std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
-        error = "cannot create the frame directory " + dir;
-        return false;
-    }
-    if (access(dir.c_str(), W_OK) != 0) {
-        error = "cannot write into the frame directory " + dir;
-        return false;
-    }
-    return true;
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Removes a file the run made before it was refused (never anything else).
+void removecreated(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -79,6 +73,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
             options.mouse = false;
         } else if (arg == "--quiet") {
             config.quiet = true;
+        } else if (arg == "--replace-frames") {
+            config.replaceframes = true;
         } else if (arg == "--adapter") {
             if (!value(v)) return fail("--adapter needs a value");
             std::string a = v;
@@ -98,9 +94,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
         } else if (arg == "--keys") {
             if (!value(v)) return fail("--keys needs a script");
             if (v[0] == '@') {
-                std::ifstream in(v + 1, std::ios::binary);
-                if (!in) return fail(std::string("cannot read the script file ") + (v + 1));
-                keys.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                std::string error;
+                if (!readscriptfile(v + 1, keys, error)) return fail(error);
             } else {
                 keys = v;
             }
@@ -129,6 +124,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     }
     if (!options.framesdir.empty() && !everygiven) return fail("--frames needs --every N");
     if (options.framesdir.empty() && everygiven) return fail("--every goes with --frames DIR");
+    if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     return -1;
 }
 
@@ -145,13 +141,25 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
     std::vector<ScriptItem> script;
     std::string error;
     if (!parsescript(config.keys, script, error)) return bad(error);
-    if (!options.framesdir.empty() && !preparedir(options.framesdir, error)) return bad(error);
+    // Every output is looked at before any is made; should one still fail
+    // to be made, the files this run created go again.
+    if (!checkoutputs(options, config.scoresfile, config.replaceframes, error)) return bad(error);
+    const bool newtext = !options.textfile.empty() && !exists(options.textfile);
+    const bool newscores = !config.scoresfile.empty() && !exists(config.scoresfile);
 
     HeadlessPlatform platform(options, std::move(script));
     platform.capture = stdoutcapture;
-    if (!platform.outputerror().empty()) return bad(platform.outputerror());
     ScoreLog scores;
-    if (!config.scoresfile.empty() && !scores.open(config.scoresfile)) return bad(scores.error);
+    if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
+    error = platform.outputerror() + scores.error;
+    if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
+    if (!error.empty()) {
+        platform.closeoutputs();
+        scores.close();
+        if (newtext) removecreated(options.textfile);
+        if (newscores) removecreated(config.scoresfile);
+        return bad(error);
+    }
     if (progressline && options.cycles && !config.quiet && isatty(fileno(stderr))) {
         platform.progress.out = stderr;
         platform.progress.total = options.cycles;
@@ -170,6 +178,7 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
     result.seconds = nowseconds() - started;
     platform.progress.clear();
     scores.close();
+    platform.closeoutputs();
 
     result.errors = platform.outputerror();
     if (!scores.error.empty()) result.errors += scores.error + "\n";
@@ -177,11 +186,18 @@ RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stopr
     return result;
 }
 
+int exitstatus(const RunResult& r) {
+    if (!r.ran) return 2;
+    return r.errors.empty() ? r.status : OUTPUTFAILED;
+}
+
 int headlessmain(int argc, char** argv) {
-    RunConfig config;
-    if (int status = parseargs(argc, argv, config); status >= 0) return status;
+    // First of all, so that a signal at any moment still ends the run with
+    // its files closed complete.
     std::signal(SIGINT, onstopsignal);
     std::signal(SIGTERM, onstopsignal);
+    RunConfig config;
+    if (int status = parseargs(argc, argv, config); status >= 0) return status;
     RunResult r = runheadless(config, &stopsignal, nullptr, true);
     if (!r.ran) {
         std::string e = r.errors;
@@ -198,7 +214,7 @@ int headlessmain(int argc, char** argv) {
         std::signal(static_cast<int>(stopsignal), SIG_DFL);
         std::raise(static_cast<int>(stopsignal));
     }
-    return r.status;
+    return exitstatus(r);
 }
 
 }  // namespace quorl

@@ -14,6 +14,7 @@ struct RunConfig {
     HeadlessOptions options;
     std::string keys;  // the script's text
     std::string scoresfile;
+    bool replaceframes = false;  // old frames in the frame directory go
     bool quiet = false;
 };
 
@@ -37,6 +38,11 @@ struct RunResult {
 // go on at once on different threads.
 RunResult runheadless(const RunConfig& config, volatile std::sig_atomic_t* stoprequest = nullptr,
                       std::string* stdoutcapture = nullptr, bool progressline = false);
+
+// The exit status of a run that ended: bad input 2, an output that could not
+// be written whole 3, else the program's own.
+constexpr int OUTPUTFAILED = 3;
+int exitstatus(const RunResult& r);
 
 int headlessmain(int argc, char** argv);
 
