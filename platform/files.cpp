@@ -182,6 +182,7 @@ bool replacefile(const std::string& target, const struct stat* old, std::string_
             if (!placed && errno != EEXIST) ok = f.set();
         }
         if (ok && !placed) {
+            removestale(dir);
             bool linked = false;
             for (int tries = 0; tries < 100 && !linked; ++tries) {
                 temp = tempname(dir);
