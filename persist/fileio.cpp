@@ -107,27 +107,48 @@ bool savefile(World& w, const std::string& name, const std::string& text) {
 
 // --- reading -------------------------------------------------------------
 
-LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit)
-    : file_(file), name_(std::move(name)), limit_(limit) {
+LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : name_(std::move(name)), limit_(limit) {
     struct stat st {};
-    if (::fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limit)
-        toolarge_ = true, fail("");
-}
-
-int LayoutReader::get() {
-    if (read_ >= limit_) {
-        if (!toolarge_ && std::getc(file_) != EOF) toolarge_ = true;
-        return EOF;
+    if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limit) {
+        toolarge_ = true;
+        fail("");
+        return;
     }
-    int c = std::getc(file_);
-    if (c != EOF) ++read_;
-    return c;
+    // In memory, so that reading a character costs no call; a device gives
+    // no more than one byte past the limit.
+    size_t step = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    while (data_.size() <= limit_) {
+        size_t have = data_.size();
+        size_t want = limit_ + 1 - have < step ? limit_ + 1 - have : step;
+        data_.resize(have + want);
+        size_t n = std::fread(data_.data() + have, 1, want, file);
+        data_.resize(have + n);
+        if (n == 0) {
+            if (std::ferror(file)) readerror_ = errno ? errno : EIO;
+            break;
+        }
+        step = 65536;
+    }
 }
 
-void LayoutReader::unget(int c) {
-    if (c == EOF) return;
-    std::ungetc(c, file_);
-    --read_;
+int LayoutReader::atend() {
+    if (pos_ >= limit_ && data_.size() > limit_) toolarge_ = true;
+    return EOF;
+}
+
+void LayoutReader::place(int colony, int ant, int state, int footprint) {
+    place_ = Place{colony, ant, state, footprint};
+}
+
+std::string LayoutReader::named(const Place& at, const char* what) const {
+    std::string n;
+    if (at.ant >= 0) {
+        appendf(n, "ant %d of colony %d, ", at.ant, at.colony);
+        if (at.state >= 0) appendf(n, "row of state %d footprint %d, ", at.state, at.footprint);
+    } else if (at.colony >= 0) {
+        appendf(n, "colony %d, ", at.colony);
+    }
+    return n + what;
 }
 
 void LayoutReader::skipspace() {
@@ -163,8 +184,8 @@ void LayoutReader::fail(const std::string& message) {
 }
 
 bool LayoutReader::ended(const std::string& what) {
-    if (std::ferror(file_)) {
-        fail(std::string("cannot be read (") + std::strerror(errno) + ").");
+    if (readerror_) {
+        fail(std::string("cannot be read (") + std::strerror(readerror_) + ").");
     } else {
         std::string m;
         appendf(m, "the file ends before number %ld (%s).", count_ + 1, what.c_str());
@@ -193,10 +214,10 @@ bool LayoutReader::text(const char* pattern) {
                 continue;
             }
             std::string after;
-            if (count_ > 0) appendf(after, "number %ld (%s)", count_, lastwhat_.c_str());
+            if (count_ > 0) appendf(after, "number %ld (%s)", count_, named(lastplace_, lastwhat_).c_str());
             std::string m;
             if (c == EOF && matched.empty()) {
-                if (std::ferror(file_)) return ended(expected);
+                if (readerror_) return ended(expected);
                 m = "the file ends after " + after + ", where \"" + expected + "\" should follow.";
             } else {
                 unget(c);
@@ -210,13 +231,14 @@ bool LayoutReader::text(const char* pattern) {
     return true;
 }
 
-bool LayoutReader::number(int32_t& value, const std::string& what, int32_t lo, int32_t hi) {
+bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t hi) {
     if (failed()) return false;
     skipspace();
     int c = get();
-    if (c == EOF) return ended(what);
+    if (c == EOF) return ended(named(place_, what));
     ++count_;
     lastwhat_ = what;
+    lastplace_ = place_;
     std::string token;
     bool negative = false;
     if (c == '-' || c == '+') {
@@ -227,7 +249,8 @@ bool LayoutReader::number(int32_t& value, const std::string& what, int32_t lo, i
     if (c == EOF || !std::isdigit(c)) {
         unget(c);
         std::string m;
-        appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, what.c_str(), word(token).c_str());
+        appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(),
+                word(token).c_str());
         fail(m);
         return false;
     }
@@ -246,7 +269,8 @@ bool LayoutReader::number(int32_t& value, const std::string& what, int32_t lo, i
     lastvalue_ = token;
     if (huge || v < lo || v > hi) {
         std::string m;
-        appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, what.c_str(), token.c_str(), lo, hi);
+        appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, named(place_, what).c_str(), token.c_str(), lo,
+                hi);
         fail(m);
         return false;
     }
@@ -256,7 +280,8 @@ bool LayoutReader::number(int32_t& value, const std::string& what, int32_t lo, i
 
 void LayoutReader::reject(const std::string& why) {
     std::string m;
-    appendf(m, "number %ld (%s) is %s, %s.", count_, lastwhat_.c_str(), lastvalue_.c_str(), why.c_str());
+    appendf(m, "number %ld (%s) is %s, %s.", count_, named(lastplace_, lastwhat_).c_str(), lastvalue_.c_str(),
+            why.c_str());
     fail(m);
 }
 

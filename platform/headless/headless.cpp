@@ -36,6 +36,15 @@ void HeadlessPlatform::closeoutputs() {
     if (failed) adderror("cannot write " + options_.textfile + " (" + std::strerror(failed) + ")");
 }
 
+void HeadlessPlatform::setscript(std::vector<ScriptItem> script) {
+    script_.assign(script.begin(), script.end());
+    lastkeycycle_ = cycle_;
+    waitcycles_ = 0;
+    forcedquit_ = false;
+    screenwaiting_ = false;
+    clickreadings_ = 0;
+}
+
 void HeadlessPlatform::detectgraph(int16_t& driver, int16_t& mode) {
     driver = options_.driver;
     mode = options_.mode;

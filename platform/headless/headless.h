@@ -83,6 +83,9 @@ class HeadlessPlatform : public Platform {
     void pauseloop(bool entering) override;
     void beforeclose() override;
 
+    // Replaces what is left of the script: its keys come as if it had been
+    // given at the start (the fuzz targets reuse one platform).
+    void setscript(std::vector<ScriptItem> script);
     // Closes the text file; its failure joins outputerror.
     void closeoutputs();
     // Failures of the output files (the runner reports them), one a line.
