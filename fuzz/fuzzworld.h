@@ -135,23 +135,37 @@ inline void copyworld(World& to, const World& from) {
     to.onbreedingcontext = from.onbreedingcontext;
 }
 
+// A headless platform that counts the waits for a key in text mode: a
+// refused file is told, and waited for.
+class CountingPlatform : public HeadlessPlatform {
+  public:
+    using HeadlessPlatform::HeadlessPlatform;
+    void textwait() override {
+        ++waits;
+        HeadlessPlatform::textwait();
+    }
+    long waits = 0;
+};
+
 // A started world, made once, and brought back to that start for every
 // input: the time goes to the code under test, not to making worlds. The
 // platform is shared; the readers depend on nothing of it but the text
 // mode, which each input enters anew.
 struct ReusedWorld {
-    quorl::test::Started start = quorl::test::startworld();
-    std::unique_ptr<World> world = std::make_unique<World>(*start.platform);
-    bool sound = quorl::test::checkinvariants(*start).empty();
+    std::unique_ptr<CountingPlatform> platform = quorl::test::makeplatform<CountingPlatform>("");
+    World start{*platform};
+    World world{*platform};
+    bool sound = false;
 
     ReusedWorld() {
-        quorl::test::bringup(*world, 12345);
-        copyworld(*world, *start);
+        quorl::test::bringup(start, 12345);
+        quorl::test::bringup(world, 12345);
+        sound = quorl::test::checkinvariants(start).empty();
     }
     World& reset() {
-        copyworld(*world, *start);
-        quorl::entertextmode(*world);
-        return *world;
+        copyworld(world, start);
+        quorl::entertextmode(world);
+        return world;
     }
 };
 
@@ -199,12 +213,12 @@ inline void loadandrun(const char* name, const uint8_t* data, size_t size, void 
     static ReusedWorld reused;
     const std::string& path = file.hold(data, size);
     World& w = reused.reset();
-    w.platform.console.clear();
+    const long waits = reused.platform->waits;
     load(w, path);
     if (!reused.sound) return;
     // Only a refusal waits for a key after its message.
-    if (w.platform.console.text().find("Press ENTER") != std::string::npos) {
-        if (unchanged(w, *reused.start)) return;
+    if (reused.platform->waits != waits) {
+        if (unchanged(w, reused.start)) return;
         std::fprintf(stderr, "%s refused the file but changed the world\n", what);
         std::abort();
     }

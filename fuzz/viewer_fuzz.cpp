@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = file.hold(data + at, size - at);
     // As the keys call it: in text mode, where a message waits for its key.
     // The viewer changes nothing of the world, so it needs no reset.
-    quorl::World& w = *reused.world;
+    quorl::World& w = reused.world;
     quorl::entertextmode(w);
-    reused.start.platform->setscript(std::move(items));
+    reused.platform->setscript(std::move(items));
     quorl::showtextfile(w, path.c_str());
     return 0;
 }
