@@ -123,7 +123,8 @@ LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : na
         data_.resize(have + want);
         size_t n = std::fread(data_.data() + have, 1, want, file);
         data_.resize(have + n);
-        if (n == 0) {
+        // fread stops short only at the end or at an error.
+        if (n < want) {
             if (std::ferror(file)) readerror_ = errno ? errno : EIO;
             break;
         }
