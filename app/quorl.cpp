@@ -1,4 +1,7 @@
 // The desktop program: QUORL in a window.
+#include <cstdio>
+#include <cstring>
+
 #include "core/program.h"
 #include "core/world.h"
 #include "platform/sdl/sdlplatform.h"
@@ -6,5 +9,11 @@
 int main() {
     quorl::SdlPlatform platform;
     quorl::World world(platform);
-    return quorl::quorlmain(world);
+    int status = quorl::quorlmain(world);
+    // The exit screen is the program's report; losing it is a failure too.
+    if (int e = platform.stdouterror()) {
+        std::fprintf(stderr, "quorl: cannot write the standard output (%s)\n", std::strerror(e));
+        return 3;
+    }
+    return status;
 }

@@ -308,9 +308,10 @@ void HeadlessPlatform::writestdout(std::string_view text) {
         capture->append(text);
         return;
     }
+    Platform::writestdout(text);
     // Told once; what follows is lost all the same.
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        if (!stdoutfailed_) adderror(std::string("cannot write the standard output (") + std::strerror(errno) + ")");
+    if (stdouterror() && !stdoutfailed_) {
+        adderror(std::string("cannot write the standard output (") + std::strerror(stdouterror()) + ")");
         stdoutfailed_ = true;
     }
 }
