@@ -123,12 +123,16 @@ void removestale(const std::string& dir) {
 // Opens a temporary file for dir: nameless where the file system allows,
 // so that nothing is left if the program dies before it is complete.
 int opentemp(const std::string& dir, mode_t mode, bool& nameless, std::string& name) {
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd >= 0) {
-        nameless = true;
-        return fd;
+    // The name is given through /proc; without it the file would stay nameless.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            nameless = true;
+            return fd;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    int fd = -1;
     nameless = false;
     removestale(dir);
     for (int tries = 0; tries < 100; ++tries) {

@@ -40,9 +40,19 @@ bool parsenumber(const char* s, T& out) {
 // stopped run still closes its files and reports; the process then ends by
 // that signal. The quit comes within a cycle, so a repeated signal (some
 // tools send one to the process and one to its group) changes nothing.
+// Before the run has made anything there is nothing to close: the signal
+// then ends the process at once, also in a wait for a script from a pipe.
 volatile std::sig_atomic_t stopsignal = 0;
+volatile std::sig_atomic_t runstarted = 0;
 
-extern "C" void onstopsignal(int sig) { stopsignal = sig; }
+extern "C" void onstopsignal(int sig) {
+    if (!runstarted) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    stopsignal = sig;
+}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -198,6 +208,7 @@ int headlessmain(int argc, char** argv) {
     std::signal(SIGTERM, onstopsignal);
     RunConfig config;
     if (int status = parseargs(argc, argv, config); status >= 0) return status;
+    runstarted = 1;
     RunResult r = runheadless(config, &stopsignal, nullptr, true);
     if (!r.ran) {
         std::string e = r.errors;

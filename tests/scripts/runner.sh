@@ -138,6 +138,28 @@ for delay in 0 0 0.001 0.002 0.003 0.005 0.008 0.01 0.02 0.05; do
   done
 done
 
+# Waiting for a script from a pipe, before anything is made: a signal ends
+# the process at once.
+mkfifo keys.fifo
+rm -f t.txt
+(trap - EXIT; exec sleep 30 >keys.fifo) &
+writer=$!
+(trap - EXIT; exec "$bin" --keys @keys.fifo --text t.txt) >/dev/null 2>&1 &
+pid=$!
+sleep 0.3
+kill -INT $pid
+for _ in $(seq 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then
+  fail "a signal while the script is read from a pipe did not end the process"
+  kill -KILL $pid
+fi
+wait $pid 2>/dev/null
+rc=$?
+[ $rc -eq 130 ] || fail "a signal while the script is read: status $rc"
+[ -e t.txt ] && fail "a signal while the script is read: t.txt made"
+kill $writer 2>/dev/null
+wait $writer 2>/dev/null
+
 # No graphics hardware: the program's own message and status 1.
 "$bin" --adapter none --keys ENTER >stdout 2>stderr
 rc=$?
