@@ -12,10 +12,11 @@ if(QUORL_FUZZ)
   # Coverage feedback from the code under test, not only the target itself.
   target_compile_options(quorlcore PRIVATE -fsanitize=fuzzer-no-link)
   target_compile_options(quorlheadless PRIVATE -fsanitize=fuzzer-no-link)
-  # Drawing, stepping and making genomes run in loops that every input
-  # passes through; traced comparisons there cost the readers' targets most
-  # of their time and guide nothing. Their edges still count.
-  file(GLOB QUORL_FUZZ_UNTRACED CONFIGURE_DEPENDS display/*.cpp behaviour/*.cpp evolution/*.cpp platform/*.cpp)
+  # Drawing, stepping, random numbers and making genomes run in loops that
+  # every input passes through; traced comparisons there cost the readers'
+  # targets most of their time and guide nothing. Their edges still count.
+  file(GLOB QUORL_FUZZ_UNTRACED CONFIGURE_DEPENDS core/*.cpp display/*.cpp behaviour/*.cpp evolution/*.cpp
+       platform/*.cpp)
   set_source_files_properties(${QUORL_FUZZ_UNTRACED} TARGET_DIRECTORY quorlcore
                               PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   file(GLOB QUORL_FUZZ_SOURCES CONFIGURE_DEPENDS fuzz/*_fuzz.cpp)
