@@ -19,6 +19,9 @@ if(QUORL_FUZZ)
        platform/*.cpp)
   set_source_files_properties(${QUORL_FUZZ_UNTRACED} TARGET_DIRECTORY quorlcore
                               PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  # The checker of the world is no code under test: its branches are no
+  # coverage to steer by.
+  set_source_files_properties(tests/invariants.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer)
   file(GLOB QUORL_FUZZ_SOURCES CONFIGURE_DEPENDS fuzz/*_fuzz.cpp)
   foreach(src ${QUORL_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)
