@@ -175,7 +175,10 @@ bool replacefile(const std::string& target, const struct stat* old, std::string_
     }
     bool ok = writeall(fd, data, fault, f);
     if (ok && faulted(fault, CLOSESTEP)) ok = f.set(ENOSPC);
-    if (ok && ::fsync(fd) != 0) ok = f.set();
+    // On disk before it takes an old file's place, so that a crash leaves
+    // the old file or the new one; a new name has nothing to lose (frames
+    // come often and are spared the wait).
+    if (ok && old && ::fsync(fd) != 0) ok = f.set();
     if (nameless) {
         if (ok && faulted(fault, RENAMESTEP)) ok = f.set(ENOSPC);
         // A new name is taken at once; an old file is replaced by way of a
