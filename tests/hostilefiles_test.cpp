@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 
 #include "filetest.h"
@@ -245,6 +246,44 @@ TEST(HostileFiles, OnlyOldTemporariesOfEndedRunsAreCleanedUp) {
     saveparams(*s, "a.prm");  // a new name: no temporary of its own
     saveparams(*s, "a.prm");  // over an old file
     for (const Left& l : left) EXPECT_EQ(::access(l.name.c_str(), F_OK) != 0, l.removed) << l.name;
+}
+
+TEST(HostileFiles, AKilledSaveLeavesTheFileWholeAndNoNamelessLitter) {
+    ScratchDir dir;
+    std::string texts[2];
+    {
+        Started s = startworld();
+        saveparams(*s, "a.prm");
+        texts[0] = readtext("a.prm");
+        s->params.preyvalue = 1234;
+        writeparamfields(*s, texts[1]);
+    }
+    std::set<std::string> pids;
+    for (int kill = 0; kill < 40; ++kill) {
+        pid_t child = fork();
+        if (child == 0) {
+            // Saves the two contents in turn until it is killed.
+            Started s = startworld();
+            for (int i = 0;; ++i) {
+                s->params.preyvalue = static_cast<int16_t>(i % 2 ? 1234 : 2);
+                saveparams(*s, "a.prm");
+            }
+        }
+        pids.insert(std::to_string(child));
+        ::usleep(static_cast<useconds_t>(2000 + 500 * (kill % 7)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        std::string now = readtext("a.prm");
+        ASSERT_TRUE(now == texts[0] || now == texts[1]) << "after kill " << kill << ": " << now;
+    }
+    // Whatever a kill left between link and rename is named for its process,
+    // so that a later save can tell it is stale.
+    for (const std::string& n : dir.entries()) {
+        if (n == "a.prm") continue;
+        size_t dash = n.find('-', 7);
+        EXPECT_TRUE(n.rfind(".quorl-", 0) == 0 && dash != std::string::npos && pids.count(n.substr(7, dash - 7)))
+            << "left behind: " << n;
+    }
 }
 
 }  // namespace
