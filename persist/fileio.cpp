@@ -130,6 +130,7 @@ LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : na
         }
         step = 65536;
     }
+    end_ = data_.size() < limit_ ? data_.size() : limit_;
 }
 
 int LayoutReader::atend() {

@@ -77,7 +77,7 @@ class LayoutReader {
     struct Place {
         int colony = -1, ant = -1, state = -1, footprint = -1;
     };
-    int get() { return pos_ < data_.size() && pos_ < limit_ ? static_cast<unsigned char>(data_[pos_++]) : atend(); }
+    int get() { return pos_ < end_ ? static_cast<unsigned char>(data_[pos_++]) : atend(); }
     int atend();
     void unget(int c) {
         if (c != EOF) --pos_;
@@ -93,6 +93,7 @@ class LayoutReader {
     std::string error_;
     std::string data_;  // the file, up to limit + 1 bytes
     size_t pos_ = 0;
+    size_t end_ = 0;  // where reading stops: the end of the file or the limit
     size_t limit_;
     int readerror_ = 0;      // errno of a read that failed
     bool toolarge_ = false;  // the reading came to the limit with more there
