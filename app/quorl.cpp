@@ -1,4 +1,7 @@
 // The desktop program: QUORL in a window.
+#include <cstdio>
+#include <cstring>
+
 #include "core/world.h"
 #include "persist/settingsargs.h"
 #include "platform/sdl/sdlplatform.h"
@@ -15,5 +18,11 @@ int main(int argc, char** argv) {
     // page would.
     world.onstart = quorl::startsettingshook;
     world.onstartcontext = &settings;
-    return quorl::quorlmain(world, start);
+    int status = quorl::quorlmain(world, start);
+    // The exit screen is the program's report; losing it is a failure too.
+    if (int e = platform.stdouterror()) {
+        std::fprintf(stderr, "quorl: cannot write the standard output (%s)\n", std::strerror(e));
+        return 3;
+    }
+    return status;
 }

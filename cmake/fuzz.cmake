@@ -13,6 +13,16 @@ if(QUORL_FUZZ)
   target_compile_options(quorlcore PRIVATE -fsanitize=fuzzer-no-link)
   target_compile_options(quorlheadless PRIVATE -fsanitize=fuzzer-no-link)
   target_compile_options(quorlsweep PRIVATE -fsanitize=fuzzer-no-link)
+  # Drawing, stepping, random numbers and making genomes run in loops that
+  # every input passes through; traced comparisons there cost the readers'
+  # targets most of their time and guide nothing. Their edges still count.
+  file(GLOB QUORL_FUZZ_UNTRACED CONFIGURE_DEPENDS core/*.cpp display/*.cpp behaviour/*.cpp evolution/*.cpp
+       platform/*.cpp)
+  set_source_files_properties(${QUORL_FUZZ_UNTRACED} TARGET_DIRECTORY quorlcore
+                              PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  # The checker of the world is no code under test: its branches are no
+  # coverage to steer by.
+  set_source_files_properties(tests/invariants.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer)
   file(GLOB QUORL_FUZZ_SOURCES CONFIGURE_DEPENDS fuzz/*_fuzz.cpp)
   foreach(src ${QUORL_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)

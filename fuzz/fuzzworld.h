@@ -2,9 +2,17 @@
 // and a hard stop when the world comes out unsound.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "display/screen.h"
@@ -26,15 +34,140 @@ inline const char* scratchdir() {
     return dir;
 }
 
-// Writes the input as the file of that name in the scratch directory.
-inline std::string inputfile(const char* name, const uint8_t* data, size_t size) {
-    std::string path = std::string(scratchdir()) + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-    return path;
+// The input as a file of that name, in memory where the system has a
+// memory file system: the readers open it by its path like any other file.
+class InputFile {
+  public:
+    explicit InputFile(const char* name) {
+        struct stat st {};
+        std::string dir = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        char pattern[64];
+        std::snprintf(pattern, sizeof pattern, "%s/quorl-fuzz-XXXXXX", dir.c_str());
+        if (!::mkdtemp(pattern)) std::abort();
+        dir_ = pattern;
+        path_ = dir_ + "/" + name;
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd_ < 0) std::abort();
+    }
+    ~InputFile() {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    const std::string& hold(const uint8_t* data, size_t size) {
+        if (::ftruncate(fd_, 0) != 0) std::abort();
+        if (size && ::pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+        return path_;
+    }
+
+  private:
+    int fd_ = -1;
+    std::string dir_, path_;
+};
+
+// Copies a world's state onto another of the same platform: its records
+// field by field (each world owns its own) and every other member. A member
+// added to World must be added here, or inputs would see each other's state.
+inline void copyworld(World& to, const World& from) {
+    to.params = from.params;
+    for (int i = 0; i < MAXCOLONIES; ++i) {
+        Colony& c = *to.colonies[i];
+        Ant* ants[MAXANTS];
+        std::copy(std::begin(c.ants), std::end(c.ants), ants);
+        c = *from.colonies[i];
+        for (int j = 0; j < MAXANTS; ++j) {
+            c.ants[j] = ants[j];
+            *ants[j] = *from.colonies[i]->ants[j];
+        }
+    }
+    auto same = [](auto& a, const auto& b) { std::copy(std::begin(b), std::end(b), std::begin(a)); };
+    same(to.colonyrank, from.colonyrank);
+    to.cyclecount = from.cyclecount;
+    to.slowdown = from.slowdown;
+    to.seed = from.seed;
+    to.paused = from.paused;
+    to.quitrequested = from.quitrequested;
+    to.intextmode = from.intextmode;
+    to.panelopen = from.panelopen;
+    to.mazeon = from.mazeon;
+    to.foodon = from.foodon;
+    to.graphdriver = from.graphdriver;
+    to.graphmode = from.graphmode;
+    to.detecteddriver = from.detecteddriver;
+    to.detectedmode = from.detectedmode;
+    to.maxx = from.maxx;
+    to.maxy = from.maxy;
+    to.maxcolor = from.maxcolor;
+    to.antsallocated = from.antsallocated;
+    to.randstate = from.randstate;
+    to.randcount = from.randcount;
+    to.mazex = from.mazex;
+    to.mazey = from.mazey;
+    same(to.foodx, from.foodx);
+    same(to.foody, from.foody);
+    same(to.foodxradius, from.foodxradius);
+    same(to.foodyradius, from.foodyradius);
+    to.foodcount = from.foodcount;
+    to.graphicsdetected = from.graphicsdetected;
+    to.palettesaved = from.palettesaved;
+    same(to.savedpalette, from.savedpalette);
+    to.scrambled = from.scrambled;
+    same(to.scramblered, from.scramblered);
+    same(to.scramblegreen, from.scramblegreen);
+    same(to.scrambleblue, from.scrambleblue);
+    for (int i = 0; i < MAXCOLONIES; ++i) same(to.scoretext[i], from.scoretext[i]);
+    to.scoresshown = from.scoresshown;
+    to.cursorx = from.cursorx;
+    to.cursory = from.cursory;
+    to.cursorshown = from.cursorshown;
+    to.motionx = from.motionx;
+    to.motiony = from.motiony;
+    to.lastpress = from.lastpress;
+    to.warnnomouse = from.warnnomouse;
+    to.mouseregs = from.mouseregs;
+    to.paramfilename = from.paramfilename;
+    to.worldfilename = from.worldfilename;
+    to.allocfails = from.allocfails;
+    to.savefails = from.savefails;
+    to.cyclesrun = from.cyclesrun;
+    to.breedingsrun = from.breedingsrun;
+    to.onbreeding = from.onbreeding;
+    to.onbreedingcontext = from.onbreedingcontext;
 }
+
+// A headless platform that counts the waits for a key in text mode: a
+// refused file is told, and waited for.
+class CountingPlatform : public HeadlessPlatform {
+  public:
+    using HeadlessPlatform::HeadlessPlatform;
+    void textwait() override {
+        ++waits;
+        HeadlessPlatform::textwait();
+    }
+    long waits = 0;
+};
+
+// A started world, made once, and brought back to that start for every
+// input: the time goes to the code under test, not to making worlds. The
+// platform is shared; the readers depend on nothing of it but the text
+// mode, which each input enters anew.
+struct ReusedWorld {
+    std::unique_ptr<CountingPlatform> platform = quorl::test::makeplatform<CountingPlatform>("");
+    World start{*platform};
+    World world{*platform};
+    bool sound = false;
+
+    ReusedWorld() {
+        quorl::test::bringup(start, 12345);
+        quorl::test::bringup(world, 12345);
+        sound = quorl::test::checkinvariants(start).empty();
+    }
+    World& reset() {
+        copyworld(world, start);
+        quorl::entertextmode(world);
+        return world;
+    }
+};
 
 // After a load, before the next move: headings may still be unreduced.
 inline void mustbesound(const World& w, const char* after) {
@@ -46,28 +179,61 @@ inline void mustbesound(const World& w, const char* after) {
     std::abort();
 }
 
+// Whether a refused load left the world as it was: every field a load
+// writes, against the world before it.
+inline bool unchanged(const World& w, const World& before) {
+    if (std::memcmp(&w.params, &before.params, sizeof w.params) != 0) return false;
+    if (w.cyclecount != before.cyclecount || w.seed != before.seed || w.randstate != before.randstate ||
+        w.randcount != before.randcount || w.mazeon != before.mazeon || w.foodon != before.foodon)
+        return false;
+    for (int i = 0; i < MAXCOLONIES; ++i) {
+        const Colony &c = *w.colonies[i], &b = *before.colonies[i];
+        if (c.antcount != b.antcount || c.directions != b.directions || c.breedmethods != b.breedmethods ||
+            !std::equal(std::begin(c.rank), std::end(c.rank), std::begin(b.rank)))
+            return false;
+        for (int j = 0; j < MAXANTS; ++j) {
+            const Ant &a = *c.ants[j], &o = *b.ants[j];
+            if (a.x != o.x || a.y != o.y || a.energy != o.energy || a.direction != o.direction ||
+                a.footprint != o.footprint || a.readcolor != o.readcolor ||
+                std::memcmp(a.turn, o.turn, sizeof a.turn) != 0 ||
+                std::memcmp(a.newstate, o.newstate, sizeof a.newstate) != 0 ||
+                std::memcmp(a.ownwrite, o.ownwrite, sizeof a.ownwrite) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Loads the input as a file through the reader, as the keys call it (in text
-// mode, where a message waits for its key): a sound world stays sound, and
-// runs on soundly from what was read.
-inline void loadandrun(const char* name, const uint8_t* data, size_t size,
-                       void (*load)(World&, const std::string&), const char* what) {
-    std::string path = inputfile(name, data, size);
-    quorl::test::Started s = quorl::test::startworld();
-    quorl::entertextmode(*s);
-    bool sound = quorl::test::checkinvariants(*s).empty();
-    load(*s, path);
-    if (!sound) return;
-    mustbesound(*s, what);
-    quorl::resumegraphics(*s);
+// mode, where a message waits for its key). A refused file changes nothing;
+// an accepted one leaves a sound world that runs on soundly.
+inline void loadandrun(const char* name, const uint8_t* data, size_t size, void (*load)(World&, const std::string&),
+                       const char* what) {
+    static InputFile file(name);
+    static ReusedWorld reused;
+    const std::string& path = file.hold(data, size);
+    World& w = reused.reset();
+    const long waits = reused.platform->waits;
+    load(w, path);
+    if (!reused.sound) return;
+    // Only a refusal waits for a key after its message.
+    if (reused.platform->waits != waits) {
+        if (unchanged(w, reused.start)) return;
+        std::fprintf(stderr, "%s refused the file but changed the world\n", what);
+        std::abort();
+    }
+    mustbesound(w, what);
+    quorl::resumegraphics(w);
     quorl::test::Allowance allowance;
-    for (int i = 0; i < 3; ++i) {
-        quorl::runcycle(*s);
-        std::string why = quorl::test::checkinvariants(*s, allowance.limits());
+    // One cycle moves and senses every ant with what was read.
+    for (int i = 0; i < 1; ++i) {
+        quorl::runcycle(w);
+        std::string why = quorl::test::checkinvariants(w, allowance.limits());
         if (!why.empty()) {
             std::fprintf(stderr, "unsound world %d cycles after %s: %s\n", i + 1, what, why.c_str());
             std::abort();
         }
-        allowance.update(*s);
+        allowance.update(w);
     }
 }
 

@@ -13,6 +13,8 @@ const char* const viewerkeys[] = {"PGDN", "PGUP",  "DOWN", "UP", "HOME", "END", 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static quorl::fuzz::InputFile file("quorl.hlp");
+    static quorl::fuzz::ReusedWorld reused;
     std::string keys;
     size_t n = size ? data[0] % 32 : 0;
     size_t at = size ? 1 : 0;
@@ -20,10 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         keys += viewerkeys[data[at] % (sizeof viewerkeys / sizeof viewerkeys[0])];
         keys += ' ';
     }
-    std::string path = quorl::fuzz::inputfile("quorl.hlp", data + at, size - at);
-    quorl::test::Started s = quorl::test::startworld(keys);
+    std::vector<quorl::ScriptItem> items;
+    std::string error;
+    if (!quorl::parsescript(keys, items, error)) std::abort();
+    const std::string& path = file.hold(data + at, size - at);
     // As the keys call it: in text mode, where a message waits for its key.
-    quorl::entertextmode(*s);
-    quorl::showtextfile(*s, path.c_str());
+    // The viewer changes nothing of the world, so it needs no reset.
+    quorl::World& w = reused.world;
+    quorl::entertextmode(w);
+    reused.platform->setscript(std::move(items));
+    quorl::showtextfile(w, path.c_str());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "display/screen.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/waitkey.h"
 
@@ -71,6 +72,12 @@ void tellnotfound(World& w, const std::string& name) {
     tellandwait(w, m);
 }
 
+void tellnotafile(World& w, const std::string& name) {
+    std::string m;
+    appendf(m, "Can't read %s: it is not a plain file.  Press ENTER to continue.\n", name.c_str());
+    tellandwait(w, wrapwords(m, 79));
+}
+
 void telldamaged(World& w, const std::string& error) {
     // Diagnoses are longer than the fixed messages: they are broken to fit.
     tellandwait(w, wrapwords(error, 79) + "\nPress ENTER to continue.\n");
@@ -95,96 +102,57 @@ bool askname(World& w, const char* const lines[4], std::string& name) {
     return true;
 }
 
-namespace {
-
-// Steps a test can make fail.
-enum { WRITESTEP = 0, CLOSESTEP = 1, RENAMESTEP = 2 };
-
-bool injected(World& w, int step) {
-    if (w.savefails && w.savefails(step)) {
-        errno = ENOSPC;
-        return true;
-    }
-    return false;
-}
-
-bool writeall(World& w, int fd, const std::string& text) {
-    constexpr size_t CHUNK = 4096;
-    size_t done = 0;
-    while (done < text.size()) {
-        if (injected(w, WRITESTEP)) return false;
-        size_t n = text.size() - done < CHUNK ? text.size() - done : CHUNK;
-        ssize_t put = ::write(fd, text.data() + done, n);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
-bool writeinplace(World& w, const std::string& name, const std::string& text) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return false;
-    bool ok = writeall(w, fd, text);
-    if (injected(w, CLOSESTEP)) ok = false;
-    if (::close(fd) != 0) ok = false;
-    return ok;
-}
-
-}  // namespace
-
 bool savefile(World& w, const std::string& name, const std::string& text) {
-    struct stat st {};
-    std::string target = name;
-    bool exists = false;
-    if (::stat(name.c_str(), &st) == 0) {
-        // Devices and FIFOs are written as they are; nothing is renamed over them.
-        if (!S_ISREG(st.st_mode)) return writeinplace(w, name, text);
-        exists = true;
-        // Through a symbolic link the file it names is the one replaced.
-        if (char* real = ::realpath(name.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        } else {
-            struct stat lst {};
-            if (::lstat(name.c_str(), &lst) != 0 || S_ISLNK(lst.st_mode)) return writeinplace(w, name, text);
-        }
-    } else {
-        struct stat lst {};
-        // A link to nothing yet: writing through it creates the file it names.
-        if (::lstat(name.c_str(), &lst) == 0) return writeinplace(w, name, text);
-    }
-
-    size_t slash = target.rfind('/');
-    std::string temp = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    temp += ".quorl.XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);  // a file system without modes keeps its own
-    bool ok = writeall(w, fd, text);
-    if (ok && (injected(w, CLOSESTEP) || ::fsync(fd) != 0)) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && (injected(w, RENAMESTEP) || ::rename(temp.c_str(), target.c_str()) != 0)) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    std::string why;
+    return writewhole(name, text, why, w.savefails);
 }
 
 // --- reading -------------------------------------------------------------
 
-int LayoutReader::get() { return std::getc(file_); }
+LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : name_(std::move(name)), limit_(limit) {
+    struct stat st {};
+    if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limit) {
+        toolarge_ = true;
+        fail("");
+        return;
+    }
+    // In memory, so that reading a character costs no call; a device gives
+    // no more than one byte past the limit.
+    size_t step = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    while (data_.size() <= limit_) {
+        size_t have = data_.size();
+        size_t want = limit_ + 1 - have < step ? limit_ + 1 - have : step;
+        data_.resize(have + want);
+        size_t n = std::fread(data_.data() + have, 1, want, file);
+        data_.resize(have + n);
+        // fread stops short only at the end or at an error.
+        if (n < want) {
+            if (std::ferror(file)) readerror_ = errno ? errno : EIO;
+            break;
+        }
+        step = 65536;
+    }
+    end_ = data_.size() < limit_ ? data_.size() : limit_;
+}
 
-void LayoutReader::unget(int c) {
-    if (c != EOF) std::ungetc(c, file_);
+int LayoutReader::atend() {
+    if (pos_ >= limit_ && data_.size() > limit_) toolarge_ = true;
+    return EOF;
+}
+
+void LayoutReader::place(int colony, int ant, int state, int footprint) {
+    place_ = Place{colony, ant, state, footprint};
+}
+
+std::string LayoutReader::named(const Place& at, const char* what) const {
+    std::string n;
+    if (at.ant >= 0) {
+        appendf(n, "ant %d of colony %d, ", at.ant, at.colony);
+        if (at.state >= 0) appendf(n, "row of state %d footprint %d, ", at.state, at.footprint);
+    } else if (at.colony >= 0) {
+        appendf(n, "colony %d, ", at.colony);
+    }
+    return n + what;
 }
 
 void LayoutReader::skipspace() {
@@ -211,12 +179,17 @@ std::string LayoutReader::word(std::string prefix) {
 }
 
 void LayoutReader::fail(const std::string& message) {
-    if (error_.empty()) error_ = name_ + ": " + message;
+    if (!error_.empty()) return;
+    // Whatever the reader made of the cut end, the size is the reason.
+    if (toolarge_)
+        error_ = name_ + ": the file is larger than " + sizetext(limit_) + ", more than any such file holds.";
+    else
+        error_ = name_ + ": " + message;
 }
 
 bool LayoutReader::ended(const std::string& what) {
-    if (std::ferror(file_)) {
-        fail(std::string("cannot be read (") + std::strerror(errno) + ").");
+    if (readerror_) {
+        fail(std::string("cannot be read (") + std::strerror(readerror_) + ").");
     } else {
         std::string m;
         appendf(m, "the file ends before number %ld (%s).", count_ + 1, what.c_str());
@@ -245,10 +218,10 @@ bool LayoutReader::text(const char* pattern) {
                 continue;
             }
             std::string after;
-            if (count_ > 0) appendf(after, "number %ld (%s)", count_, lastwhat_.c_str());
+            if (count_ > 0) appendf(after, "number %ld (%s)", count_, named(lastplace_, lastwhat_).c_str());
             std::string m;
             if (c == EOF && matched.empty()) {
-                if (std::ferror(file_)) return ended(expected);
+                if (readerror_) return ended(expected);
                 m = "the file ends after " + after + ", where \"" + expected + "\" should follow.";
             } else {
                 unget(c);
@@ -262,13 +235,14 @@ bool LayoutReader::text(const char* pattern) {
     return true;
 }
 
-bool LayoutReader::number(int32_t& value, const std::string& what, int32_t lo, int32_t hi) {
+bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t hi) {
     if (failed()) return false;
     skipspace();
     int c = get();
-    if (c == EOF) return ended(what);
+    if (c == EOF) return ended(named(place_, what));
     ++count_;
     lastwhat_ = what;
+    lastplace_ = place_;
     std::string token;
     bool negative = false;
     if (c == '-' || c == '+') {
@@ -279,7 +253,8 @@ bool LayoutReader::number(int32_t& value, const std::string& what, int32_t lo, i
     if (c == EOF || !std::isdigit(c)) {
         unget(c);
         std::string m;
-        appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, what.c_str(), word(token).c_str());
+        appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(),
+                word(token).c_str());
         fail(m);
         return false;
     }
@@ -298,7 +273,8 @@ bool LayoutReader::number(int32_t& value, const std::string& what, int32_t lo, i
     lastvalue_ = token;
     if (huge || v < lo || v > hi) {
         std::string m;
-        appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, what.c_str(), token.c_str(), lo, hi);
+        appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, named(place_, what).c_str(), token.c_str(), lo,
+                hi);
         fail(m);
         return false;
     }
@@ -308,7 +284,8 @@ bool LayoutReader::number(int32_t& value, const std::string& what, int32_t lo, i
 
 void LayoutReader::reject(const std::string& why) {
     std::string m;
-    appendf(m, "number %ld (%s) is %s, %s.", count_, lastwhat_.c_str(), lastvalue_.c_str(), why.c_str());
+    appendf(m, "number %ld (%s) is %s, %s.", count_, named(lastplace_, lastwhat_).c_str(), lastvalue_.c_str(),
+            why.c_str());
     fail(m);
 }
 

@@ -32,10 +32,17 @@ void savetext(World& w, const std::string& name, const std::string& text);
 // Tells that the file name cannot be opened, and waits for a key.
 void tellnotfound(World& w, const std::string& name);
 
-// Writes text under name so that a failure keeps the old file: a regular
-// file (or a name not yet taken) is written beside it and renamed over it;
-// a device or a FIFO is written in place. Every write and the close are
-// checked; on failure the temporary file is removed and false returned.
+// Tells that name is a directory, a FIFO or the like, and waits for a key.
+void tellnotafile(World& w, const std::string& name);
+
+// The largest files read, well above what the program writes (a world of
+// six colonies of seven ants with 128 states is under 1 MiB), so that a
+// device or a huge file is refused in bounded time and memory.
+constexpr size_t MAXPARAMFILE = 64 * 1024;
+constexpr size_t MAXWORLDFILE = 4 * 1024 * 1024;
+
+// Writes text under name with writewhole (the old file stays when the save
+// fails); the world's savefails hook can fail its steps.
 bool savefile(World& w, const std::string& name, const std::string& text);
 
 // Appends printf-style text.
@@ -47,34 +54,54 @@ void appendf(std::string& out, const char* format, ...) __attribute__((format(pr
 // message naming the file, the number and what it is.
 class LayoutReader {
   public:
-    LayoutReader(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+    // Takes at most limit bytes of file into memory and reads from there; a
+    // longer file fails as too large.
+    LayoutReader(std::FILE* file, std::string name, size_t limit);
 
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
 
     // Matches literal text and white space (no "%d").
     bool text(const char* pattern);
+    // Where the next numbers stand: a message names them as "ant 2 of colony
+    // 1, row of state 3 footprint 4, turn" (parts below 0 are left out;
+    // a colony alone is "colony 1, ..."). Put into words only for a message.
+    void place(int colony, int ant = -1, int state = -1, int footprint = -1);
     // Reads one number; what names it in a message. The value must lie in
     // lo..hi, which default to the 16-bit range.
-    bool number(int32_t& value, const std::string& what, int32_t lo = -32768, int32_t hi = 32767);
+    bool number(int32_t& value, const char* what, int32_t lo = -32768, int32_t hi = 32767);
     // Sets the message for a value read that is wrong for another reason.
     void reject(const std::string& why);
 
   private:
-    int get();
-    void unget(int c);
+    struct Place {
+        int colony = -1, ant = -1, state = -1, footprint = -1;
+    };
+    int get() { return pos_ < end_ ? static_cast<unsigned char>(data_[pos_++]) : atend(); }
+    int atend();
+    void unget(int c) {
+        if (c != EOF) --pos_;
+    }
     void skipspace();
     // The rest of the word at the read position, for a message.
     std::string word(std::string prefix);
+    std::string named(const Place& at, const char* what) const;
     void fail(const std::string& message);
     bool ended(const std::string& what);
 
-    std::FILE* file_;
     std::string name_;
     std::string error_;
+    std::string data_;  // the file, up to limit + 1 bytes
+    size_t pos_ = 0;
+    size_t end_ = 0;  // where reading stops: the end of the file or the limit
+    size_t limit_;
+    int readerror_ = 0;      // errno of a read that failed
+    bool toolarge_ = false;  // the reading came to the limit with more there
     long count_ = 0;         // numbers read so far
-    std::string lastwhat_;   // what the last number read stands for
-    std::string lastvalue_;  // and how it was written
+    Place place_;
+    Place lastplace_;            // where the last number read stands
+    const char* lastwhat_ = "";  // and what it stands for
+    std::string lastvalue_;      // and how it was written
 };
 
 // Tells what is wrong with a file a reader failed on, and waits for a key.

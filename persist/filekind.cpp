@@ -6,6 +6,7 @@
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
 #include "persist/worldfile.h"
+#include "platform/files.h"
 
 namespace quorl {
 
@@ -23,15 +24,19 @@ bool hascolonyline(std::FILE* f) {
 }  // namespace
 
 bool checkloadable(const std::string& name, FileKind& kind, std::string& message) {
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    OpenProblem problem;
+    std::FILE* f = openinput(name, problem);
     if (!f) {
         message.clear();
-        appendf(message, "Can't find file %s.", name.c_str());
+        if (problem == OpenProblem::NotAFile)
+            appendf(message, "Can't read %s: it is not a plain file.", name.c_str());
+        else
+            appendf(message, "Can't find file %s.", name.c_str());
         return false;
     }
     kind = hascolonyline(f) ? FileKind::World : FileKind::Parameters;
     std::rewind(f);
-    LayoutReader r(f, name);
+    LayoutReader r(f, name, kind == FileKind::World ? MAXWORLDFILE : MAXPARAMFILE);
     bool ok = false;
     if (kind == FileKind::World) {
         ok = checkworld(r);

@@ -6,6 +6,7 @@
 #include "core/directions.h"
 #include "core/random.h"
 #include "evolution/headings.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -107,12 +108,16 @@ void saveparams(World& w, const std::string& name) {
 }
 
 void loadparams(World& w, const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    OpenProblem problem;
+    std::FILE* f = openinput(name, problem);
     if (!f) {
-        tellnotfound(w, name);
+        if (problem == OpenProblem::NotAFile)
+            tellnotafile(w, name);
+        else
+            tellnotfound(w, name);
         return;
     }
-    LayoutReader r(f, name);
+    LayoutReader r(f, name, MAXPARAMFILE);
     int16_t values[PARAMFIELDS];
     bool ok = readparamfields(r, values);
     std::fclose(f);
@@ -141,12 +146,14 @@ ParamValues currentfields(World& w) {
 }
 
 bool readparamfile(const std::string& name, ParamValues& values, std::string& error) {
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    OpenProblem problem;
+    std::FILE* f = openinput(name, problem);
     if (!f) {
-        error = "cannot read the parameter file " + name;
+        error = "cannot read the parameter file " + name +
+                (problem == OpenProblem::NotAFile ? ": it is not a plain file" : "");
         return false;
     }
-    LayoutReader r(f, name);
+    LayoutReader r(f, name, MAXPARAMFILE);
     bool ok = readparamfields(r, values.data());
     std::fclose(f);
     if (!ok) error = r.error();

@@ -11,6 +11,7 @@
 #include "evolution/headings.h"
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -27,47 +28,45 @@ const char* const prompt[4] = {
 constexpr int16_t MAXPOSITION = 4095;
 
 bool readant(LayoutReader& r, AntRecord& a, int i, int j, int states) {
-    std::string who;
-    appendf(who, "ant %d of colony %d, ", j, i);
+    r.place(i, j);
     int32_t v = 0;
-    if (!r.text(" Ant") || !r.number(v, who + "ant number") || !r.text(" of Colony") ||
-        !r.number(v, who + "colony number") || !r.text(": x"))
+    if (!r.text(" Ant") || !r.number(v, "ant number") || !r.text(" of Colony") || !r.number(v, "colony number") ||
+        !r.text(": x"))
         return false;
-    if (!r.number(v, who + "x", 0, MAXPOSITION)) return false;
+    if (!r.number(v, "x", 0, MAXPOSITION)) return false;
     a.x = static_cast<int16_t>(v);
-    if (!r.text(" y") || !r.number(v, who + "y", 0, MAXPOSITION)) return false;
+    if (!r.text(" y") || !r.number(v, "y", 0, MAXPOSITION)) return false;
     a.y = static_cast<int16_t>(v);
-    if (!r.text(" direction") || !r.number(v, who + "direction", 0, 255)) return false;
+    if (!r.text(" direction") || !r.number(v, "direction", 0, 255)) return false;
     a.direction = static_cast<uint8_t>(v);
     // The word readcolor stands before the footprint, and footprint before
     // the colour read.
-    if (!r.text(" readcolor") || !r.number(v, who + "footprint, after the word readcolor", 0, FPCRAP)) return false;
+    if (!r.text(" readcolor") || !r.number(v, "footprint, after the word readcolor", 0, FPCRAP)) return false;
     a.footprint = static_cast<uint8_t>(v);
-    if (!r.text(" footprint") || !r.number(v, who + "readcolor, after the word footprint", 0, 255)) return false;
+    if (!r.text(" footprint") || !r.number(v, "readcolor, after the word footprint", 0, 255)) return false;
     a.readcolor = static_cast<uint8_t>(v);
-    if (!r.text(" energy") || !r.number(v, who + "energy", -MAXENERGY, MAXENERGY)) return false;
+    if (!r.text(" energy") || !r.number(v, "energy", -MAXENERGY, MAXENERGY)) return false;
     a.energy = static_cast<int16_t>(v);
     if (!r.text(" OldState ReadColor NewState Turn Writecolor")) return false;
     for (int s = 0; s < states; ++s) {
         for (int f = 0; f < FOOTPRINTS; ++f) {
-            std::string row = who;
-            appendf(row, "row of state %d footprint %d, ", s, f);
-            if (!r.number(v, row + "old state")) return false;
+            r.place(i, j, s, f);
+            if (!r.number(v, "old state")) return false;
             if (v != s) {
                 r.reject("where " + std::to_string(s) + " belongs");
                 return false;
             }
-            if (!r.number(v, row + "footprint")) return false;
+            if (!r.number(v, "footprint")) return false;
             if (v != f) {
                 r.reject("where " + std::to_string(f) + " belongs");
                 return false;
             }
-            if (!r.number(v, row + "newstate", 0, states - 1)) return false;
+            if (!r.number(v, "newstate", 0, states - 1)) return false;
             a.newstate[s][f] = static_cast<uint8_t>(v);
-            if (!r.number(v, row + "turn", 0, 255)) return false;
+            if (!r.number(v, "turn", 0, 255)) return false;
             a.turn[s][f] = static_cast<uint8_t>(v);
             if (f == FPOWN) {
-                if (!r.number(v, row + "ownwrite", 0, 1)) return false;
+                if (!r.number(v, "ownwrite", 0, 1)) return false;
                 a.ownwrite[s] = static_cast<uint8_t>(v);
             }
         }
@@ -83,9 +82,8 @@ bool readrecord(LayoutReader& r, WorldRecord& rec) {
     int ants = rec.params[FIELDANTS], colonies = rec.params[FIELDCOLONIES], states = rec.params[FIELDSTATES];
     rec.ants.resize(static_cast<size_t>(colonies * ants));
     for (int i = 0; i < colonies; ++i) {
-        std::string who;
-        appendf(who, "colony %d, colony line", i);
-        if (!r.text(" Colony") || !r.number(v, who)) return false;
+        r.place(i);
+        if (!r.text(" Colony") || !r.number(v, "colony line")) return false;
         for (int j = 0; j < ants; ++j)
             if (!readant(r, rec.ants[static_cast<size_t>(i * ants + j)], i, j, states)) return false;
     }
@@ -112,7 +110,7 @@ void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
 }  // namespace
 
 bool readworld(std::FILE* file, const std::string& name, WorldRecord& rec, std::string& error) {
-    LayoutReader r(file, name);
+    LayoutReader r(file, name, MAXWORLDFILE);
     if (readrecord(r, rec)) return true;
     error = r.error();
     return false;
@@ -153,9 +151,13 @@ std::string worldtext(World& w) {
 }
 
 void loadworld(World& w, const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    OpenProblem problem;
+    std::FILE* f = openinput(name, problem);
     if (!f) {
-        tellandwait(w, FILEERROR);
+        if (problem == OpenProblem::NotAFile)
+            tellnotafile(w, name);
+        else
+            tellandwait(w, FILEERROR);
         return;
     }
     auto rec = std::make_unique<WorldRecord>();

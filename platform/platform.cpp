@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace quorl {
@@ -62,8 +63,8 @@ void Platform::cprint(uint8_t color, std::string_view text) {
 }
 
 void Platform::writestdout(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if ((std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) && !stdouterror_)
+        stdouterror_ = errno ? errno : EIO;
 }
 
 WordResult Platform::readword(std::string& word, size_t maxlen) {

@@ -63,7 +63,7 @@ class Platform {
 
     // --- console ---------------------------------------------------------
     void clrscr();
-    void print(std::string_view text);                 // printf
+    void print(std::string_view text);                  // printf
     void cprint(uint8_t color, std::string_view text);  // textcolor + cprintf
     // Reads one word with echo, ended by ENTER; leading white space and empty
     // lines are skipped. At most maxlen characters are taken.
@@ -94,6 +94,8 @@ class Platform {
     virtual void pauseloop(bool) {}
     // The program is about to close graphics for good.
     virtual void beforeclose() {}
+    // The error of the first write to standard output that failed, or 0.
+    int stdouterror() const { return stdouterror_; }
 
   protected:
     // Where the console goes once graphics is closed.
@@ -102,6 +104,7 @@ class Platform {
     virtual void screenchanged() {}
 
   private:
+    int stdouterror_ = 0;
     bool textmode_ = true;
     bool up_ = false;
     // Something was printed while the graphics screen was up; it stays for

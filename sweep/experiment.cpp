@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "persist/paramfile.h"
+#include "platform/files.h"
 
 namespace quorl::sweep {
 
@@ -93,12 +94,13 @@ std::string fmtvalue(int16_t v) { return std::to_string(v); }
 bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::string>& errors) {
     e = Experiment{};
     e.path = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errors.push_back(path + ": cannot read the experiment file");
+    // An experiment file is a page or two; a larger one is no experiment.
+    constexpr size_t MAXEXPERIMENTFILE = 1024 * 1024;
+    std::string text, why;
+    if (!readbounded(path, MAXEXPERIMENTFILE, text, why)) {
+        errors.push_back(path + ": cannot read the experiment file (" + why + ")");
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     toml::table root;
     try {
         root = toml::parse(text, path);

@@ -14,6 +14,7 @@
 
 #include "persist/fileio.h"
 #include "persist/worldfile.h"
+#include "platform/files.h"
 #include "sweep/genomes.h"
 
 extern char** environ;
@@ -228,9 +229,11 @@ int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         return bad("--out " + outfile + ": the name must end in .dot, .svg or .png");
     const std::string name = "quorl-sweep";
 
-    std::FILE* f = std::fopen(file.c_str(), "r");
+    OpenProblem problem;
+    std::FILE* f = openinput(file, problem);
     if (!f) {
-        std::fprintf(err, "%s: cannot open %s (%s)\n", name.c_str(), file.c_str(), std::strerror(errno));
+        std::fprintf(err, "%s: cannot open %s (%s)\n", name.c_str(), file.c_str(),
+                     problem == OpenProblem::NotAFile ? "not a plain file" : std::strerror(errno));
         return 1;
     }
     auto world = std::make_unique<WorldRecord>();

@@ -168,10 +168,10 @@ TEST(FileFailures, SavesThatFailLeaveTheOldFileAsItWas) {
             EXPECT_NE(s.platform->console.text().find("Press ENTER to continue."), std::string::npos);
         }
         {
-            SCOPED_TRACE("a directory that cannot be written");
+            SCOPED_TRACE("a new file in a directory that cannot be written");
             s.platform->console.clear();
             ASSERT_TRUE(lockdir(dir.path, true));
-            k.save(w, target.string());
+            k.save(w, (dir.path / "new.txt").string());
             EXPECT_TRUE(lockdir(dir.path, false));
             EXPECT_EQ(readall(target), old);
             EXPECT_EQ(dir.names(), before);

@@ -343,7 +343,7 @@ TEST(ScreenPicture, UnwritablePathIsReportedNotFatal) {
     o.cycles = 2;
     ProgramRun r = runprogram("ENTER wait:10", o);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.platform->outputerror(), "cannot write /nonexistent-dir/x.png\n");
+    EXPECT_EQ(r.platform->outputerror(), "cannot write /nonexistent-dir/x.png (No such file or directory)\n");
 }
 
 // --- frames ----------------------------------------------------------------------
@@ -381,7 +381,8 @@ TEST(Frames, UnwritableDirectoryStopsFramesNotTheRun) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.world->cyclesrun, 20u);
     EXPECT_EQ(r.platform->outputerror(),
-              "cannot write /nonexistent-dir/frames/frame00001.png; no further frames written\n");
+              "cannot write /nonexistent-dir/frames/frame00001.png (No such file or directory); no further frames "
+              "written\n");
 }
 
 // --- the score log ---------------------------------------------------------------
@@ -478,9 +479,9 @@ TEST(ScoreLog, NoBreedingOnlyTheHeader) {
 TEST(ScoreLog, UnwritableFile) {
     ScoreLog log;
     EXPECT_FALSE(log.open("/nonexistent-dir/s.csv"));
-    EXPECT_EQ(log.error, "cannot write /nonexistent-dir/s.csv");
+    EXPECT_EQ(log.error, "cannot write /nonexistent-dir/s.csv (No such file or directory)");
     EXPECT_FALSE(log.open("/dev/full"));
-    EXPECT_EQ(log.error, "cannot write /dev/full");
+    EXPECT_EQ(log.error, "cannot write /dev/full (No space left on device)");
     // A write that fails later stops the log with a message; the run goes on.
     ScoreLog full;
     ASSERT_TRUE(full.open(tempname("s.csv")));

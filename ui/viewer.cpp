@@ -1,9 +1,12 @@
 #include "ui/viewer.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
 #include "persist/fileio.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/waitkey.h"
@@ -14,6 +17,9 @@ namespace {
 
 constexpr int WRAPCOLUMN = 65;
 constexpr int PAGELINES = 22;
+// The most of a file shown: far above any help text, and a bound on what a
+// device or a huge file can cost.
+constexpr size_t MAXTEXTFILE = 1024 * 1024;
 
 // The help files are looked for here, then beside the program, then where
 // an installed copy keeps them (also when the whole tree was moved).
@@ -30,21 +36,51 @@ std::string findhelpfile(const char* name) {
     return findfile(name, dirs);
 }
 
+std::string toolarge(const char* name) {
+    std::string m;
+    appendf(m, "%s is larger than %s; the rest is not shown.", name, sizetext(MAXTEXTFILE).c_str());
+    return wrapwords(m, 79);
+}
+
+void telltoolarge(World& w, const char* name) {
+    std::string m;
+    appendf(m, "Can't show %s: it is larger than %s.  Press ENTER to continue.\n", name, sizetext(MAXTEXTFILE).c_str());
+    tellandwait(w, wrapwords(m, 79));
+}
+
 }  // namespace
 
 void showtextfile(World& w, const char* name) {
     Platform& pf = w.platform;
     pf.clrscr();
-    std::FILE* f = std::fopen(name, "r");
+    OpenProblem problem;
+    std::FILE* f = openinput(name, problem);
     if (!f) {
-        tellnotfound(w, name);
+        if (problem == OpenProblem::NotAFile)
+            tellnotafile(w, name);
+        else
+            tellnotfound(w, name);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<unsigned long long>(st.st_size) > MAXTEXTFILE) {
+        std::fclose(f);
+        telltoolarge(w, name);
         return;
     }
     std::string out;  // printed before every wait
     int column = 0, lines = 0;
     bool skipspace = false;
+    size_t taken = 0;
     int c;
     while ((c = std::getc(f)) != EOF) {
+        if (++taken > MAXTEXTFILE) {
+            // A device without end: what was read is shown, and why it stops.
+            out += "\n";
+            out += toolarge(name);
+            break;
+        }
         if (c == '\r') {
             // A line end written as CR LF reads as one newline.
             int next = std::getc(f);

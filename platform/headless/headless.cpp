@@ -1,8 +1,12 @@
 #include "platform/headless/headless.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cstring>
 #include <ctime>
+
+#include "platform/files.h"
 
 namespace quorl {
 
@@ -10,8 +14,9 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options, std::vector<S
     : options_(options), script_(script.begin(), script.end()) {
     clockstart_ = options.clockgiven ? options.clock : static_cast<int64_t>(std::time(nullptr));
     if (!options_.textfile.empty()) {
-        text_ = std::fopen(options_.textfile.c_str(), "w");
-        if (!text_) adderror("cannot write " + options_.textfile);
+        std::string why;
+        text_ = openstream(options_.textfile, why);
+        if (!text_) adderror("cannot write " + options_.textfile + " (" + why + ")");
     }
     nextframe_ = options_.framesdir.empty() ? 0 : options_.every;
 }
@@ -21,8 +26,23 @@ void HeadlessPlatform::adderror(const std::string& e) {
     outputerror_ += '\n';
 }
 
-HeadlessPlatform::~HeadlessPlatform() {
-    if (text_ && std::fclose(text_) != 0) adderror("cannot write " + options_.textfile);
+HeadlessPlatform::~HeadlessPlatform() { closeoutputs(); }
+
+void HeadlessPlatform::closeoutputs() {
+    if (!text_) return;
+    // The last snapshots may still sit in the buffer: the close is checked too.
+    int failed = std::fclose(text_) != 0 ? errno : 0;
+    text_ = nullptr;
+    if (failed) adderror("cannot write " + options_.textfile + " (" + std::strerror(failed) + ")");
+}
+
+void HeadlessPlatform::setscript(std::vector<ScriptItem> script) {
+    script_.assign(script.begin(), script.end());
+    lastkeycycle_ = cycle_;
+    waitcycles_ = 0;
+    forcedquit_ = false;
+    screenwaiting_ = false;
+    clickreadings_ = 0;
 }
 
 void HeadlessPlatform::detectgraph(int16_t& driver, int16_t& mode) {
@@ -100,8 +120,10 @@ void HeadlessPlatform::textwait() {
     if (!text_) return;
     std::string snap = console.text();
     snap += "\f\n";
-    if (std::fwrite(snap.data(), 1, snap.size(), text_) != snap.size()) {
-        adderror("cannot write " + options_.textfile);
+    // Flushed at once, so that a stopped run keeps what it showed and a full
+    // disk is told while the run goes on.
+    if (std::fwrite(snap.data(), 1, snap.size(), text_) != snap.size() || std::fflush(text_) != 0) {
+        adderror("cannot write " + options_.textfile + " (" + std::strerror(errno) + ")");
         std::fclose(text_);
         text_ = nullptr;
     }
@@ -240,13 +262,14 @@ bool ScoreLog::open(const std::string& name) {
     close();
     path = name;
     error.clear();
-    file = std::fopen(name.c_str(), "w");
+    std::string why;
+    file = openstream(name, why);
     if (!file) {
-        error = "cannot write " + name;
+        error = "cannot write " + name + " (" + why + ")";
         return false;
     }
     if (std::fputs("breeding,cycle,colony,score,zaprate,breedmethods,rank\n", file) < 0 || std::fflush(file) != 0) {
-        error = "cannot write " + name;
+        error = "cannot write " + name + " (" + std::strerror(errno) + ")";
         std::fclose(file);
         file = nullptr;
         return false;
@@ -270,7 +293,7 @@ void ScoreLog::log(const World& w) {
                      c.zaprate, c.breedmethods, place);
     }
     if (std::fflush(file) != 0 || std::ferror(file)) {
-        error = "cannot write " + path + "; logging stopped";
+        error = "cannot write " + path + " (" + std::strerror(errno) + "); logging stopped";
         std::fclose(file);
         file = nullptr;
     }
@@ -278,7 +301,7 @@ void ScoreLog::log(const World& w) {
 
 bool ScoreLog::close() {
     if (!file) return error.empty();
-    if (std::fclose(file) != 0 && error.empty()) error = "cannot write " + path;
+    if (std::fclose(file) != 0 && error.empty()) error = "cannot write " + path + " (" + std::strerror(errno) + ")";
     file = nullptr;
     return error.empty();
 }
@@ -289,6 +312,11 @@ void HeadlessPlatform::writestdout(std::string_view text) {
         return;
     }
     Platform::writestdout(text);
+    // Told once; what follows is lost all the same.
+    if (stdouterror() && !stdoutfailed_) {
+        adderror(std::string("cannot write the standard output (") + std::strerror(stdouterror()) + ")");
+        stdoutfailed_ = true;
+    }
 }
 
 }  // namespace quorl

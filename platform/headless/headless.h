@@ -84,6 +84,11 @@ class HeadlessPlatform : public Platform {
     void pauseloop(bool entering) override;
     void beforeclose() override;
 
+    // Replaces what is left of the script: its keys come as if it had been
+    // given at the start (the fuzz targets reuse one platform).
+    void setscript(std::vector<ScriptItem> script);
+    // Closes the text file; its failure joins outputerror.
+    void closeoutputs();
     // Failures of the output files (the runner reports them), one a line.
     const std::string& outputerror() const { return outputerror_; }
     uint64_t cycle() const { return cycle_; }
@@ -132,6 +137,7 @@ class HeadlessPlatform : public Platform {
     uint64_t frame_ = 0;
     bool framesfailed_ = false;
     bool stopped_ = false;
+    bool stdoutfailed_ = false;
 };
 
 // Writes the surface as an 8-bit indexed PNG with the colours now shown;

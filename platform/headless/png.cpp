@@ -1,33 +1,31 @@
 #include <png.h>
 
-#include <cstdio>
-
+#include "platform/files.h"
 #include "platform/headless/headless.h"
 
 namespace quorl {
 
-bool writepng(const Surface& s, const std::string& path, std::string& error, int level) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path;
-        return false;
-    }
+namespace {
+
+void append(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noflush(png_structp) {}
+
+// The picture as PNG bytes; false if libpng gave up.
+bool encodepng(const Surface& s, int level, std::string& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        error = "cannot write " + path;
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(path.c_str());
-        error = "cannot write " + path;
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, append, noflush);
     if (level >= 0) png_set_compression_level(png, level);
     int colors = s.colormask + 1;
     png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
@@ -43,12 +41,19 @@ bool writepng(const Surface& s, const std::string& path, std::string& error, int
         png_write_row(png, const_cast<png_bytep>(s.pixels + static_cast<size_t>(y) * static_cast<size_t>(s.width)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        std::remove(path.c_str());
-        error = "cannot write " + path;
-        return false;
-    }
     return true;
+}
+
+}  // namespace
+
+bool writepng(const Surface& s, const std::string& path, std::string& error, int level) {
+    // Made whole in memory first, then written as saves are: a failure
+    // keeps what was at the path.
+    std::string data;
+    std::string why = "the picture could not be made";
+    if (encodepng(s, level, data) && writewhole(path, data, why)) return true;
+    error = "cannot write " + path + " (" + why + ")";
+    return false;
 }
 
 }  // namespace quorl

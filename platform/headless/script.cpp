@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace quorl {
 
 namespace {
@@ -106,6 +108,13 @@ bool parsescript(std::string_view text, std::vector<ScriptItem>& items, std::str
         }
     }
     return true;
+}
+
+bool readscriptfile(const std::string& path, std::string& text, std::string& error) {
+    std::string why;
+    if (readbounded(path, MAXSCRIPTFILE, text, why)) return true;
+    error = "cannot read the script file " + path + " (" + why + ")";
+    return false;
 }
 
 }  // namespace quorl

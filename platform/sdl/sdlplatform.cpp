@@ -3,11 +3,13 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,6 +24,20 @@ namespace {
 constexpr uint64_t BLINKMS = 500;  // half a period of the text cursor's blink, as desktop terminals blink
 constexpr int16_t NOGRAPHICS = -2;
 constexpr uint32_t PAUSEIDLEMS = 100;  // pause mode with the mouse at rest
+
+// INT or TERM that come before the event system takes them over (it turns
+// them into a close request) are kept, and become a quit once it has.
+volatile std::sig_atomic_t earlystop = 0;
+
+extern "C" void onearlystop(int sig) { earlystop = sig; }
+
+void catchearly() {
+    struct sigaction sa {};
+    sa.sa_handler = onearlystop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
 
 uint64_t nowus() {
     using namespace std::chrono;
@@ -260,7 +276,12 @@ struct SdlPlatform::Presenter {
     }
 };
 
-SdlPlatform::SdlPlatform() { SDL_SetMainReady(); }
+SdlPlatform::SdlPlatform() {
+    // Before anything is opened: a signal from now on ends the program
+    // through its exit screen.
+    catchearly();
+    SDL_SetMainReady();
+}
 
 SdlPlatform::~SdlPlatform() {
     closewindow();
@@ -293,7 +314,19 @@ bool SdlPlatform::openwindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Full screen stays when another window takes focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // The event system installs its handlers only over the default ones; a
+    // signal meanwhile waits, and reaches them.
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, &old);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    const bool up = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!up) catchearly();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!up) return false;
     videoup_ = true;
     // Drivers that show nothing count as no display unless asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -335,6 +368,7 @@ bool SdlPlatform::openwindow() {
     SDL_StartTextInput();
     openaudio();
     dirty_ = true;
+    if (earlystop) requestquit();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "program/headless/runner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +18,9 @@
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
 #include "persist/worldfile.h"
+#include "platform/files.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/outputs.h"
 #include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "program/program.h"
@@ -64,10 +67,31 @@ bool parsenumber(const char* s, T& out) {
 // that signal. The quit comes within a cycle, so a repeated signal (some
 // tools send one to the process and one to its group) changes nothing.
 // A lock-free atomic, so that the handler may set it and threads read it.
+// Before the run has made anything there is nothing to close: the signal
+// then ends the process at once, also in a wait for a script from a pipe.
 std::atomic<int> stopsignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> runstarted{0};
 
-extern "C" void onstopsignal(int sig) { stopsignal.store(sig, std::memory_order_relaxed); }
+extern "C" void onstopsignal(int sig) {
+    if (!runstarted.load(std::memory_order_relaxed)) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    stopsignal.store(sig, std::memory_order_relaxed);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Removes a file the run made before it was refused (never anything else).
+void removecreated(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+}
 
 // At the title page: the starting settings are applied as a parameter file
 // read there would be, and what the run starts from is noted.
@@ -82,21 +106,6 @@ void onstart(World& w, void* context) {
     applystartsettings(w, *hook->start);
     hook->result->settings = currentfields(w);
     hook->result->started = true;
-}
-
-// Makes sure frames can be written into dir, creating it when missing.
-bool preparedir(const std::string& dir, std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
-        error = "cannot create the frame directory " + dir;
-        return false;
-    }
-    if (access(dir.c_str(), W_OK) != 0) {
-        error = "cannot write into the frame directory " + dir;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -124,6 +133,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     option("--frames", frames, "DIR", "write the screen into DIR every N cycles", "--frames needs a directory");
     option("--every", every, "N", "how many cycles apart the frames are",
            "--every needs a whole number of cycles, at least 1");
+    app.add_flag("--replace-frames", config.replaceframes, "remove the frames an earlier run left in DIR");
     app.add_flag("--quiet", config.quiet, "no progress line on a terminal");
     std::string world;
     option("--world", world, "FILE.wld", "write the final world as a world file", "--world needs a file name");
@@ -149,9 +159,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     }
     if (cl.given("--keys")) {
         if (keys[0] == '@') {
-            std::ifstream in(keys.substr(1), std::ios::binary);
-            if (!in) return fail("cannot read the script file " + keys.substr(1));
-            config.keys.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::string error;
+            if (!readscriptfile(keys.substr(1), config.keys, error)) return fail(error);
         } else {
             config.keys = keys;
         }
@@ -173,6 +182,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
         return fail("--every needs a whole number of cycles, at least 1");
     if (!options.framesdir.empty() && !everygiven) return fail("--frames needs --every N");
     if (options.framesdir.empty() && everygiven) return fail("--every goes with --frames DIR");
+    if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     if (!name("--world", world, config.worldfile, "--world needs a file name")) return 2;
     std::string error;
     if (!named.take(config.settings, error)) return fail(error);
@@ -200,13 +210,27 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
         result.status = 1;
         return result;
     }
-    if (!options.framesdir.empty() && !preparedir(options.framesdir, error)) return bad(error);
+    // Every output is looked at before any is made; should one still fail
+    // to be made, the files this run created go again.
+    if (!checkoutputs(options, config.scoresfile, config.replaceframes, error)) return bad(error);
+    for (const std::string& file : {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json"})
+        if (!file.empty() && !canwritewhole(file, error)) return bad("cannot write " + file + " (" + error + ")");
+    const bool newtext = !options.textfile.empty() && !exists(options.textfile);
+    const bool newscores = !config.scoresfile.empty() && !exists(config.scoresfile);
 
     HeadlessPlatform platform(options, std::move(script));
     platform.capture = stdoutcapture;
-    if (!platform.outputerror().empty()) return bad(platform.outputerror());
     ScoreLog scores;
-    if (!config.scoresfile.empty() && !scores.open(config.scoresfile)) return bad(scores.error);
+    if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
+    error = platform.outputerror() + scores.error;
+    if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
+    if (!error.empty()) {
+        platform.closeoutputs();
+        scores.close();
+        if (newtext) removecreated(options.textfile);
+        if (newscores) removecreated(config.scoresfile);
+        return bad(error);
+    }
     if (progressline && options.cycles && !config.quiet && isatty(fileno(stderr))) {
         platform.progress.out = stderr;
         platform.progress.total = options.cycles;
@@ -236,6 +260,7 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     result.seconds = nowseconds() - started;
     platform.progress.clear();
     scores.close();
+    platform.closeoutputs();
 
     result.errors = platform.outputerror();
     if (!scores.error.empty()) result.errors += scores.error + "\n";
@@ -244,15 +269,23 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     return result;
 }
 
+int exitstatus(const RunResult& r) {
+    if (!r.ran) return 2;
+    return r.errors.empty() ? r.status : OUTPUTFAILED;
+}
+
 int headlessmain(int argc, char** argv) {
+    // First of all, so that a signal at any moment still ends the run with
+    // its files closed complete.
+    std::signal(SIGINT, onstopsignal);
+    std::signal(SIGTERM, onstopsignal);
     RunConfig config;
     if (int status = parseargs(argc, argv, config); status >= 0) return status;
     if (config.showparams) {
         std::fputs(showsettings(config).c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return std::fflush(stdout) == 0 ? 0 : OUTPUTFAILED;
     }
-    std::signal(SIGINT, onstopsignal);
-    std::signal(SIGTERM, onstopsignal);
+    runstarted.store(1);
     RunResult r = runheadless(config, &stopsignal, nullptr, true);
     if (!r.ran) {
         std::string e = r.errors;
@@ -273,7 +306,7 @@ int headlessmain(int argc, char** argv) {
         std::signal(sig, SIG_DFL);
         std::raise(sig);
     }
-    return r.status;
+    return exitstatus(r);
 }
 
 }  // namespace quorl

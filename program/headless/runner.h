@@ -18,6 +18,7 @@ struct RunConfig {
     std::string keys;        // the script's text
     std::string scoresfile;  // also writes scoresfile + ".json", the sidecar
     std::string worldfile;   // the world file of the final world
+    bool replaceframes = false;  // old frames in the frame directory go
     bool quiet = false;
     StartSettings settings;  // --set and --params
     bool showparams = false;
@@ -49,6 +50,11 @@ struct RunResult {
 // go on at once on different threads.
 RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest = nullptr,
                       std::string* stdoutcapture = nullptr, bool progressline = false);
+
+// The exit status of a run that ended: bad input 2, an output that could not
+// be written whole 3, else the program's own.
+constexpr int OUTPUTFAILED = 3;
+int exitstatus(const RunResult& r);
 
 int headlessmain(int argc, char** argv);
 

@@ -71,7 +71,7 @@ for bin in "${programs[@]}"; do
 2|-- good.prm -x|only one file can be opened at start, not also -x
 1|nosuch.prm|Can't find file nosuch.prm.
 1|short.prm|short.prm
-1|.|.: cannot be read
+1|.|Can't read .: it is not a plain file.
 1|cut.wld|cut.wld: the file ends after number 40 (colony 0, colony line), where "Ant" should follow.
 CASES
 done

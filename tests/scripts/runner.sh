@@ -14,19 +14,36 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Errors in the options or the script: a message, status 2, nothing run.
+# Errors in the options, the script or the outputs: a message, status 2,
+# nothing run and no file left behind.
 touch afile
+mkdir adir oldframes
+touch oldframes/frame00001.png oldframes/frame00002.png oldframes/frame00003.png
+truncate -s 2G sparse.txt
 while IFS='|' read -r args message; do
   [ -z "$args" ] && continue
   eval "set -- $args"
-  rm -f out.csv
+  rm -f out.csv t.txt
+  start=$SECONDS
   "$bin" "$@" >stdout 2>stderr
   rc=$?
   [ $rc -eq 2 ] || fail "$args: status $rc, wanted 2"
+  [ $((SECONDS - start)) -le 2 ] || fail "$args: took $((SECONDS - start)) s to be refused"
   [ -s stdout ] && fail "$args: something ran: $(head -c 200 stdout)"
   grep -qF -- "$message" stderr || fail "$args: no '$message' in: $(cat stderr)"
   [ -e out.csv ] && fail "$args: left a score file behind"
+  [ -e t.txt ] && fail "$args: left a text file behind"
 done <<'CASES'
+--keys @adir --text t.txt|cannot read the script file adir (it is a directory)
+--keys @/dev/zero|cannot read the script file /dev/zero (it is larger than 4 MiB)
+--keys @sparse.txt|cannot read the script file sparse.txt (it is larger than 4 MiB)
+--screen adir --text t.txt --scores out.csv|cannot write adir (Is a directory)
+--screen /nonexistent-dir/x.png --text t.txt --scores out.csv|cannot write /nonexistent-dir/x.png (No such file or directory)
+--screen afile/x.png --text t.txt|cannot write afile/x.png (Not a directory)
+--scores adir --text t.txt|cannot write adir (Is a directory)
+--frames oldframes --every 5 --text t.txt --scores out.csv|the frame directory oldframes holds 3 frames of an earlier run
+--frames afile/sub --every 5 --text t.txt|cannot create the frame directory afile/sub (Not a directory)
+--replace-frames|--replace-frames goes with --frames DIR
 --bogus|unknown option --bogus
 --adapter|--adapter needs a value
 --adapter hercules|--adapter takes vga, ega, cga or none
@@ -49,6 +66,100 @@ done <<'CASES'
 --frames afile --every 10|cannot create the frame directory afile
 --text /nonexistent-dir/t.txt --scores out.csv|cannot write /nonexistent-dir/t.txt
 CASES
+
+[ "$(cd oldframes && echo *)" = "frame00001.png frame00002.png frame00003.png" ] || fail "refused run changed oldframes"
+
+# A folder that cannot take a new file, for a user bound by modes (root is
+# bound by the immutable flag where the file system has one).
+mkdir rodir
+chmod 555 rodir
+if ! touch rodir/probe 2>/dev/null || { rm -f rodir/probe; chattr +i rodir 2>/dev/null; }; then
+  "$bin" --keys ENTER --screen rodir/x.png --text t.txt >stdout 2>stderr
+  rc=$?
+  [ $rc -eq 2 ] || fail "--screen into a read-only folder: status $rc"
+  grep -qF 'cannot write rodir/x.png' stderr || fail "--screen into a read-only folder: $(cat stderr)"
+  [ -e t.txt ] && fail "--screen into a read-only folder left t.txt behind"
+  chattr -i rodir 2>/dev/null
+else
+  echo "note: no folder that refuses new files here, read-only --screen not tried"
+fi
+chmod 755 rodir
+
+# Outputs that fail during the run: the old picture stays, a device stays a
+# device, the failure is named on standard error and the status is 3.
+printf 'old picture' >old.png
+(trap '' XFSZ; ulimit -f 0; exec "$bin" --clock 7 --keys 'ENTER wait:10' --screen old.png) 2>&1 >/dev/null | cat >stderr
+rc=${PIPESTATUS[0]}
+[ $rc -eq 3 ] || fail "picture on a full disk: status $rc"
+[ "$(cat old.png)" = "old picture" ] || fail "picture on a full disk: old.png changed"
+grep -qF 'quorl-headless: cannot write old.png (File too large)' stderr || fail "picture on a full disk: $(cat stderr)"
+ls -A | grep -q '^\.quorl' && fail "picture on a full disk left a temporary: $(ls -A)"
+"$bin" --clock 7 --keys 'ENTER wait:10' --screen /dev/full >/dev/null 2>stderr
+rc=$?
+[ $rc -eq 3 ] || fail "--screen /dev/full: status $rc"
+[ -c /dev/full ] || fail "--screen /dev/full: /dev/full is no longer a device"
+grep -qF 'cannot write /dev/full (No space left on device)' stderr || fail "--screen /dev/full: $(cat stderr)"
+"$bin" --clock 7 --keys 'ENTER wait:10' --screen /dev/null >/dev/null 2>stderr
+rc=$?
+[ $rc -eq 0 ] && [ -c /dev/null ] || fail "--screen /dev/null: status $rc: $(cat stderr)"
+# A text file under 4 KB on a full disk fails at its last flush.
+(trap '' XFSZ; ulimit -f 0; exec "$bin" --clock 7 --keys ENTER --text t.txt) 2>&1 >/dev/null | cat >stderr
+rc=${PIPESTATUS[0]}
+[ $rc -eq 3 ] || fail "--text on a full disk: status $rc"
+grep -qF 'cannot write t.txt (File too large)' stderr || fail "--text on a full disk: $(cat stderr)"
+"$bin" --clock 7 --keys ENTER --text /dev/full >/dev/null 2>stderr
+[ $? -eq 3 ] || fail "--text /dev/full: not status 3"
+"$bin" --clock 7 --keys ENTER >/dev/full 2>stderr
+rc=$?
+[ $rc -eq 3 ] || fail "standard output on a full device: status $rc"
+grep -qF 'cannot write the standard output (No space left on device)' stderr || fail "full standard output: $(cat stderr)"
+
+# A FIFO at a file prompt is refused at once; a picture into a FIFO that no
+# one reads fails at once.
+mkfifo pipe.prm
+timeout 10 "$bin" --clock 7 --keys 'r type:pipe.prm' --text t.txt >/dev/null 2>stderr
+rc=$?
+[ $rc -eq 0 ] || fail "r at a FIFO: status $rc"
+grep -qF "Can't read pipe.prm: it is not a plain file.  Press ENTER to continue." t.txt || fail "r at a FIFO: $(cat t.txt)"
+timeout 10 "$bin" --clock 7 --keys 'ENTER' --screen pipe.prm >/dev/null 2>stderr
+rc=$?
+[ $rc -eq 3 ] || fail "--screen into a FIFO without a reader: status $rc"
+[ -p pipe.prm ] || fail "--screen into a FIFO: the FIFO is gone"
+
+# A signal at any moment of the start: the process either ended before it
+# made any file, or its files are whole.
+for delay in 0 0 0.001 0.002 0.003 0.005 0.008 0.01 0.02 0.05; do
+  rm -f early.csv early.txt
+  (trap - EXIT; exec "$bin" --clock 7 --keys 'ENTER wait:1000000000' --scores early.csv --text early.txt) >/dev/null 2>&1 &
+  sleep $delay
+  kill -TERM $!
+  wait $! 2>/dev/null
+  for f in early.csv early.txt; do
+    [ -e $f ] && [ ! -s $f ] && fail "a signal at the start left $f empty"
+  done
+done
+
+# Waiting for a script from a pipe, before anything is made: a signal ends
+# the process at once.
+mkfifo keys.fifo
+rm -f t.txt
+(trap - EXIT; exec sleep 30 >keys.fifo) &
+writer=$!
+(trap - EXIT; exec "$bin" --keys @keys.fifo --text t.txt) >/dev/null 2>&1 &
+pid=$!
+sleep 0.3
+kill -INT $pid
+for _ in $(seq 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then
+  fail "a signal while the script is read from a pipe did not end the process"
+  kill -KILL $pid
+fi
+wait $pid 2>/dev/null
+rc=$?
+[ $rc -eq 130 ] || fail "a signal while the script is read: status $rc"
+[ -e t.txt ] && fail "a signal while the script is read: t.txt made"
+kill $writer 2>/dev/null
+wait $writer 2>/dev/null
 
 # No graphics hardware: the program's own message and status 1.
 "$bin" --adapter none --keys ENTER >stdout 2>stderr
@@ -76,6 +187,17 @@ rc=$?
 grep -q '^quorl-headless: 110 cycles in' stderr || fail "--keys @file with --cycles 110: $(cat stderr)"
 [ "$(cd frames && echo *)" = "frame00001.png frame00002.png frame00003.png frame00004.png" ] ||
   fail "frames of 110 cycles every 25: $(cd frames && echo *)"
+# A shorter run into the same folder must not end in the longer run's
+# frames: refused, or with --replace-frames only the frames go.
+touch frames/notes.txt
+"$bin" --clock 7 --keys @keys.txt --frames frames --every 25 --cycles 60 >/dev/null 2>stderr
+[ $? -eq 2 ] || fail "frames over an earlier run were not refused"
+grep -qF 'holds 4 frames of an earlier run; give --replace-frames' stderr || fail "frames over frames: $(cat stderr)"
+"$bin" --clock 7 --keys @keys.txt --frames frames --every 25 --cycles 60 --replace-frames >/dev/null 2>stderr
+rc=$?
+[ $rc -eq 0 ] || fail "--replace-frames: status $rc: $(cat stderr)"
+[ "$(cd frames && echo *)" = "frame00001.png frame00002.png notes.txt" ] ||
+  fail "--replace-frames left: $(cd frames && echo *)"
 
 # With stderr on a terminal the progress line shows, unless --quiet. The
 # runs are long; a signal ends them after a while, as a user would.

@@ -227,9 +227,9 @@ if script -qec true /dev/null >/dev/null 2>&1; then
   [ "$(ls ttyout/runs | wc -l)" -eq 4 ] || fail "the terminal sweep ran $(ls ttyout/runs)"
 fi
 
-# An output that cannot be written is the run's failure.
+# An output that cannot be written refuses the run before it starts.
 "$headless" --quiet --keys ENTER --world /nonexistent-dir/w.wld >/dev/null 2>stderr
-[ $? -eq 0 ] && grep -q 'cannot write /nonexistent-dir/w.wld' stderr || fail "--world failure: $(cat stderr)"
+[ $? -eq 2 ] && grep -q 'cannot write /nonexistent-dir/w.wld' stderr || fail "--world failure: $(cat stderr)"
 
 # GNU parallel over list gives the same runs; the summary matches but for
 # the measured seconds.
