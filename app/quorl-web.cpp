@@ -15,10 +15,11 @@
 #include "platform/headless/script.h"
 #include "platform/web/webplatform.h"
 
+// clang-format off
 // A parameter of the page's address, or null; the caller frees it.
 EM_JS(char*, quorl_urlparam, (const char* name), {
     var v = new URLSearchParams(location.search).get(UTF8ToString(name));
-    if (v == = null) return 0;
+    if (v == null) return 0;
     var size = lengthBytesUTF8(v) + 1;
     var out = _malloc(size);
     stringToUTF8(v, out, size);
@@ -26,6 +27,7 @@ EM_JS(char*, quorl_urlparam, (const char* name), {
 });
 EM_JS(void, quorl_finished, (const char* exitscreen), { quorlPage.finished(UTF8ToString(exitscreen)); });
 EM_JS(void, quorl_refused, (const char* why), { quorlPage.refused(UTF8ToString(why)); });
+// clang-format on
 
 namespace {
 

@@ -27,9 +27,10 @@ target_link_options(quorl-web PRIVATE
   -lidbfs.js
   "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp@${QUORL_DATADIR}/quorl.hlp"
   "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf@${QUORL_DATADIR}/quorl.inf"
-  "SHELL:--pre-js ${QUORL_WEB_PAGE}/files.js")
+  "SHELL:--pre-js ${QUORL_WEB_PAGE}/files.js"
+  "SHELL:--js-library ${QUORL_WEB_PAGE}/fsync.js")
 set_property(TARGET quorl-web APPEND PROPERTY LINK_DEPENDS
-  ${QUORL_WEB_PAGE}/files.js ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf)
+  ${QUORL_WEB_PAGE}/files.js ${QUORL_WEB_PAGE}/fsync.js ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf)
 
 # The page beside the program.
 foreach(pagefile index.html style.css page.js)

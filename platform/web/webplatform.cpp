@@ -13,9 +13,15 @@
 #include "platform/fonts.h"
 #include "platform/web/webkeys.h"
 
+// clang-format off
 // The page's side (web/page.js) does what needs the document; these are the
 // only ways in.
-EM_JS(void, quorl_draw, (const uint32_t* rgba, int w, int h), { quorlPage.draw(HEAPU8, rgba, w, h); });
+// Only the part x, y, cw, ch of the w x h picture changed.
+EM_JS(void, quorl_draw, (const uint32_t* rgba, int w, int h, int x, int y, int cw, int ch), {
+    quorlPage.draw(HEAPU8, rgba, w, h, x, y, cw, ch);
+});
+// The text cursor at row, col (none when row < 0) in the colour 0xBBGGRR.
+EM_JS(void, quorl_cursor, (int row, int col, int bgr), { quorlPage.cursor(row, col, bgr); });
 EM_JS(void, quorl_settitle, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, quorl_tone, (int hz), { quorlPage.tone(hz); });
 EM_JS(void, quorl_pointer, (int lock), { quorlPage.pointer(!!lock); });
@@ -51,12 +57,13 @@ EM_ASYNC_JS(void, quorl_sleep, (double ms), {
         };
     });
 });
+// clang-format on
 
 namespace quorl {
 
 namespace {
 
-constexpr double BLINKMS = 500;
+constexpr double TEXTIDLEMS = 60000;  // a text screen sleeps until an event
 constexpr double PAUSEIDLEMS = 100;
 constexpr int TEXTW = Console::COLS * 8, TEXTH = Console::ROWS * 16;
 constexpr const char* PLAINTITLE = "QUORL";
@@ -225,11 +232,6 @@ void WebPlatform::waitevent(double ms) {
     sliceend_ = slicestart_ + budget_;
 }
 
-double WebPlatform::blinkleft() const {
-    const double since = now() - blinkstart_;
-    return BLINKMS - std::fmod(since, BLINKMS) + 1;
-}
-
 void WebPlatform::cycledone(World& w) {
     ++cycles_;
     const bool p = w.paused != 0;
@@ -275,7 +277,7 @@ bool WebPlatform::kbhit() {
     }
     if (!keys_.empty()) return true;
     if (textmode()) {
-        waitevent(blinkleft());
+        waitevent(TEXTIDLEMS);
     } else if (inpauseloop_) {
         // While the mouse rests nothing can change; a held button repeats its
         // press and motion waits to be read, so those keep polling.
@@ -300,16 +302,15 @@ int WebPlatform::getch() {
         if (!keys_.empty()) {
             const int k = keys_.front();
             keys_.pop_front();
-            blinkstart_ = now();  // the cursor shows while typing
+            if (textmode()) quorl_cursor(cursorrow_, cursorcol_, -1);  // it shows while typing
             return k;
         }
-        waitevent(textmode() ? blinkleft() : 16);
+        waitevent(textmode() ? TEXTIDLEMS : 16);
     }
 }
 
 void WebPlatform::textwait() {
     if (player_) player_->textwait();
-    blinkstart_ = now();
     dirty_ = true;
     present();
 }
@@ -319,25 +320,35 @@ void WebPlatform::textwait() {
 void WebPlatform::present() {
     lastpresent_ = now();
     if (textmode()) {
-        const bool cursoron = std::fmod(now() - blinkstart_, 2 * BLINKMS) < BLINKMS;
-        if (!dirty_ && showntext_ && shownchanges_ == console.changes && showncursor_ == cursoron) return;
-        for (int row = 0; row < Console::ROWS; ++row)
-            for (int col = 0; col < Console::COLS; ++col) {
-                const Console::Cell& cell = console.cells[row][col];
-                const uint32_t fg = textcolor(cell.color & 15);
-                const uint32_t bg = textcolor((cell.color >> 4) & 7);
-                const uint8_t* glyph = consoleglyph8x16(static_cast<unsigned char>(cell.ch));
-                const bool cursor = cursoron && row == console.row && col == console.col;
-                for (int y = 0; y < 16; ++y) {
-                    const uint8_t bits = cursor && y >= 14 ? 0xFF : glyph[y];
-                    uint32_t* out = rgba_.data() + (row * 16 + y) * TEXTW + col * 8;
-                    for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
+        if (dirty_ || !showntext_ || shownchanges_ != console.changes) {
+            for (int row = 0; row < Console::ROWS; ++row)
+                for (int col = 0; col < Console::COLS; ++col) {
+                    const Console::Cell& cell = console.cells[row][col];
+                    const uint32_t fg = textcolor(cell.color & 15);
+                    const uint32_t bg = textcolor((cell.color >> 4) & 7);
+                    const uint8_t* glyph = consoleglyph8x16(static_cast<unsigned char>(cell.ch));
+                    for (int y = 0; y < 16; ++y) {
+                        const uint8_t bits = glyph[y];
+                        uint32_t* out = rgba_.data() + (row * 16 + y) * TEXTW + col * 8;
+                        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
+                    }
                 }
-            }
-        quorl_draw(rgba_.data(), TEXTW, TEXTH);
-        showntext_ = true;
-        shownchanges_ = console.changes;
-        showncursor_ = cursoron;
+            quorl_draw(rgba_.data(), TEXTW, TEXTH, 0, 0, TEXTW, TEXTH);
+            showntext_ = true;
+            shownchanges_ = console.changes;
+        }
+        // The page blinks the cursor by itself, so a waiting text screen
+        // needs no wake-ups.
+        const bool on =
+            console.row >= 0 && console.row < Console::ROWS && console.col >= 0 && console.col < Console::COLS;
+        const int row = on ? console.row : -1, col = on ? console.col : -1;
+        const uint32_t colour = on ? textcolor(console.cells[row][col].color & 15) & 0xFFFFFF : 0;
+        if (row != cursorrow_ || col != cursorcol_ || colour != cursorcolour_) {
+            cursorrow_ = row;
+            cursorcol_ = col;
+            cursorcolour_ = colour;
+            quorl_cursor(row, col, static_cast<int>(colour));
+        }
     } else {
         const int w = surface.width, h = surface.height;
         const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -347,7 +358,8 @@ void WebPlatform::present() {
             std::memcmp(shownpixels_.data(), surface.pixels, n) == 0)
             return;
         for (size_t i = 0; i < n; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
-        quorl_draw(rgba_.data(), w, h);
+        quorl_draw(rgba_.data(), w, h, 0, 0, w, h);
+        if (cursorrow_ >= 0) quorl_cursor(cursorrow_ = cursorcol_ = -1, -1, 0);
         shownpixels_.assign(surface.pixels, surface.pixels + n);
         std::memcpy(shownlut_, lut, sizeof lut);
         shownw_ = w;

@@ -65,7 +65,6 @@ class WebPlatform : public Platform {
     void yieldframe();
     // Sleeps until an event or ms milliseconds pass, the picture shown first.
     void waitevent(double ms);
-    double blinkleft() const;
     void present();
     void updatetitle();
     void settitle(const std::string& title);
@@ -97,9 +96,9 @@ class WebPlatform : public Platform {
     int shownw_ = 0, shownh_ = 0;
     bool showntext_ = false;
     uint32_t shownchanges_ = 0;
-    bool showncursor_ = false;
     bool dirty_ = true;
-    double blinkstart_ = 0;
+    int cursorrow_ = -1, cursorcol_ = -1;  // as the page shows it
+    uint32_t cursorcolour_ = 0;
 
     // Title.
     std::string title_;

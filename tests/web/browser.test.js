@@ -96,25 +96,49 @@ function browsercpu(rootpid) {
       cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / tick);
     } catch (e) {}
   }
-  let total = 0;
+  const each = new Map();
   for (const [pid, t] of cpu) {
     for (let p = pid; p > 1; p = parent.get(p) || 0) {
       if (p === rootpid) {
-        total += t;
+        let kind = 'browser';
+        try {
+          const m = /--type=(\S+)/.exec(fs.readFileSync('/proc/' + pid + '/cmdline', 'latin1').replace(/\0/g, ' '));
+          if (m) kind = m[1];
+        } catch (e) {}
+        each.set(pid + ' ' + kind, t);
         break;
       }
     }
   }
-  return total;
+  return each;
+}
+// What the page costs: its renderer and the GPU process that shows its
+// frames. The browser process's own housekeeping (storage, the test's
+// DevTools connection) is shown apart.
+function cpudelta(before, after) {
+  let total = 0, browserside = 0;
+  const parts = [];
+  for (const [k, t] of after) {
+    const d = t - (before.get(k) || 0);
+    if (/ (renderer|gpu-process)$/.test(k)) total += d;
+    else browserside += d;
+    if (d > 0) parts.push(k + ' ' + d.toFixed(2) + ' s');
+  }
+  return { total, browserside, parts };
 }
 
 async function idle(what) {
-  await sleep(500);  // what the last key started has settled
+  // What the last key started has settled, and so has the optimizing
+  // compile that the browser runs in the background after a page loads.
+  await sleep(2500);
   const pid = browser.process().pid;
   const before = browsercpu(pid), t0 = Date.now();
   await sleep(5000);
-  const share = (browsercpu(pid) - before) / ((Date.now() - t0) / 1000);
-  console.log(`  idle on ${what}: ${(share * 100).toFixed(2)}% of a core`);
+  const d = cpudelta(before, browsercpu(pid));
+  const seconds = (Date.now() - t0) / 1000;
+  const share = d.total / seconds;
+  console.log(`  idle on ${what}: the page ${(share * 100).toFixed(2)}% of a core, the browser process ` +
+              `${(d.browserside / seconds * 100).toFixed(2)}% (${d.parts.join(', ')})`);
   if (share >= 0.02) throw new Error(`idle on ${what} used ${(share * 100).toFixed(1)}% of a core`);
 }
 
@@ -201,12 +225,11 @@ function test(name, body) {
   cases.push({ name, body });
 }
 
-test('title page: no console error, the text equals quorl-headless --text; idle', async () => {
+test('title page: no console error, the text equals quorl-headless --text', async () => {
   const want = headless('title', '').screens[0];
   const page = await openpage(base + '/?clock=1234');
   await screen(page, want, 'the title page');
   if ((await title(page)) !== 'QUORL') throw new Error('title ' + (await title(page)));
-  await idle('the title page');
   await page.close();
 });
 
@@ -353,7 +376,7 @@ test('a save the browser refuses: "File creation error.", the old file kept', as
   await page.close();
 });
 
-test('q shows the exit screen in the page; its button starts again', async () => {
+test('q shows the exit screen in the page; its button starts again; idle on the title page', async () => {
   const page = await openpage(base + '/?clock=1234');
   await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
   await page.keyboard.press('Enter');
@@ -364,6 +387,7 @@ test('q shows the exit screen in the page; its button starts again', async () =>
   await Promise.all([page.waitForNavigation(), page.click('#again')]);
   const want = headless('title', '').screens[0];
   await screen(page, want, 'the title page after starting again');
+  await idle('the title page');
   await page.close();
 });
 
@@ -378,6 +402,8 @@ test('q shows the exit screen in the page; its button starts again', async () =>
       args: (process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []).concat(['--mute-audio']),
       userDataDir: path.join(scratch, 'profile'),
     });
+    // Each page is a tab of its own; the first, empty one would only add a renderer.
+    for (const p of await browser.pages()) await p.close();
     for (const c of cases) {
       const t0 = Date.now();
       try {

@@ -5,7 +5,7 @@
 // the canvas shows graphics.
 function quorlScreenText() {
   const canvas = document.getElementById('screen');
-  if (!canvas || canvas.hidden || canvas.width !== 640 || canvas.height !== 400 || !window.Module ||
+  if (!canvas || document.getElementById('picture').hidden || canvas.width !== 640 || canvas.height !== 400 || !window.Module ||
       !Module._quorl_consoleglyph) return null;
   const px = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
   const glyphs = [];

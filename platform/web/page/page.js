@@ -3,10 +3,12 @@
 'use strict';
 (function () {
   var canvas = document.getElementById('screen');
+  var picture = document.getElementById('picture');
+  var cursorbar = document.getElementById('cursor');
   var stage = document.getElementById('stage');
   var statusline = document.getElementById('status');
   var fileslist = document.getElementById('files');
-  var context = canvas.getContext('2d', { alpha: false });
+  var context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
   var DIR = '/quorl';
   var MAXUPLOAD = 1 << 20;  // far more than any parameter or world file
 
@@ -101,13 +103,41 @@
     canvas.focus();
   }
 
-  function draw(heap, address, w, h) {
+  // The w x h picture at address; only the part x, y, cw, ch is new.
+  function draw(heap, address, w, h, x, y, cw, ch) {
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      x = y = 0;
+      cw = w;
+      ch = h;
     }
-    context.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, address, w * h * 4), w, h), 0, 0);
+    var picture = new ImageData(new Uint8ClampedArray(heap.buffer, address, w * h * 4), w, h);
+    context.putImageData(picture, 0, 0, x, y, cw, ch);
   }
+
+  // The cursor at a console cell, in the colour 0xBBGGRR; a colour of -1
+  // starts its blink again (it shows while typing); a row below 0 hides it.
+  // The page blinks it by itself: a waiting program sleeps on.
+  function cursor(row, col, bgr) {
+    if (row < 0) {
+      cursorbar.hidden = true;
+      clearInterval(blinking);
+      return;
+    }
+    if (bgr >= 0) {
+      cursorbar.style.left = col * 100 / 80 + '%';
+      cursorbar.style.top = (row * 16 + 14) * 100 / 400 + '%';
+      cursorbar.style.background = 'rgb(' + (bgr & 255) + ',' + ((bgr >> 8) & 255) + ',' + ((bgr >> 16) & 255) + ')';
+    }
+    cursorbar.hidden = false;
+    cursorbar.classList.remove('off');
+    clearInterval(blinking);
+    blinking = setInterval(function () {
+      cursorbar.classList.toggle('off');
+    }, 500);
+  }
+  var blinking = null;
 
   function savedfiles() {
     var names = [];
@@ -206,7 +236,7 @@
 
   function finished(text) {
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
-    canvas.hidden = true;
+    picture.hidden = true;
     document.getElementById('exittext').textContent = text;
     document.getElementById('exit').hidden = false;
     document.getElementById('again').focus();
@@ -215,6 +245,7 @@
 
   window.quorlPage = {
     draw: draw,
+    cursor: cursor,
     tone: tone,
     pointer: pointer,
     toggleFullscreen: toggleFullscreen,
