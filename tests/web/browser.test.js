@@ -255,8 +255,7 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
   }
   if (args.shot) {
     await sleep(1500);
-    const box = await page.$('#screen');
-    await box.screenshot({ path: args.shot });
+    await page.screenshot({ path: args.shot });
   }
   // Pause: the pointer is asked for; ENTER and both buttons each go on.
   for (const resume of ['ENTER', 'both buttons']) {
