@@ -183,7 +183,11 @@ async function screen(page, want, what) {
       return got === want ? got : null;
     }, 15000);
   } catch (e) {
-    throw new Error(`${what}: the canvas shows\n${got}\ninstead of\n${want}`);
+    const state = await page.evaluate(() => JSON.stringify({
+      url: location.href, loading: !document.getElementById('loading').hidden,
+      ran: !!(window.Module && Module.calledRun), status: document.getElementById('status').textContent,
+      canvas: document.getElementById('screen').width + 'x' + document.getElementById('screen').height }));
+    throw new Error(`${what}: the canvas shows\n${got}\ninstead of\n${want}\n(${state})`);
   }
 }
 async function running(page) {
@@ -233,7 +237,7 @@ test('title page: no console error, the text equals quorl-headless --text', asyn
   await page.close();
 });
 
-test('ENTER starts the colonies: their colours on the canvas, cycles/s in the title; SPACE pauses', async () => {
+test('ENTER starts the colonies: their colours on the canvas, cycles/s in the title; full screen; SPACE pauses', async () => {
   const h = headless('run', 'ENTER wait:20', ['--screen', 'screen.png']);
   const palette = pngpalette(path.join(h.dir, 'screen.png'));
   const page = await openpage(base + '/?clock=1234');
@@ -257,6 +261,19 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
     await sleep(1500);
     await page.screenshot({ path: args.shot });
   }
+  // Full screen by F11 and by the button, both ways; the program runs on.
+  const full = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  await page.keyboard.press('F11');
+  await until('full screen by F11', async () => (await full()) === 'stage');
+  await page.keyboard.press('F11');
+  await until('out of full screen by F11', async () => !(await full()));
+  await page.click('#full');
+  await until('full screen by the button', async () => (await full()) === 'stage');
+  await page.evaluate(() => document.exitFullscreen());
+  await until('out of full screen', async () => !(await full()));
+  await page.focus('#screen');
+  await running(page);
+
   // Pause: the pointer is asked for; ENTER and both buttons each go on.
   for (const resume of ['ENTER', 'both buttons']) {
     const before = await page.evaluate(() => window.quorlLockRequests);
@@ -404,6 +421,7 @@ test('q shows the exit screen in the page; its button starts again; idle on the 
     // Each page is a tab of its own; the first, empty one would only add a renderer.
     for (const p of await browser.pages()) await p.close();
     for (const c of cases) {
+      if (args.only && !c.name.includes(args.only)) continue;
       const t0 = Date.now();
       try {
         await c.body();
