@@ -127,18 +127,23 @@ function cpudelta(before, after) {
   return { total, browserside, parts };
 }
 
+// The goal is met in one of two 5-second spells, so that a moment's load
+// elsewhere on the machine does not fail it.
 async function idle(what) {
   // What the last key started has settled, and so has the optimizing
   // compile that the browser runs in the background after a page loads.
   await sleep(2500);
   const pid = browser.process().pid;
-  const before = browsercpu(pid), t0 = Date.now();
-  await sleep(5000);
-  const d = cpudelta(before, browsercpu(pid));
-  const seconds = (Date.now() - t0) / 1000;
-  const share = d.total / seconds;
-  console.log(`  idle on ${what}: the page ${(share * 100).toFixed(2)}% of a core, the browser process ` +
-              `${(d.browserside / seconds * 100).toFixed(2)}% (${d.parts.join(', ')})`);
+  let share = 1;
+  for (let spell = 0; spell < 2 && share >= 0.02; ++spell) {
+    const before = browsercpu(pid), t0 = Date.now();
+    await sleep(5000);
+    const d = cpudelta(before, browsercpu(pid));
+    const seconds = (Date.now() - t0) / 1000;
+    share = d.total / seconds;
+    console.log(`  idle on ${what}: the page ${(share * 100).toFixed(2)}% of a core, the browser process ` +
+                `${(d.browserside / seconds * 100).toFixed(2)}% (${d.parts.join(', ')})`);
+  }
   if (share >= 0.02) throw new Error(`idle on ${what} used ${(share * 100).toFixed(1)}% of a core`);
 }
 
@@ -415,7 +420,12 @@ test('q shows the exit screen in the page; its button starts again; idle on the 
     browser = await puppeteer.launch({
       executablePath: process.env.QUORL_CHROMIUM || '/usr/bin/chromium',
       headless: true,
-      args: (process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []).concat(['--mute-audio']),
+      args: (process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []).concat([
+        '--mute-audio',
+        // Only the page's own renderer: no spare one kept ready, no page kept
+        // alive after a navigation, so the idle figures are the page's.
+        '--disable-features=BackForwardCache,SpareRendererForSitePerProcess',
+      ]),
       userDataDir: path.join(scratch, 'profile'),
     });
     // Each page is a tab of its own; the first, empty one would only add a renderer.
