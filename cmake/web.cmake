@@ -44,10 +44,12 @@ endforeach()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_BINARY_DIR}/help.txt COPYONLY)
 
 # The browser tests: a real Chromium driven by puppeteer-core.
-if(QUORL_TESTS)
+set(QUORL_HEADLESS_BIN "" CACHE FILEPATH "quorl-headless of a native build, for comparing with")
+if(QUORL_TESTS AND NOT EXISTS "${QUORL_HEADLESS_BIN}")
+  message(STATUS "No browser tests: QUORL_HEADLESS_BIN names no quorl-headless to compare with")
+elseif(QUORL_TESTS)
   enable_testing()
   find_program(QUORL_NODE node REQUIRED)
-  set(QUORL_HEADLESS_BIN "" CACHE FILEPATH "quorl-headless of a native build, for comparing with")
   add_test(NAME web.browser
     COMMAND ${QUORL_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/browser.test.js
       --site ${CMAKE_BINARY_DIR} --headless ${QUORL_HEADLESS_BIN} --shot ${CMAKE_BINARY_DIR}/screenshot.png)

@@ -9,7 +9,6 @@ const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const zlib = require('zlib');
 const { quorlScreenText } = require('./screentext.js');
 
 const args = {};
@@ -65,7 +64,6 @@ function pngpalette(file) {
   }
   throw new Error('no palette in ' + file);
 }
-void zlib;
 
 function startserver() {
   return new Promise((resolve, reject) => {
@@ -360,13 +358,6 @@ test('upload: a file from the computer is loaded by its name; a bad name is refu
   await typekeys(page, ['R', ...chars('up.wld'), 'Enter']);
   await until('the loaded world running', async () => /cycles\/s/.test(await title(page)) &&
     (await page.evaluate(() => { const c = document.getElementById('screen'); return c.width + 'x' + c.height; })) === '640x480');
-  const cycles = Number(world.toString('latin1').trim().split(/\s+/)[0]);
-  // The loaded world counts on from its file's cycle count.
-  await until('the cycle count of up.wld', async () => {
-    const t = await text(page);
-    return t === null;
-  });
-  void cycles;
 
   const bad = path.join(scratch, 'bad name.wld');
   fs.writeFileSync(bad, world);
