@@ -3,10 +3,13 @@
 # web server. The JavaScript optimizer needs the npm package acorn; the
 # browser tests need puppeteer-core: both come from tests/web/package.json
 # into node/ of the build tree (scripts/web does it).
-# Link-time optimisation lets the cycle's calls across files inline.
-target_compile_options(quorlcore PRIVATE -flto)
-add_compile_options(-flto)
-add_link_options(-flto)
+# Link-time optimisation lets the cycle's calls across files inline; the
+# 16-bit arithmetic wants the sign-extension instructions every current
+# browser has.
+set(QUORL_WEB_FLAGS -flto -msign-ext -mbulk-memory -mnontrapping-fptoint -msimd128)
+target_compile_options(quorlcore PRIVATE ${QUORL_WEB_FLAGS})
+add_compile_options(${QUORL_WEB_FLAGS})
+add_link_options(${QUORL_WEB_FLAGS})
 set(QUORL_WEB_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webplatform.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webkeys.cpp
