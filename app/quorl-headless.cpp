@@ -1,3 +1,3 @@
-#include "platform/headless/runner.h"
+#include "program/headless/runner.h"
 
 int main(int argc, char** argv) { return quorl::headlessmain(argc, argv); }

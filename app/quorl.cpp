@@ -1,7 +1,7 @@
 // The desktop program: QUORL in a window.
-#include "core/program.h"
 #include "core/world.h"
 #include "platform/sdl/sdlplatform.h"
+#include "program/program.h"
 
 int main() {
     quorl::SdlPlatform platform;

@@ -3,6 +3,7 @@
 
 #include "evolution/breed.h"
 #include "evolution/colonies.h"
+#include "evolution/headings.h"
 #include "tests/harness.h"
 
 namespace quorl {

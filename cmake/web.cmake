@@ -14,8 +14,7 @@ set(QUORL_WEB_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webplatform.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webkeys.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/scriptplayer.cpp
-  # The script parser is the headless runner's, so both read the same scripts.
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/headless/script.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webpage.cpp)
 add_library(quorlweb STATIC ${QUORL_WEB_SOURCES})
 target_link_libraries(quorlweb PUBLIC quorlcore)
 # The generated font tables are flat lists, which clang would have in braces.

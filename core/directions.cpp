@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "evolution/create.h"
-
 namespace quorl {
 
 namespace {
@@ -88,26 +86,6 @@ constexpr Table tables[10] = {maketable(0), maketable(1), maketable(2), maketabl
                               maketable(5), maketable(6), maketable(7), maketable(8), maketable(9)};
 constexpr int16_t counts[10] = {0, 4, 6, 8, 12, 16, 16, 32, 64, 128};
 
-// dirset 0 gives each colony a set of its own.
-constexpr int mixedsets[MAXCOLONIES] = {2, 3, 4, 5, 7, 8};
-
-void install(Colony& c, int number) {
-    DirectionSet set = directionset(number);
-    c.directions = set.count;
-    for (int i = 0; i < HEADINGSLOTS; ++i) {
-        c.dx[i] = i < set.count ? set.dx[i] : int16_t{0};
-        c.dy[i] = i < set.count ? set.dy[i] : int16_t{0};
-    }
-}
-
-void copytables(const Colony& c, Ant& a) {
-    a.directions = c.directions;
-    for (int i = 0; i < HEADINGSLOTS; ++i) {
-        a.dx[i] = c.dx[i];
-        a.dy[i] = c.dy[i];
-    }
-}
-
 int16_t foldcolor(int16_t color) { return static_cast<int16_t>(color % 3 + 1); }
 
 }  // namespace
@@ -117,25 +95,20 @@ DirectionSet directionset(int number) {
     return {counts[number], tables[number].dx.data(), tables[number].dy.data()};
 }
 
-void setdirections(World& w, int16_t mode) {
-    int16_t dirset = w.params.dirset;
-    if (dirset >= 0 && dirset <= 9)
-        for (int i = 0; i < MAXCOLONIES; ++i) install(colony(w, i), dirset == 0 ? mixedsets[i] : dirset);
-    if (mode == 0) {
-        for (int i = 0; i < MAXCOLONIES; ++i) createants(w, colony(w, i));
-        return;
+void installdirections(Colony& c, int number) {
+    DirectionSet set = directionset(number);
+    c.directions = set.count;
+    for (int i = 0; i < HEADINGSLOTS; ++i) {
+        c.dx[i] = i < set.count ? set.dx[i] : int16_t{0};
+        c.dy[i] = i < set.count ? set.dy[i] : int16_t{0};
     }
-    for (int i = 0; i < MAXCOLONIES; ++i) {
-        Colony& c = colony(w, i);
-        for (Ant* a : c.ants) copytables(c, *a);
-    }
-    if (mode != 1) return;
-    for (int i = 0; i < MAXCOLONIES; ++i) {
-        Colony& c = colony(w, i);
-        if (c.directions <= 0) continue;  // never installed: nothing to rescale to
-        int scale = 768 / c.directions;
-        for (Ant* a : c.ants)
-            a->direction = static_cast<uint8_t>(static_cast<uint8_t>(a->direction * scale) % c.directions);
+}
+
+void copydirections(const Colony& c, Ant& a) {
+    a.directions = c.directions;
+    for (int i = 0; i < HEADINGSLOTS; ++i) {
+        a.dx[i] = c.dx[i];
+        a.dy[i] = c.dy[i];
     }
 }
 

@@ -1,4 +1,4 @@
-// The nine direction sets, their installation in the colonies, the EAT CYCLE
+// The nine direction sets, how a colony and its ants take one, the EAT CYCLE
 // relations between colonies and the colour folding of the 4-colour mode.
 #pragma once
 
@@ -14,9 +14,11 @@ struct DirectionSet {
 // Set 1..9; any other number gives a set of count 0.
 DirectionSet directionset(int number);
 
-// mode 0: install and re-create all ants; 1: install, copy to all ants and
-// rescale headings; any other: install and copy only.
-void setdirections(World& w, int16_t mode);
+// Gives the colony set number (none when out of 1..9) and clears the rest
+// of its table.
+void installdirections(Colony& c, int number);
+// Copies the colony's headings to one of its ants.
+void copydirections(const Colony& c, Ant& a);
 void setrelations(World& w);
 void foldcolors(World& w);
 void unfoldcolors(World& w);

@@ -11,7 +11,5 @@ namespace quorl {
 
 // a != 0 seeds and returns a; a == 0 draws the next value.
 uint16_t rand16(World& w, uint16_t a = 0);
-// Seeds from the time of day and stores the seed.
-void timeseed(World& w);
 
 }  // namespace quorl

@@ -1,11 +1,11 @@
 #include "display/screen.h"
 
-#include "core/program.h"
+#include "core/exit.h"
 #include "display/scenery.h"
 #include "display/trails.h"
 #include "platform/graphics.h"
+#include "platform/mousedriver.h"
 #include "platform/platform.h"
-#include "ui/mouse.h"
 
 namespace quorl {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/program.h"
 #include "display/screen.h"
+#include "program/program.h"
 #include "tests/harness.h"
 #include "tests/invariants.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "core/program.h"
 #include "fuzz/fuzzworld.h"
+#include "program/program.h"
 
 namespace {
 

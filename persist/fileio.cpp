@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/program.h"
 #include "display/screen.h"
 #include "platform/platform.h"
+#include "platform/waitkey.h"
 
 namespace quorl {
 

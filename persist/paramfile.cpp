@@ -5,6 +5,7 @@
 
 #include "core/directions.h"
 #include "core/random.h"
+#include "evolution/headings.h"
 #include "platform/platform.h"
 
 namespace quorl {

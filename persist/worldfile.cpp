@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "display/screen.h"
 #include "evolution/colonies.h"
+#include "evolution/headings.h"
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
 #include "platform/platform.h"

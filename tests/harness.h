@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/directions.h"
-#include "core/program.h"
 #include "core/random.h"
-#include "display/screen.h"
 #include "core/world.h"
+#include "display/screen.h"
+#include "evolution/headings.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "program/program.h"
 
 namespace quorl::test {
 

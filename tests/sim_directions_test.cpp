@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "evolution/headings.h"
 #include "sim_fixture.h"
 
 namespace quorl::test {

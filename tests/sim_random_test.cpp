@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/seed.h"
 #include "sim_fixture.h"
 
 namespace quorl::test {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display/trails.h"
+#include "evolution/headings.h"
 #include "platform/graphics.h"
 #include "sim_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/program.h"
 #include "platform/headless/headless.h"
+#include "program/program.h"
 #include "tests/invariants.h"
 
 namespace quorl::test {

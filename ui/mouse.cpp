@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/mousedriver.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -37,22 +38,6 @@ void chirp(World& w, int firsthz, int secondhz) {
 void flip(Surface& s, int x, int y, uint8_t mask) { s.putpixel(x, y, static_cast<uint8_t>(s.getpixel(x, y) ^ mask)); }
 
 }  // namespace
-
-void mousecall(World& w, uint16_t ax) {
-    w.mouseregs = MouseRegs{ax, 0, 0, 0};
-    w.platform.mousecall(w.mouseregs);
-}
-
-void mousereset(World& w) {
-    mousecall(w, 0);
-    if (w.warnnomouse && w.mouseregs.ax == 0) {
-        w.platform.print("No mouse is currently active, use arrow keys instead.");
-        w.warnnomouse = 0;
-    }
-    w.cursorx = static_cast<int16_t>(w.maxx / 2);
-    w.cursory = static_cast<int16_t>(w.maxy / 2);
-    w.motionx = w.motiony = 0;
-}
 
 bool mousemotion(World& w) {
     mousecall(w, 11);

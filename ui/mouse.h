@@ -5,8 +5,6 @@
 
 namespace quorl {
 
-void mousecall(World& w, uint16_t ax);
-void mousereset(World& w);
 int mousebutton(World& w);
 bool mousemotion(World& w);
 void togglecursor(World& w);

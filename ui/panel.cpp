@@ -1,8 +1,8 @@
 #include "ui/panel.h"
 
-#include "core/program.h"
 #include "persist/fileio.h"
 #include "platform/platform.h"
+#include "platform/waitkey.h"
 #include "ui/keys.h"
 
 namespace quorl {

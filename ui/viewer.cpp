@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/program.h"
 #include "persist/fileio.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/waitkey.h"
 
 namespace quorl {
 

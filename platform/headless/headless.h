@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "platform/script.h"
 #include "platform/platform.h"
 
 namespace quorl {

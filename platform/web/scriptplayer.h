@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/headless/script.h"
 #include "platform/platform.h"
+#include "platform/script.h"
 
 namespace quorl {
 

@@ -63,6 +63,9 @@ namespace quorl {
 
 namespace {
 
+// The one platform of the page, for the page's tests to ask.
+WebPlatform* current = nullptr;
+
 constexpr double TEXTIDLEMS = 60000;  // a text screen sleeps until an event
 constexpr double PAUSEIDLEMS = 100;
 constexpr int TEXTW = Console::COLS * 8, TEXTH = Console::ROWS * 16;
@@ -157,11 +160,13 @@ WebPlatform::WebPlatform(std::unique_ptr<TestMode> test) {
     emscripten_set_mouseup_callback(doc, this, EM_FALSE, onmousebutton);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onblur);
     title_ = PLAINTITLE;
+    current = this;
     slicestart_ = lastresume_ = now();
     sliceend_ = slicestart_ + budget_;
 }
 
 WebPlatform::~WebPlatform() {
+    current = nullptr;
     emscripten_html5_remove_all_event_listeners();
     quorl_tone(0);
 }
@@ -473,3 +478,14 @@ int64_t WebPlatform::timeofday() {
 }
 
 }  // namespace quorl
+
+extern "C" {
+// For the page's tests: the console font, to read text back from the canvas,
+// and the cycles run so far.
+EMSCRIPTEN_KEEPALIVE const uint8_t* quorl_consoleglyph(int c) {
+    return quorl::consoleglyph8x16(static_cast<unsigned char>(c));
+}
+EMSCRIPTEN_KEEPALIVE double quorl_cycles() {
+    return quorl::current ? static_cast<double>(quorl::current->cycles()) : 0;
+}
+}

@@ -1,6 +1,7 @@
 // The program: start-up, the cycle loop and the exit.
 #pragma once
 
+#include "core/exit.h"
 #include "core/world.h"
 
 namespace quorl {
@@ -14,14 +15,5 @@ void makecolonies(World& w);
 void runcycle(World& w);
 // The pacing phase; runs pause mode while paused.
 void throttle(World& w);
-// Waits on a text screen until a key is there, leaving it unread.
-void awaitkey(World& w);
-// Waits for a key in text mode and reads it; an extended key reads as
-// 256 + its scan code.
-int waitkey(World& w);
-// Ends the program at once with this status (a fatal failure).
-struct ProgramExit {
-    int status;
-};
 
 }  // namespace quorl

@@ -1,4 +1,4 @@
-#include "platform/headless/runner.h"
+#include "program/headless/runner.h"
 
 #include <unistd.h>
 
@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/program.h"
 #include "platform/headless/headless.h"
+#include "program/program.h"
 
 namespace quorl {
 

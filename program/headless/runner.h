@@ -23,12 +23,12 @@ int parseargs(int argc, char** argv, RunConfig& config);
 
 // What a run left behind.
 struct RunResult {
-    bool ran = false;       // false: refused before anything ran (status 2, the reason in errors)
-    int status = 0;         // the program's own exit status, or 2 for bad input
+    bool ran = false;  // false: refused before anything ran (status 2, the reason in errors)
+    int status = 0;    // the program's own exit status, or 2 for bad input
     uint64_t cycles = 0;
     double seconds = 0;
-    bool stopped = false;   // ended early by stoprequest
-    std::string errors;     // output failures, one a line; empty when all went well
+    bool stopped = false;  // ended early by stoprequest
+    std::string errors;    // output failures, one a line; empty when all went well
 };
 
 // Runs the program once on its own in-memory platform. Nothing is printed:

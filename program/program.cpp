@@ -1,4 +1,4 @@
-#include "core/program.h"
+#include "program/program.h"
 
 #include <cstdio>
 #include <new>
@@ -13,7 +13,10 @@
 #include "evolution/breed.h"
 #include "evolution/colonies.h"
 #include "evolution/create.h"
+#include "evolution/headings.h"
 #include "platform/platform.h"
+#include "platform/seed.h"
+#include "platform/waitkey.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 
@@ -149,20 +152,6 @@ void runcycle(World& w) {
     if (mousemotion(w)) w.paused = 1;
     w.platform.cycledone(w);
     handlekey(w);
-}
-
-void awaitkey(World& w) {
-    w.platform.textwait();
-    while (!w.platform.kbhit()) {
-    }
-}
-
-int waitkey(World& w) {
-    awaitkey(w);
-    int k = w.platform.getch();
-    // Both halves of an extended key belong to this one wait.
-    if (k == 0) k = 256 + w.platform.getch();
-    return k;
 }
 
 int quorlmain(World& w) {

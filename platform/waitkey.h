@@ -1,0 +1,14 @@
+// Waiting for a key on a text screen.
+#pragma once
+
+#include "core/world.h"
+
+namespace quorl {
+
+// Waits on a text screen until a key is there, leaving it unread.
+void awaitkey(World& w);
+// Waits for a key in text mode and reads it; an extended key reads as
+// 256 + its scan code.
+int waitkey(World& w);
+
+}  // namespace quorl
