@@ -262,6 +262,9 @@
     canvas: canvas,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
+    onAbort: function (what) {
+      say('QUORL stopped: ' + what);
+    },
     onRuntimeInitialized: function () {
       document.getElementById('loading').hidden = true;
       canvas.focus();
