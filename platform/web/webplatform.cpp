@@ -27,6 +27,7 @@ EM_JS(void, quorl_tone, (int hz), { quorlPage.tone(hz); });
 EM_JS(void, quorl_pointer, (int lock), { quorlPage.pointer(!!lock); });
 EM_JS(void, quorl_fullscreen, (), { quorlPage.toggleFullscreen(); });
 EM_JS(double, quorl_canvaswidth, (), { return quorlPage.canvasWidth(); });
+EM_JS(int, quorl_pointerlocked, (), { return document.pointerLockElement ? 1 : 0; });
 EM_JS(void, quorl_wake, (), {
     if (Module.quorlWake) Module.quorlWake();
 });
@@ -109,6 +110,9 @@ EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
         case WebKey::Ignored:
             return EM_TRUE;
         case WebKey::Code:
+            // ESC while the pointer is held only lets go of it, as browsers
+            // promise; it does not also quit.
+            if (k.value == 27 && quorl_pointerlocked()) return EM_FALSE;
             p.key(k.value);
             return EM_TRUE;
         case WebKey::Extended:

@@ -284,6 +284,13 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
     await until('the paused title', async () => (await title(page)) === PAUSETITLE);
     await until('a pointer lock request', async () => (await page.evaluate(() => window.quorlLockRequests)) > before);
     if (resume === 'ENTER') {
+      // ESC while the pointer is held lets go of it and does nothing else.
+      await page.evaluate(() => Object.defineProperty(document, 'pointerLockElement',
+        { configurable: true, get: () => document.getElementById('screen') }));
+      await page.keyboard.press('Escape');
+      await sleep(300);
+      if ((await title(page)) !== PAUSETITLE) throw new Error('ESC with the pointer held left pause mode');
+      await page.evaluate(() => delete document.pointerLockElement);
       await page.keyboard.press('Enter');
     } else {
       const b = await (await page.$('#screen')).boundingBox();
