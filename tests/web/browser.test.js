@@ -349,6 +349,20 @@ test('the same clock and keys give the same world file; saved, reloaded, loaded;
   await page.close();
 });
 
+test('two tabs of the page saving in turn: each keeps the other\'s file', async () => {
+  // The second tab has read the storage before the first saves, so it does
+  // not have the first one's file in memory when it saves its own.
+  const two = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:1000000 W type:two.wld'));
+  await until('the second tab running', () => two.evaluate(() => window.Module && Module.calledRun));
+  const one = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:50 W type:one.wld'));
+  await untilfile(one, 'one.wld');
+  await untilfile(two, 'two.wld');
+  await sleep(300);
+  const three = await openpage(base + '/?clock=1234');
+  await untilfile(three, 'one.wld');
+  await untilfile(three, 'two.wld');
+});
+
 test('upload: a file from the computer is loaded by its name; a bad name is refused', async () => {
   const page = await openpage(base + '/?clock=1234');
   await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));

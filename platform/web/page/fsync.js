@@ -1,18 +1,15 @@
 // fsync on a file in the browser's storage waits until the storage has taken
-// it, and fails (EIO) when the browser refuses; the runtime's own version
-// hands back the failure in a form that reads as success.
+// that file, and fails (EIO) when the browser refuses it; elsewhere it has
+// nothing to do. (The runtime's own version stores the whole folder and
+// hands back a failure in a form that reads as success.)
 mergeInto(LibraryManager.library, {
   fd_sync__deps: ['$FS'],
   fd_sync: function (fd) {
     var stream = FS.getStream(fd);
     if (!stream) return {{{ cDefine('EBADF') }}};
+    if (!stream.node.mount.type.syncfs || !Module.quorlStoreFile) return 0;
     return Asyncify.handleSleep(function (wakeUp) {
-      var mount = stream.node.mount;
-      if (!mount.type.syncfs) {
-        wakeUp(0);
-        return;
-      }
-      mount.type.syncfs(mount, false, function (err) {
+      Module.quorlStoreFile(stream.path, function (err) {
         wakeUp(err ? {{{ cDefine('EIO') }}} : 0);
       });
     });
