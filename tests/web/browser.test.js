@@ -356,6 +356,7 @@ test('two tabs of the page saving in turn: each keeps the other\'s file', async 
   await until('the second tab running', () => two.evaluate(() => window.Module && Module.calledRun));
   const one = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:50 W type:one.wld'));
   await untilfile(one, 'one.wld');
+  await two.bringToFront();  // a tab out of sight runs only a few slices a second
   await untilfile(two, 'two.wld');
   await sleep(300);
   const three = await openpage(base + '/?clock=1234');
