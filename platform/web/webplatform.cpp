@@ -285,7 +285,8 @@ bool WebPlatform::kbhit() {
         if (scripted()) return false;
     }
     if (!keys_.empty()) return true;
-    if (textmode()) {
+    if (textmode() || textwaiting_) {
+        // A text screen (also one over graphics) waits for its key.
         waitevent(TEXTIDLEMS);
     } else if (inpauseloop_) {
         // While the mouse rests nothing can change; a held button repeats its
@@ -305,12 +306,16 @@ bool WebPlatform::kbhit() {
 int WebPlatform::getch() {
     if (scripted()) {
         const int k = player_->getch(textmode(), cycles_, virtualms_);
-        if (k >= 0) return k;
+        if (k >= 0) {
+            textwaiting_ = false;
+            return k;
+        }
     }
     for (;;) {
         if (!keys_.empty()) {
             const int k = keys_.front();
             keys_.pop_front();
+            textwaiting_ = false;
             if (textmode()) quorl_cursor(cursorrow_, cursorcol_, -1);  // it shows while typing
             return k;
         }
@@ -320,6 +325,7 @@ int WebPlatform::getch() {
 
 void WebPlatform::textwait() {
     if (player_) player_->textwait();
+    textwaiting_ = true;
     dirty_ = true;
     present();
 }

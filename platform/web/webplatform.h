@@ -77,6 +77,7 @@ class WebPlatform : public Platform {
     double started_ = 0;
 
     std::deque<int> keys_;
+    bool textwaiting_ = false;  // a text screen waits for its key
 
     // Slices of running between display frames.
     double slicestart_ = 0;
