@@ -317,6 +317,24 @@ test('y shows the panel as quorl-headless does; ENTER goes back; idle on the pan
   await page.close();
 });
 
+// Scripts that go through pause mode, the mouse, the panel and a changed
+// parameter must give the same files in the page as in quorl-headless.
+const samescripts = [
+  ['pause.wld', 'ENTER wait:700 SPACE move:40,-12 click:left move:-80,30 click:right ENTER wait:400 W type:pause.wld'],
+  ['panel.wld', 'ENTER wait:300 y n ENTER wait:900 x wait:100 W type:panel.wld'],
+  ['params.prm', 'ENTER wait:100 l l T wait:50 w type:params.prm'],
+];
+test('the same clock and keys give the same files through pause mode, the mouse and the panel', async () => {
+  for (const [name, keys] of samescripts) {
+    const h = headless(name, keys);
+    const want = fs.readFileSync(path.join(h.dir, name));
+    const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys));
+    const got = await untilfile(page, name);
+    if (!got.equals(want)) throw new Error(name + ' differs from quorl-headless\'s, after ' + keys);
+    await page.close();
+  }
+});
+
 test('the same clock and keys give the same world file; saved, reloaded, loaded; downloaded', async () => {
   const keys = 'ENTER wait:2000 W type:same.wld';
   const h = headless('world', keys);
