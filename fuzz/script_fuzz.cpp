@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "platform/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<quorl::ScriptItem> items;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "platform/script.h"
 #include "platform/platform.h"
 
 namespace quorl {

@@ -1,4 +1,5 @@
-// The input script of the headless runner.
+// The input script: keys, waits and mouse items, as quorl-headless and the
+// browser's test mode read them.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,60 @@
+# The browser build (emcmake): the program as quorl.js + quorl.wasm beside a
+# hand-written page, all at the top of the build tree, ready for any static
+# web server. The JavaScript optimizer needs the npm package acorn; the
+# browser tests need puppeteer-core: both come from tests/web/package.json
+# into node/ of the build tree (scripts/web does it).
+# Link-time optimisation lets the cycle's calls across files inline; the
+# 16-bit arithmetic wants the sign-extension instructions every current
+# browser has.
+set(QUORL_WEB_FLAGS -flto -msign-ext -mbulk-memory -mnontrapping-fptoint -msimd128)
+target_compile_options(quorlcore PRIVATE ${QUORL_WEB_FLAGS})
+add_compile_options(${QUORL_WEB_FLAGS})
+add_link_options(${QUORL_WEB_FLAGS})
+set(QUORL_WEB_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webplatform.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webkeys.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/scriptplayer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webpage.cpp)
+add_library(quorlweb STATIC ${QUORL_WEB_SOURCES})
+target_link_libraries(quorlweb PUBLIC quorlcore)
+# The generated font tables are flat lists, which clang would have in braces.
+target_compile_options(quorlcore PRIVATE -Wno-missing-braces)
+
+set(QUORL_WEB_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/page)
+add_executable(quorl-web ${CMAKE_CURRENT_SOURCE_DIR}/app/quorl-web.cpp)
+set_target_properties(quorl-web PROPERTIES OUTPUT_NAME quorl SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(quorl-web PRIVATE quorlweb)
+target_link_options(quorl-web PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432
+  -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=['FS']
+  -lidbfs.js
+  "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp@${QUORL_DATADIR}/quorl.hlp"
+  "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf@${QUORL_DATADIR}/quorl.inf"
+  "SHELL:--pre-js ${QUORL_WEB_PAGE}/files.js"
+  "SHELL:--js-library ${QUORL_WEB_PAGE}/fsync.js")
+set_property(TARGET quorl-web APPEND PROPERTY LINK_DEPENDS
+  ${QUORL_WEB_PAGE}/files.js ${QUORL_WEB_PAGE}/fsync.js ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf)
+
+# The page beside the program.
+foreach(pagefile index.html style.css page.js)
+  configure_file(${QUORL_WEB_PAGE}/${pagefile} ${CMAKE_BINARY_DIR}/${pagefile} COPYONLY)
+endforeach()
+# The help file for reading beside the page.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_BINARY_DIR}/help.txt COPYONLY)
+
+# The browser tests: a real Chromium driven by puppeteer-core.
+set(QUORL_HEADLESS_BIN "" CACHE FILEPATH "quorl-headless of a native build, for comparing with")
+if(QUORL_TESTS AND NOT EXISTS "${QUORL_HEADLESS_BIN}")
+  message(STATUS "No browser tests: QUORL_HEADLESS_BIN names no quorl-headless to compare with")
+elseif(QUORL_TESTS)
+  enable_testing()
+  find_program(QUORL_NODE node REQUIRED)
+  add_test(NAME web.browser
+    COMMAND ${QUORL_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/browser.test.js
+      --site ${CMAKE_BINARY_DIR} --headless ${QUORL_HEADLESS_BIN} --shot ${CMAKE_BINARY_DIR}/screenshot.png)
+  set_tests_properties(web.browser PROPERTIES TIMEOUT 240
+    ENVIRONMENT NODE_PATH=${CMAKE_BINARY_DIR}/node/node_modules)
+endif()

@@ -1,0 +1,273 @@
+// The page around the program: the canvas's size, full screen, sound, the
+// pointer, the file buttons and the exit screen. quorl.js calls quorlPage.
+'use strict';
+(function () {
+  var canvas = document.getElementById('screen');
+  var picture = document.getElementById('picture');
+  var cursorbar = document.getElementById('cursor');
+  var stage = document.getElementById('stage');
+  var statusline = document.getElementById('status');
+  var fileslist = document.getElementById('files');
+  var context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
+  var DIR = '/quorl';
+  var MAXUPLOAD = 1 << 20;  // far more than any parameter or world file
+
+  function say(text) {
+    statusline.textContent = text;
+  }
+
+  // The largest whole multiple of 640 x 480 device pixels that fits, else
+  // the largest 4:3 box; whatever the mode, the picture is 4:3.
+  function layout() {
+    var ratio = window.devicePixelRatio || 1;
+    var w = stage.clientWidth * ratio, h = stage.clientHeight * ratio;
+    var k = Math.floor(Math.min(w / 640, h / 480));
+    var bw, bh;
+    if (k >= 1) {
+      bw = 640 * k;
+      bh = 480 * k;
+    } else if (w * 3 <= h * 4) {
+      bw = w;
+      bh = w * 3 / 4;
+    } else {
+      bh = h;
+      bw = h * 4 / 3;
+    }
+    canvas.style.width = bw / ratio + 'px';
+    canvas.style.height = bh / ratio + 'px';
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  layout();
+
+  // Sound may start only after a gesture: the first key makes the context.
+  var audio = null, oscillator = null, gain = null;
+  function tone(hz) {
+    if (hz < 0) {
+      if (!audio && window.AudioContext) {
+        audio = new AudioContext();
+        gain = audio.createGain();
+        gain.gain.value = 0.08;
+        gain.connect(audio.destination);
+        if (!oscillator) audio.suspend();
+      }
+      return;
+    }
+    if (!audio) return;
+    if (hz > 0) {
+      if (!oscillator) {
+        oscillator = audio.createOscillator();
+        oscillator.type = 'square';
+        oscillator.connect(gain);
+        oscillator.start();
+      }
+      oscillator.frequency.setValueAtTime(hz, audio.currentTime);
+      audio.resume();
+    } else if (oscillator) {
+      // Silent and suspended, the audio costs nothing while the page idles.
+      oscillator.stop();
+      oscillator.disconnect();
+      oscillator = null;
+      audio.suspend();
+    }
+  }
+
+  var wantlock = false;
+  function lockpointer() {
+    try {
+      var p = canvas.requestPointerLock();
+      if (p && p.catch) p.catch(function () {});  // a click on the picture tries again
+    } catch (e) {}
+  }
+  function pointer(lock) {
+    wantlock = lock;
+    canvas.classList.toggle('graphics', lock);
+    if (lock) lockpointer();
+    else if (document.pointerLockElement) document.exitPointerLock();
+  }
+  canvas.addEventListener('mousedown', function () {
+    if (wantlock && !document.pointerLockElement) lockpointer();
+  });
+  canvas.addEventListener('contextmenu', function (e) {
+    e.preventDefault();
+  });
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function (e) {
+        say('Full screen refused: ' + e.message);
+      });
+    }
+    canvas.focus();
+  }
+
+  // The w x h picture at address; only the part x, y, cw, ch is new.
+  function draw(heap, address, w, h, x, y, cw, ch) {
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      x = y = 0;
+      cw = w;
+      ch = h;
+    }
+    var picture = new ImageData(new Uint8ClampedArray(heap.buffer, address, w * h * 4), w, h);
+    context.putImageData(picture, 0, 0, x, y, cw, ch);
+  }
+
+  // The cursor at a console cell, in the colour 0xBBGGRR; a colour of -1
+  // starts its blink again (it shows while typing); a row below 0 hides it.
+  // The page blinks it by itself: a waiting program sleeps on.
+  function cursor(row, col, bgr) {
+    if (row < 0) {
+      cursorbar.hidden = true;
+      clearInterval(blinking);
+      return;
+    }
+    if (bgr >= 0) {
+      cursorbar.style.left = col * 100 / 80 + '%';
+      cursorbar.style.top = (row * 16 + 14) * 100 / 400 + '%';
+      cursorbar.style.background = 'rgb(' + (bgr & 255) + ',' + ((bgr >> 8) & 255) + ',' + ((bgr >> 16) & 255) + ')';
+    }
+    cursorbar.hidden = false;
+    cursorbar.classList.remove('off');
+    clearInterval(blinking);
+    blinking = setInterval(function () {
+      cursorbar.classList.toggle('off');
+    }, 500);
+  }
+  var blinking = null;
+
+  function savedfiles() {
+    var names = [];
+    try {
+      FS.readdir(DIR).forEach(function (name) {
+        if (name[0] === '.') return;  // "." and "..", and a save's temporary file
+        if (FS.isFile(FS.stat(DIR + '/' + name).mode)) names.push(name);
+      });
+    } catch (e) {}
+    return names.sort();
+  }
+
+  function filesChanged() {
+    var chosen = fileslist.value;
+    var names = savedfiles();
+    fileslist.textContent = '';
+    names.forEach(function (name) {
+      var option = document.createElement('option');
+      option.value = option.textContent = name;
+      fileslist.appendChild(option);
+    });
+    if (names.indexOf(chosen) >= 0) fileslist.value = chosen;
+    document.getElementById('download').disabled = names.length === 0;
+  }
+
+  function download() {
+    var name = fileslist.value;
+    if (!name) return;
+    var data;
+    try {
+      data = FS.readFile(DIR + '/' + name);
+    } catch (e) {
+      say('Cannot read ' + name + '.');
+      return;
+    }
+    var url = URL.createObjectURL(new Blob([data], { type: 'text/plain' }));
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 1000);
+    canvas.focus();
+  }
+
+  // An uploaded file keeps its own name, which must be a plain one the
+  // program's prompt can take.
+  function upload(file) {
+    var name = file.name;
+    if (!/^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/.test(name)) {
+      say('Not uploaded: a file name of letters, digits, ".", "_" and "-" (at most 64) is needed.');
+      return;
+    }
+    if (file.size > MAXUPLOAD) {
+      say('Not uploaded: ' + name + ' is larger than 1 MB.');
+      return;
+    }
+    file.arrayBuffer().then(function (buffer) {
+      var path = DIR + '/' + name, temp = DIR + '/.upload';
+      try {
+        FS.writeFile(temp, new Uint8Array(buffer));
+        FS.rename(temp, path);
+      } catch (e) {
+        say('Not uploaded: ' + name + ' could not be stored.');
+        return;
+      }
+      filesChanged();
+      fileslist.value = name;
+      say('Uploaded ' + name + ': load it with R (a world) or r (parameters) and its name.');
+    }, function () {
+      say('Not uploaded: ' + name + ' could not be read.');
+    });
+  }
+
+  var uploadfile = document.getElementById('uploadfile');
+  document.getElementById('upload').addEventListener('click', function () {
+    uploadfile.value = '';
+    uploadfile.click();
+  });
+  uploadfile.addEventListener('change', function () {
+    if (uploadfile.files.length) upload(uploadfile.files[0]);
+    canvas.focus();
+  });
+  document.getElementById('download').addEventListener('click', download);
+  document.getElementById('full').addEventListener('click', toggleFullscreen);
+  document.getElementById('again').addEventListener('click', function () {
+    location.href = location.pathname;  // a fresh start, without any test settings
+  });
+  // Keys go to the program, not to a button that had the focus.
+  document.querySelectorAll('button, select').forEach(function (b) {
+    b.addEventListener('keydown', function (e) {
+      if (e.key !== 'Tab') e.preventDefault();
+    });
+  });
+
+  function finished(text) {
+    if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
+    picture.hidden = true;
+    document.getElementById('exittext').textContent = text;
+    document.getElementById('exit').hidden = false;
+    document.getElementById('again').focus();
+    document.title = 'QUORL';
+  }
+
+  window.quorlPage = {
+    draw: draw,
+    cursor: cursor,
+    tone: tone,
+    pointer: pointer,
+    toggleFullscreen: toggleFullscreen,
+    canvasWidth: function () { return canvas.getBoundingClientRect().width; },
+    finished: finished,
+    refused: function (why) { say('Test settings refused: ' + why); },
+    storageFailed: function () {
+      say('The browser refuses to store files here: saves fail until it allows them.');
+    },
+    filesChanged: filesChanged,
+  };
+
+  window.Module = {
+    canvas: canvas,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    onAbort: function (what) {
+      say('QUORL stopped: ' + what);
+    },
+    onRuntimeInitialized: function () {
+      document.getElementById('loading').hidden = true;
+      canvas.focus();
+    },
+  };
+})();

@@ -1,0 +1,59 @@
+#include "platform/web/webpage.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/script.h"
+
+// clang-format off
+// A parameter of the page's address, or null; the caller frees it.
+EM_JS(char*, quorl_urlparam, (const char* name), {
+    var v = new URLSearchParams(location.search).get(UTF8ToString(name));
+    if (v == null) return 0;
+    var size = lengthBytesUTF8(v) + 1;
+    var out = _malloc(size);
+    stringToUTF8(v, out, size);
+    return out;
+});
+EM_JS(void, quorl_finished, (const char* exitscreen), { quorlPage.finished(UTF8ToString(exitscreen)); });
+EM_JS(void, quorl_refused, (const char* why), { quorlPage.refused(UTF8ToString(why)); });
+// clang-format on
+
+namespace quorl {
+
+namespace {
+
+std::string urlparam(const char* name, bool& given) {
+    char* v = quorl_urlparam(name);
+    given = v != nullptr;
+    std::string s = v ? v : "";
+    std::free(v);
+    return s;
+}
+
+}  // namespace
+
+std::unique_ptr<TestMode> testmodefromaddress(std::string& refusal) {
+    bool clockgiven = false, keysgiven = false;
+    const std::string clock = urlparam("clock", clockgiven);
+    const std::string keys = urlparam("keys", keysgiven);
+    if (!clockgiven && !keysgiven) return nullptr;
+    auto test = std::make_unique<TestMode>();
+    char* end = nullptr;
+    const long long seconds = std::strtoll(clock.c_str(), &end, 10);
+    if (clockgiven && (clock.empty() || *end)) {
+        refusal = "clock= needs whole seconds";
+        return nullptr;
+    }
+    test->clock = clockgiven ? seconds : static_cast<int64_t>(std::time(nullptr));
+    if (!parsescript(keys, test->script, refusal)) return nullptr;
+    return test;
+}
+
+void showrefusal(const std::string& why) { quorl_refused(why.c_str()); }
+
+void showexitscreen(const std::string& text) { quorl_finished(text.c_str()); }
+
+}  // namespace quorl

@@ -1,0 +1,21 @@
+// What the page around the program gives and takes: the test settings of its
+// address, and the screens shown when the program cannot start or has ended.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/web/webplatform.h"
+
+namespace quorl {
+
+// The test mode the address asks for (?clock=SECONDS&keys=SCRIPT), or null
+// for none. Settings that cannot be read leave a reason in refusal.
+std::unique_ptr<TestMode> testmodefromaddress(std::string& refusal);
+// Says on the page why the program did not start.
+void showrefusal(const std::string& why);
+// The program has ended: its exit screen in the page, with a button to
+// start again.
+void showexitscreen(const std::string& text);
+
+}  // namespace quorl

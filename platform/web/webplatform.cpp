@@ -1,0 +1,501 @@
+#include "platform/web/webplatform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/fonts.h"
+#include "platform/web/webkeys.h"
+
+// clang-format off
+// The page's side (web/page.js) does what needs the document; these are the
+// only ways in.
+// Only the part x, y, cw, ch of the w x h picture changed.
+EM_JS(void, quorl_draw, (const uint32_t* rgba, int w, int h, int x, int y, int cw, int ch), {
+    quorlPage.draw(HEAPU8, rgba, w, h, x, y, cw, ch);
+});
+// The text cursor at row, col (none when row < 0) in the colour 0xBBGGRR.
+EM_JS(void, quorl_cursor, (int row, int col, int bgr), { quorlPage.cursor(row, col, bgr); });
+EM_JS(void, quorl_settitle, (const char* title), { document.title = UTF8ToString(title); });
+EM_JS(void, quorl_tone, (int hz), { quorlPage.tone(hz); });
+EM_JS(void, quorl_pointer, (int lock), { quorlPage.pointer(!!lock); });
+EM_JS(void, quorl_fullscreen, (), { quorlPage.toggleFullscreen(); });
+EM_JS(double, quorl_canvaswidth, (), { return quorlPage.canvasWidth(); });
+EM_JS(int, quorl_pointerlocked, (), { return document.pointerLockElement ? 1 : 0; });
+EM_JS(void, quorl_wake, (), {
+    if (Module.quorlWake) Module.quorlWake();
+});
+// The browser's turn until its next display frame (or, in a hidden page
+// that draws no frames, a quarter of a second).
+EM_ASYNC_JS(void, quorl_nextframe, (), {
+    await new Promise(function(resume) {
+        var timer = setTimeout(resume, 250);
+        requestAnimationFrame(function() {
+            clearTimeout(timer);
+            resume();
+        });
+    });
+});
+// Sleeps until an event wakes the program or ms pass.
+EM_ASYNC_JS(void, quorl_sleep, (double ms), {
+    await new Promise(function(resume) {
+        var timer = setTimeout(
+            function() {
+                Module.quorlWake = null;
+                resume();
+            },
+            ms);
+        Module.quorlWake = function() {
+            Module.quorlWake = null;
+            clearTimeout(timer);
+            resume();
+        };
+    });
+});
+// clang-format on
+
+namespace quorl {
+
+namespace {
+
+// The one platform of the page, for the page's tests to ask.
+WebPlatform* current = nullptr;
+
+constexpr double TEXTIDLEMS = 60000;  // a text screen sleeps until an event
+constexpr double PAUSEIDLEMS = 100;
+constexpr int TEXTW = Console::COLS * 8, TEXTH = Console::ROWS * 16;
+constexpr const char* PLAINTITLE = "QUORL";
+constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
+
+// The default EGA palette: the 16 text colours.
+constexpr uint8_t textega[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+// ImageData's byte order, R G B A, as a little-endian word.
+uint32_t rgba(Rgb c) {
+    return 0xFF000000u | (static_cast<uint32_t>(c.b) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.r;
+}
+
+uint32_t textcolor(int index) { return rgba(egargb(textega[index & 15])); }
+
+// "QUORL - 1.23M cycles/s": three significant digits.
+std::string speedtitle(double cps) {
+    const char* unit = "";
+    double v = cps < 0 ? 0 : cps;
+    if (v >= 999.5e3) {
+        v /= 1e6;
+        unit = "M";
+    } else if (v >= 999.5) {
+        v /= 1e3;
+        unit = "k";
+    }
+    const int decimals = *unit == 0 || v >= 99.95 ? 0 : v >= 9.995 ? 1 : 2;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "QUORL - %.*f%s cycles/s", decimals, v, unit);
+    return buf;
+}
+
+EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    quorl_tone(-1);  // sound may start only after a key
+    const WebKey k = translatewebkey(e->key, e->ctrlKey || e->altKey || e->metaKey);
+    switch (k.kind) {
+        case WebKey::Browser:
+            return EM_FALSE;
+        case WebKey::Ignored:
+            return EM_TRUE;
+        case WebKey::Code:
+            // ESC while the pointer is held only lets go of it, as browsers
+            // promise; it does not also quit.
+            if (k.value == 27 && quorl_pointerlocked()) return EM_FALSE;
+            p.key(k.value);
+            return EM_TRUE;
+        case WebKey::Extended:
+            p.key(0);
+            p.key(k.value);
+            return EM_TRUE;
+        case WebKey::Fullscreen:
+            if (!e->repeat) quorl_fullscreen();
+            return EM_TRUE;
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL onmousemove(int, const EmscriptenMouseEvent* e, void* self) {
+    static_cast<WebPlatform*>(self)->motion(static_cast<double>(e->movementX), static_cast<double>(e->movementY));
+    return EM_FALSE;
+}
+
+EM_BOOL onmousebutton(int type, const EmscriptenMouseEvent* e, void* self) {
+    const int bit = e->button == 0 ? 1 : e->button == 2 ? 2 : 0;
+    if (bit) static_cast<WebPlatform*>(self)->button(bit, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+    return EM_FALSE;
+}
+
+EM_BOOL onblur(int, const EmscriptenFocusEvent*, void* self) {
+    static_cast<WebPlatform*>(self)->focuslost();
+    return EM_FALSE;
+}
+
+}  // namespace
+
+WebPlatform::WebPlatform(std::unique_ptr<TestMode> test) {
+    // The runtime starts with every permission masked, which would save
+    // files nobody may read; a shell's usual mask instead.
+    ::umask(022);
+    started_ = emscripten_get_now();
+    if (test) {
+        virtualclock_ = true;
+        clockstart_ = test->clock;
+        player_ = std::make_unique<ScriptPlayer>(std::move(test->script));
+    } else {
+        clockstart_ = static_cast<int64_t>(std::time(nullptr));
+    }
+    rgba_.assign(static_cast<size_t>(Surface::MAXWIDTH) * Surface::MAXHEIGHT, 0);
+    const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+    emscripten_set_keydown_callback(doc, this, EM_TRUE, onkeydown);
+    emscripten_set_mousemove_callback(doc, this, EM_FALSE, onmousemove);
+    emscripten_set_mousedown_callback("#screen", this, EM_FALSE, onmousebutton);
+    emscripten_set_mouseup_callback(doc, this, EM_FALSE, onmousebutton);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onblur);
+    title_ = PLAINTITLE;
+    current = this;
+    slicestart_ = lastresume_ = now();
+    sliceend_ = slicestart_ + budget_;
+}
+
+WebPlatform::~WebPlatform() {
+    current = nullptr;
+    emscripten_html5_remove_all_event_listeners();
+    quorl_tone(0);
+}
+
+double WebPlatform::now() const { return emscripten_get_now(); }
+
+void WebPlatform::detectgraph(int16_t& driver, int16_t& mode) {
+    driver = VGA;
+    mode = VGAHI;
+}
+
+// --- events -------------------------------------------------------------------
+
+void WebPlatform::key(int code) {
+    if (scripted()) return;  // a test's keys come from its script alone
+    keys_.push_back(code);
+    quorl_wake();
+}
+
+void WebPlatform::motion(double dx, double dy) {
+    if (textmode()) return;
+    const double cssw = quorl_canvaswidth();
+    if (cssw <= 0) return;
+    // CSS pixels to frame-buffer pixels, four mickeys each.
+    const double scale = 4.0 * surface.width / cssw;
+    mickeysx_ = std::clamp(mickeysx_ + dx * scale, -32000.0, 32000.0);
+    mickeysy_ = std::clamp(mickeysy_ + dy * scale, -32000.0, 32000.0);
+    if (inpauseloop_) quorl_wake();
+}
+
+void WebPlatform::button(int bit, bool down) {
+    buttons_ = static_cast<uint16_t>(down ? buttons_ | bit : buttons_ & ~bit);
+    if (inpauseloop_) quorl_wake();
+}
+
+void WebPlatform::focuslost() { buttons_ = 0; }
+
+// --- pacing ---------------------------------------------------------------------
+
+void WebPlatform::yieldframe() {
+    present();
+    updatetitle();
+    const double yielded = now();
+    quorl_nextframe();
+    const double resumed = now();
+    const double interval = resumed - lastresume_;
+    lastresume_ = resumed;
+    // The running share of a frame grows while the browser waits idle for
+    // the next frame, and shrinks when a frame was missed.
+    if (interval > 0 && interval < 40) frameinterval_ = frameinterval_ * 0.9 + std::min(interval, 34.0) * 0.1;
+    if (interval > frameinterval_ * 1.4)
+        budget_ = std::max(4.0, budget_ - 1.0);
+    else if (resumed - yielded > 3.0)
+        budget_ = std::min(frameinterval_ - 2.0, budget_ + 0.5);
+    slicestart_ = resumed;
+    sliceend_ = resumed + budget_;
+}
+
+void WebPlatform::maybeyield() {
+    if (now() >= sliceend_) yieldframe();
+}
+
+void WebPlatform::waitevent(double ms) {
+    present();
+    updatetitle();
+    quorl_sleep(ms);
+    slicestart_ = lastresume_ = now();
+    sliceend_ = slicestart_ + budget_;
+}
+
+void WebPlatform::cycledone(World& w) {
+    ++cycles_;
+    const bool p = w.paused != 0;
+    if (p != paused_) {
+        paused_ = p;
+        updatepointer();
+    }
+    if (--countdown_ > 0) return;
+    // The clock is read about every quarter millisecond, however fast
+    // cycles run.
+    const double t = now();
+    const double elapsed = t - lastcheck_;
+    lastcheck_ = t;
+    if (elapsed < 0.1 && checkevery_ < 4096)
+        checkevery_ *= 2;
+    else if (elapsed > 1.0 && checkevery_ > 1)
+        checkevery_ /= 2;
+    countdown_ = checkevery_;
+    if (t >= sliceend_) yieldframe();
+}
+
+void WebPlatform::pauseloop(bool entering) {
+    inpauseloop_ = entering;
+    if (entering) paused_ = true;
+    if (player_) player_->pauseloop(entering);
+    updatepointer();
+    if (entering) {
+        dirty_ = true;
+        present();
+        updatetitle();
+    }
+}
+
+// --- keyboard -------------------------------------------------------------------
+
+bool WebPlatform::kbhit() {
+    if (scripted()) {
+        if (player_->kbhit(textmode(), cycles_, virtualms_)) return true;
+        // A script that waits on a screen where nothing runs must still let
+        // the page draw.
+        if (++kbcalls_ % 256 == 0) maybeyield();
+        if (scripted()) return false;
+    }
+    if (!keys_.empty()) return true;
+    if (textmode() || textwaiting_) {
+        // A text screen (also one over graphics) waits for its key.
+        waitevent(TEXTIDLEMS);
+    } else if (inpauseloop_) {
+        // While the mouse rests nothing can change; a held button repeats its
+        // press and motion waits to be read, so those keep polling.
+        if (buttons_ || mickeysx_ != 0 || mickeysy_ != 0) {
+            if (++kbcalls_ % 64 == 0) maybeyield();
+        } else {
+            waitevent(PAUSEIDLEMS);
+        }
+    } else if (++kbcalls_ % 1024 == 0) {
+        // A loop that waits in graphics mode without cycling.
+        maybeyield();
+    }
+    return !keys_.empty();
+}
+
+int WebPlatform::getch() {
+    if (scripted()) {
+        const int k = player_->getch(textmode(), cycles_, virtualms_);
+        if (k >= 0) {
+            textwaiting_ = false;
+            return k;
+        }
+    }
+    for (;;) {
+        if (!keys_.empty()) {
+            const int k = keys_.front();
+            keys_.pop_front();
+            textwaiting_ = false;
+            if (textmode()) quorl_cursor(cursorrow_, cursorcol_, -1);  // it shows while typing
+            return k;
+        }
+        waitevent(textmode() ? TEXTIDLEMS : 16);
+    }
+}
+
+void WebPlatform::textwait() {
+    if (player_) player_->textwait();
+    textwaiting_ = true;
+    dirty_ = true;
+    present();
+}
+
+// --- picture --------------------------------------------------------------------
+
+void WebPlatform::present() {
+    lastpresent_ = now();
+    if (textmode()) {
+        if (dirty_ || !showntext_ || shownchanges_ != console.changes) {
+            for (int row = 0; row < Console::ROWS; ++row)
+                for (int col = 0; col < Console::COLS; ++col) {
+                    const Console::Cell& cell = console.cells[row][col];
+                    const uint32_t fg = textcolor(cell.color & 15);
+                    const uint32_t bg = textcolor((cell.color >> 4) & 7);
+                    const uint8_t* glyph = consoleglyph8x16(static_cast<unsigned char>(cell.ch));
+                    for (int y = 0; y < 16; ++y) {
+                        const uint8_t bits = glyph[y];
+                        uint32_t* out = rgba_.data() + (row * 16 + y) * TEXTW + col * 8;
+                        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
+                    }
+                }
+            quorl_draw(rgba_.data(), TEXTW, TEXTH, 0, 0, TEXTW, TEXTH);
+            showntext_ = true;
+            shownchanges_ = console.changes;
+        }
+        // The page blinks the cursor by itself, so a waiting text screen
+        // needs no wake-ups.
+        const bool on =
+            console.row >= 0 && console.row < Console::ROWS && console.col >= 0 && console.col < Console::COLS;
+        const int row = on ? console.row : -1, col = on ? console.col : -1;
+        const uint32_t colour = on ? textcolor(console.cells[row][col].color & 15) & 0xFFFFFF : 0;
+        if (row != cursorrow_ || col != cursorcol_ || colour != cursorcolour_) {
+            cursorrow_ = row;
+            cursorcol_ = col;
+            cursorcolour_ = colour;
+            quorl_cursor(row, col, static_cast<int>(colour));
+        }
+    } else {
+        const int w = surface.width, h = surface.height;
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+        uint32_t lut[16];
+        for (int i = 0; i < 16; ++i) lut[i] = rgba(shownrgb(surface, i));
+        if (!dirty_ && !showntext_ && shownw_ == w && shownh_ == h && std::memcmp(lut, shownlut_, sizeof lut) == 0 &&
+            std::memcmp(shownpixels_.data(), surface.pixels, n) == 0)
+            return;
+        for (size_t i = 0; i < n; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
+        quorl_draw(rgba_.data(), w, h, 0, 0, w, h);
+        if (cursorrow_ >= 0) quorl_cursor(cursorrow_ = cursorcol_ = -1, -1, 0);
+        shownpixels_.assign(surface.pixels, surface.pixels + n);
+        std::memcpy(shownlut_, lut, sizeof lut);
+        shownw_ = w;
+        shownh_ = h;
+        showntext_ = false;
+    }
+    dirty_ = false;
+}
+
+void WebPlatform::screenchanged() {
+    dirty_ = true;
+    present();
+    updatepointer();
+}
+
+void WebPlatform::settitle(const std::string& title) {
+    if (title == title_) return;
+    title_ = title;
+    quorl_settitle(title_.c_str());
+}
+
+void WebPlatform::updatetitle() {
+    const double ms = now();
+    if (textmode() || paused_ || inpauseloop_) {
+        settitle(textmode() ? PLAINTITLE : PAUSETITLE);
+        // The speed counts only time the simulation runs.
+        titlems_ = ms;
+        titlecycles_ = cycles_;
+    } else if (title_ == PAUSETITLE) {
+        settitle(PLAINTITLE);  // running again; the speed follows in a second
+    } else if (ms >= titlems_ + 1000) {
+        settitle(speedtitle(static_cast<double>(cycles_ - titlecycles_) * 1000.0 / (ms - titlems_)));
+        titlems_ = ms;
+        titlecycles_ = cycles_;
+    }
+}
+
+void WebPlatform::updatepointer() {
+    const bool lock = !textmode() && (paused_ || inpauseloop_);
+    if (lock == locked_) return;
+    locked_ = lock;
+    mickeysx_ = mickeysy_ = 0;
+    quorl_pointer(lock ? 1 : 0);
+}
+
+void WebPlatform::writestdout(std::string_view text) { printed_.append(text); }
+
+// --- mouse, sound, time ---------------------------------------------------------
+
+void WebPlatform::mousecall(MouseRegs& r) {
+    if (r.ax == 0) {
+        r.ax = 0xFFFF;
+        r.bx = 2;
+        mickeysx_ = mickeysy_ = 0;
+        return;
+    }
+    if (scripted()) {
+        player_->mousecall(r);
+        return;
+    }
+    switch (r.ax) {
+        case 3:
+            r.bx = buttons_;
+            r.cx = r.dx = 0;
+            break;
+        case 11: {
+            // Whole pixels of four mickeys; the rest waits for the next reading.
+            const double px = std::trunc(mickeysx_ / 4), py = std::trunc(mickeysy_ / 4);
+            mickeysx_ -= px * 4;
+            mickeysy_ -= py * 4;
+            r.cx = static_cast<uint16_t>(static_cast<int16_t>(px * 4));
+            r.dx = static_cast<uint16_t>(static_cast<int16_t>(py * 4));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void WebPlatform::sound(int hz) { quorl_tone(hz > 0 ? hz : 0); }
+
+void WebPlatform::nosound() { quorl_tone(0); }
+
+void WebPlatform::delay(int ms) {
+    if (ms <= 0) return;
+    if (virtualclock_) {
+        virtualms_ += static_cast<uint64_t>(ms);
+        maybeyield();
+        return;
+    }
+    const double end = now() + ms;
+    for (;;) {
+        const double t = now();
+        if (t >= end) break;
+        if (t - lastpresent_ >= frameinterval_) present();
+        emscripten_sleep(static_cast<unsigned>(std::ceil(std::min(end - t, 50.0))));
+    }
+    updatetitle();
+    slicestart_ = now();
+    sliceend_ = slicestart_ + budget_;
+}
+
+uint32_t WebPlatform::ticks() {
+    const double ms = virtualclock_ ? static_cast<double>(virtualms_) : now() - started_;
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms) * 182 / 10000);
+}
+
+int64_t WebPlatform::timeofday() {
+    if (virtualclock_) return clockstart_ + static_cast<int64_t>(virtualms_ / 1000);
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+}  // namespace quorl
+
+extern "C" {
+// For the page's tests: the console font, to read text back from the canvas,
+// and the cycles run so far.
+EMSCRIPTEN_KEEPALIVE const uint8_t* quorl_consoleglyph(int c) {
+    return quorl::consoleglyph8x16(static_cast<unsigned char>(c));
+}
+EMSCRIPTEN_KEEPALIVE double quorl_cycles() {
+    return quorl::current ? static_cast<double>(quorl::current->cycles()) : 0;
+}
+}

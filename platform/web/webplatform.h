@@ -1,0 +1,119 @@
+// The browser: the program's screen on a <canvas>, its keyboard and mouse
+// from the page's events, its speaker on Web Audio, and its waits handed
+// back to the browser (the program runs under Asyncify): once per display
+// frame while the colonies run, and until the next event while it waits for
+// a key, so that an idle page costs next to nothing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/web/scriptplayer.h"
+
+namespace quorl {
+
+struct TestMode {
+    int64_t clock = 0;
+    std::vector<ScriptItem> script;
+};
+
+class WebPlatform : public Platform {
+  public:
+    // With a test mode the clock is virtual and the script plays first.
+    explicit WebPlatform(std::unique_ptr<TestMode> test = nullptr);
+    ~WebPlatform() override;
+    WebPlatform(const WebPlatform&) = delete;
+    WebPlatform& operator=(const WebPlatform&) = delete;
+
+    void detectgraph(int16_t& driver, int16_t& mode) override;
+    bool kbhit() override;
+    int getch() override;
+    void textwait() override;
+    void mousecall(MouseRegs& regs) override;
+    void sound(int hz) override;
+    void nosound() override;
+    void delay(int ms) override;
+    uint32_t ticks() override;
+    int64_t timeofday() override;
+    void cycledone(World& w) override;
+    void pauseloop(bool entering) override;
+
+    // What the program printed after closing graphics: the exit screen.
+    const std::string& printed() const { return printed_; }
+    uint64_t cycles() const { return cycles_; }
+
+    // From the page's event handlers.
+    void key(int code);
+    void motion(double dx, double dy);  // in CSS pixels
+    void button(int bit, bool down);
+    void focuslost();
+
+  protected:
+    void writestdout(std::string_view text) override;
+    void screenchanged() override;
+
+  private:
+    bool scripted() const { return player_ && !player_->done(); }
+    double now() const;
+    // Ends the running slice if its time is up: the frame is drawn and the
+    // browser has its turn until the next display frame.
+    void maybeyield();
+    void yieldframe();
+    // Sleeps until an event or ms milliseconds pass, the picture shown first.
+    void waitevent(double ms);
+    void present();
+    void updatetitle();
+    void settitle(const std::string& title);
+    void updatepointer();
+
+    std::unique_ptr<ScriptPlayer> player_;
+    bool virtualclock_ = false;
+    int64_t clockstart_ = 0;
+    uint64_t virtualms_ = 0;
+    double started_ = 0;
+
+    std::deque<int> keys_;
+    bool textwaiting_ = false;  // a text screen waits for its key
+
+    // Slices of running between display frames.
+    double slicestart_ = 0;
+    double sliceend_ = 0;
+    double budget_ = 12;  // ms of running per frame, adapted to the display
+    double frameinterval_ = 16.7;
+    double lastresume_ = 0;
+    uint32_t countdown_ = 1, checkevery_ = 1;
+    double lastcheck_ = 0;
+    uint32_t kbcalls_ = 0;
+    double lastpresent_ = 0;
+
+    // Picture.
+    std::vector<uint32_t> rgba_;
+    std::vector<uint8_t> shownpixels_;
+    uint32_t shownlut_[16] = {};
+    int shownw_ = 0, shownh_ = 0;
+    bool showntext_ = false;
+    uint32_t shownchanges_ = 0;
+    bool dirty_ = true;
+    int cursorrow_ = -1, cursorcol_ = -1;  // as the page shows it
+    uint32_t cursorcolour_ = 0;
+
+    // Title.
+    std::string title_;
+    uint64_t cycles_ = 0, titlecycles_ = 0;
+    double titlems_ = 0;
+    bool paused_ = false;
+    bool inpauseloop_ = false;
+
+    // Mouse: motion in mickeys not yet read, and the buttons held.
+    double mickeysx_ = 0, mickeysy_ = 0;
+    uint16_t buttons_ = 0;
+    bool locked_ = false;
+
+    std::string printed_;
+};
+
+}  // namespace quorl

@@ -1,0 +1,492 @@
+// The browser build in a real browser: Debian's Chromium, headless, driven by
+// puppeteer-core, the page served on 127.0.0.1 by python3's http.server.
+// Compared throughout with quorl-headless: the same clock and keys must give
+// the same screens and the same files.
+//
+//   node browser.test.js --site DIR --headless QUORL-HEADLESS [--shot FILE.png]
+'use strict';
+const { spawn, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { quorlScreenText } = require('./screentext.js');
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const site = path.resolve(args.site || '.');
+const headlessbin = args.headless;
+const puppeteer = require(path.join(site, 'node', 'node_modules', 'puppeteer-core'));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorl-web-'));
+
+const PAUSETITLE = 'QUORL - paused: ENTER or both mouse buttons to go on';
+const colonycolor = [14, 12, 10, 9, 13, 11];
+const failures = [];
+const consoleproblems = [];
+let server = null, browser = null;
+
+function sleep(ms) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+async function until(what, probe, ms = 15000) {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    last = await probe();
+    if (last) return last;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(50);
+  }
+}
+
+// One run of quorl-headless in its own folder; its screens and files.
+function headless(name, keys, extra = []) {
+  const dir = path.join(scratch, 'headless-' + name);
+  fs.mkdirSync(dir, { recursive: true });
+  const r = spawnSync(headlessbin, ['--clock', '1234', '--keys', keys, '--text', 'screens.txt', ...extra],
+                      { cwd: dir, encoding: 'utf8' });
+  if (r.status !== 0) throw new Error('quorl-headless ' + keys + ': status ' + r.status + ': ' + r.stderr);
+  const screens = fs.readFileSync(path.join(dir, 'screens.txt'), 'latin1').split('\f\n');
+  return { dir, screens };
+}
+
+// The colours of a PNG's palette, as 0xRRGGBB.
+function pngpalette(file) {
+  const b = fs.readFileSync(file);
+  for (let at = 8; at < b.length;) {
+    const len = b.readUInt32BE(at), type = b.toString('latin1', at + 4, at + 8);
+    if (type === 'PLTE') {
+      const out = [];
+      for (let i = 0; i < len; i += 3) out.push((b[at + 8 + i] << 16) | (b[at + 9 + i] << 8) | b[at + 10 + i]);
+      return out;
+    }
+    at += 12 + len;
+  }
+  throw new Error('no palette in ' + file);
+}
+
+function startserver() {
+  return new Promise((resolve, reject) => {
+    // Port 0: the system picks a free one, which the server prints.
+    const p = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
+                    { stdio: ['ignore', 'pipe', 'pipe'] });
+    let seen = '';
+    p.stdout.on('data', (d) => {
+      seen += d;
+      const m = /port (\d+)/.exec(seen);
+      if (m) resolve({ process: p, port: Number(m[1]) });
+    });
+    p.on('exit', (code) => reject(new Error('http.server ended: ' + code)));
+    setTimeout(() => reject(new Error('http.server did not start')), 10000);
+  });
+}
+
+// CPU time of the browser and every process it started, in seconds.
+function browsercpu(rootpid) {
+  const tick = 100;  // USER_HZ
+  const parent = new Map(), cpu = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync('/proc/' + entry + '/stat', 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(entry), Number(fields[1]));
+      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / tick);
+    } catch (e) {}
+  }
+  const each = new Map();
+  for (const [pid, t] of cpu) {
+    for (let p = pid; p > 1; p = parent.get(p) || 0) {
+      if (p === rootpid) {
+        let kind = 'browser';
+        try {
+          const m = /--type=(\S+)/.exec(fs.readFileSync('/proc/' + pid + '/cmdline', 'latin1').replace(/\0/g, ' '));
+          if (m) kind = m[1];
+        } catch (e) {}
+        each.set(pid + ' ' + kind, t);
+        break;
+      }
+    }
+  }
+  return each;
+}
+// What the page costs: its renderer and the GPU process that shows its
+// frames. The browser process's own housekeeping (storage, the test's
+// DevTools connection) is shown apart.
+function cpudelta(before, after) {
+  let total = 0, browserside = 0;
+  const parts = [];
+  for (const [k, t] of after) {
+    const d = t - (before.get(k) || 0);
+    if (/ (renderer|gpu-process)$/.test(k)) total += d;
+    else browserside += d;
+    if (d > 0) parts.push(k + ' ' + d.toFixed(2) + ' s');
+  }
+  return { total, browserside, parts };
+}
+
+// The goal is met in one of two 5-second spells, so that a moment's load
+// elsewhere on the machine does not fail it.
+async function idle(what) {
+  // What the last key started has settled, and so has the optimizing
+  // compile that the browser runs in the background after a page loads.
+  await sleep(2500);
+  const pid = browser.process().pid;
+  let share = 1;
+  for (let spell = 0; spell < 2 && share >= 0.02; ++spell) {
+    const before = browsercpu(pid), t0 = Date.now();
+    await sleep(5000);
+    const d = cpudelta(before, browsercpu(pid));
+    const seconds = (Date.now() - t0) / 1000;
+    share = d.total / seconds;
+    console.log(`  idle on ${what}: the page ${(share * 100).toFixed(2)}% of a core, the browser process ` +
+                `${(d.browserside / seconds * 100).toFixed(2)}% (${d.parts.join(', ')})`);
+  }
+  if (share >= 0.02) throw new Error(`idle on ${what} used ${(share * 100).toFixed(1)}% of a core`);
+}
+
+let openpages = [];
+async function openpage(url) {
+  const page = await browser.newPage();
+  openpages.push(page);
+  await page.setViewport({ width: 1000, height: 760 });
+  page.on('console', (m) => {
+    if (m.type() === 'error') consoleproblems.push(m.text());
+  });
+  page.on('pageerror', (e) => consoleproblems.push('page error: ' + e.message));
+  page.on('requestfailed', (r) => consoleproblems.push('request failed: ' + r.url()));
+  page.on('response', (r) => {
+    if (r.status() >= 400) consoleproblems.push('HTTP ' + r.status() + ': ' + r.url());
+  });
+  // Pointer lock cannot take hold in a headless browser; the requests are counted.
+  await page.evaluateOnNewDocument(() => {
+    window.quorlLockRequests = 0;
+    const request = Element.prototype.requestPointerLock;
+    Element.prototype.requestPointerLock = function () {
+      ++window.quorlLockRequests;
+      try {
+        const p = request.apply(this, arguments);
+        if (p && p.catch) p.catch(() => {});
+      } catch (e) {}
+      return Promise.resolve();
+    };
+  });
+  await page.goto(url);
+  await page.focus('#screen');
+  return page;
+}
+
+const text = (page) => page.evaluate(quorlScreenText);
+const title = (page) => page.evaluate(() => document.title);
+async function screen(page, want, what) {
+  let got = null;
+  try {
+    return await until(what, async () => {
+      got = await text(page);
+      return got === want ? got : null;
+    }, 15000);
+  } catch (e) {
+    const state = await page.evaluate(() => JSON.stringify({
+      url: location.href, loading: !document.getElementById('loading').hidden,
+      ran: !!(window.Module && Module.calledRun), status: document.getElementById('status').textContent,
+      canvas: document.getElementById('screen').width + 'x' + document.getElementById('screen').height }));
+    throw new Error(`${what}: the canvas shows\n${got}\ninstead of\n${want}\n(${state})`);
+  }
+}
+async function running(page) {
+  return until('cycles/s in the title', async () => /cycles\/s/.test(await title(page)), 15000);
+}
+async function typekeys(page, keys) {
+  for (const k of keys) {
+    await page.keyboard.press(k);
+    await sleep(20);
+  }
+}
+async function pagefile(page, name) {
+  return page.evaluate((n) => {
+    try {
+      return Array.from(FS.readFile('/quorl/' + n));
+    } catch (e) {
+      return null;
+    }
+  }, name);
+}
+async function untilfile(page, name) {
+  try {
+    return Buffer.from(await until(name + ' in the page\'s files', () => pagefile(page, name), 20000));
+  } catch (e) {
+    const seen = await page.evaluate(() => [document.title, FS.readdir('/quorl').join(' ')].join(': '));
+    throw new Error(e.message + ' (' + seen + ')\n' + (await text(page)));
+  }
+}
+const chars = (s) => s.split('').map((c) => (c === ' ' ? 'Space' : c));
+
+async function closepages() {
+  for (const p of openpages) if (!p.isClosed()) await p.close().catch(() => {});
+  openpages = [];
+}
+
+let base;
+const cases = [];
+function test(name, body) {
+  cases.push({ name, body });
+}
+
+test('title page: no console error, the text equals quorl-headless --text', async () => {
+  const want = headless('title', '').screens[0];
+  const page = await openpage(base + '/?clock=1234');
+  await screen(page, want, 'the title page');
+  if ((await title(page)) !== 'QUORL') throw new Error('title ' + (await title(page)));
+  await page.close();
+});
+
+test('ENTER starts the colonies: their colours on the canvas, cycles/s in the title; full screen; SPACE pauses', async () => {
+  const h = headless('run', 'ENTER wait:20', ['--screen', 'screen.png']);
+  const palette = pngpalette(path.join(h.dir, 'screen.png'));
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.keyboard.press('Enter');
+  await running(page);
+  const seen = new Set(await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const out = new Set();
+    for (let i = 0; i < d.length; i += 4) out.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return Array.from(out);
+  }));
+  const size = await page.evaluate(() => { const c = document.getElementById('screen'); return c.width + 'x' + c.height; });
+  if (size !== '640x480') throw new Error('canvas ' + size);
+  for (let i = 0; i < 4; ++i) {
+    const rgb = palette[colonycolor[i]];
+    if (!seen.has(rgb)) throw new Error(`colony ${i}'s colour ${rgb.toString(16)} is not on the canvas`);
+  }
+  if (args.shot) {
+    await sleep(1500);
+    await page.screenshot({ path: args.shot });
+  }
+  // Full screen by F11 and by the button, both ways; the program runs on.
+  const full = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  await page.keyboard.press('F11');
+  await until('full screen by F11', async () => (await full()) === 'stage');
+  await page.keyboard.press('F11');
+  await until('out of full screen by F11', async () => !(await full()));
+  await page.click('#full');
+  await until('full screen by the button', async () => (await full()) === 'stage');
+  await page.evaluate(() => document.exitFullscreen());
+  await until('out of full screen', async () => !(await full()));
+  await page.focus('#screen');
+  await running(page);
+
+  // Pause: the pointer is asked for; ENTER and both buttons each go on.
+  for (const resume of ['ENTER', 'both buttons']) {
+    const before = await page.evaluate(() => window.quorlLockRequests);
+    await page.keyboard.press('Space');
+    await until('the paused title', async () => (await title(page)) === PAUSETITLE);
+    await until('a pointer lock request', async () => (await page.evaluate(() => window.quorlLockRequests)) > before);
+    if (resume === 'ENTER') {
+      // ESC while the pointer is held lets go of it and does nothing else.
+      await page.evaluate(() => Object.defineProperty(document, 'pointerLockElement',
+        { configurable: true, get: () => document.getElementById('screen') }));
+      await page.keyboard.press('Escape');
+      await sleep(300);
+      if ((await title(page)) !== PAUSETITLE) throw new Error('ESC with the pointer held left pause mode');
+      await page.evaluate(() => delete document.pointerLockElement);
+      await page.keyboard.press('Enter');
+    } else {
+      const b = await (await page.$('#screen')).boundingBox();
+      await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
+      await page.mouse.down({ button: 'left' });
+      await page.mouse.down({ button: 'right' });
+      await sleep(200);
+      await page.mouse.up({ button: 'right' });
+      await page.mouse.up({ button: 'left' });
+    }
+    await until('running after ' + resume, async () => /cycles\/s/.test(await title(page)));
+  }
+  await page.close();
+});
+
+test('y shows the panel as quorl-headless does; ENTER goes back; idle on the panel', async () => {
+  const keys = 'ENTER wait:300 y';
+  const want = headless('panel', keys).screens[1];
+  const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys));
+  await screen(page, want, 'the panel');
+  await idle('the panel');
+  await page.keyboard.press('Enter');
+  await running(page);
+  await page.close();
+});
+
+// Scripts that go through pause mode, the mouse, the panel and a changed
+// parameter must give the same files in the page as in quorl-headless.
+const samescripts = [
+  ['pause.wld', 'ENTER wait:700 SPACE move:40,-12 click:left move:-80,30 click:right ENTER wait:400 W type:pause.wld'],
+  ['panel.wld', 'ENTER wait:300 y n ENTER wait:900 x wait:100 W type:panel.wld'],
+  ['params.prm', 'ENTER wait:100 l l T wait:50 w type:params.prm'],
+];
+test('the same clock and keys give the same files through pause mode, the mouse and the panel', async () => {
+  for (const [name, keys] of samescripts) {
+    const h = headless(name, keys);
+    const want = fs.readFileSync(path.join(h.dir, name));
+    const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys));
+    const got = await untilfile(page, name);
+    if (!got.equals(want)) throw new Error(name + ' differs from quorl-headless\'s, after ' + keys);
+    await page.close();
+  }
+});
+
+test('the same clock and keys give the same world file; saved, reloaded, loaded; downloaded', async () => {
+  const keys = 'ENTER wait:2000 W type:same.wld';
+  const h = headless('world', keys);
+  const want = fs.readFileSync(path.join(h.dir, 'same.wld'));
+  let page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys));
+  const got = await untilfile(page, 'same.wld');
+  if (!got.equals(want)) throw new Error('same.wld differs from quorl-headless\'s');
+  await sleep(300);  // stored once the save made sure of it; the rename follows
+  await page.close();
+
+  // A new page finds it in the browser's storage and loads it with R.
+  const again = 'R type:same.wld W type:back.wld';
+  spawnSync(headlessbin, ['--clock', '1234', '--keys', again], { cwd: h.dir });
+  const wantback = fs.readFileSync(path.join(h.dir, 'back.wld'));
+  page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(again));
+  const back = await untilfile(page, 'back.wld');
+  if (!back.equals(wantback)) throw new Error('back.wld, saved after loading same.wld, differs from quorl-headless\'s');
+
+  // The download button hands the file to the computer.
+  const downloads = path.join(scratch, 'downloads');
+  fs.mkdirSync(downloads);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await until('same.wld in the list', () => page.evaluate(() =>
+    Array.from(document.querySelectorAll('#files option')).some((o) => o.value === 'same.wld')));
+  await page.select('#files', 'same.wld');
+  await page.click('#download');
+  const file = path.join(downloads, 'same.wld');
+  await until('the download', () => fs.existsSync(file) && fs.readFileSync(file).equals(want), 10000);
+  await page.close();
+});
+
+test('two tabs of the page saving in turn: each keeps the other\'s file', async () => {
+  // The second tab has read the storage before the first saves, so it does
+  // not have the first one's file in memory when it saves its own.
+  const two = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:1000000 W type:two.wld'));
+  await until('the second tab running', () => two.evaluate(() => window.Module && Module.calledRun));
+  const one = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:50 W type:one.wld'));
+  await untilfile(one, 'one.wld');
+  await two.bringToFront();  // a tab out of sight runs only a few slices a second
+  await untilfile(two, 'two.wld');
+  await sleep(300);
+  const three = await openpage(base + '/?clock=1234');
+  await untilfile(three, 'one.wld');
+  await untilfile(three, 'two.wld');
+});
+
+test('upload: a file from the computer is loaded by its name; a bad name is refused', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  const world = fs.readFileSync(path.join(scratch, 'headless-world', 'same.wld'));
+  const upfile = path.join(scratch, 'up.wld');
+  fs.writeFileSync(upfile, world);
+  const input = await page.$('#uploadfile');
+  await input.uploadFile(upfile);
+  const got = await untilfile(page, 'up.wld');
+  if (!got.equals(world)) throw new Error('the uploaded file differs');
+  await page.focus('#screen');
+  await page.keyboard.press('Enter');
+  await running(page);
+  await typekeys(page, ['R', ...chars('up.wld'), 'Enter']);
+  await until('the loaded world running', async () => /cycles\/s/.test(await title(page)) &&
+    (await page.evaluate(() => { const c = document.getElementById('screen'); return c.width + 'x' + c.height; })) === '640x480');
+
+  const bad = path.join(scratch, 'bad name.wld');
+  fs.writeFileSync(bad, world);
+  await input.uploadFile(bad);
+  await until('the refusal', async () => /Not uploaded/.test(await page.$eval('#status', (e) => e.textContent)));
+  if (await pagefile(page, 'bad name.wld')) throw new Error('a bad name was stored');
+  await page.close();
+});
+
+test('a save the browser refuses: "File creation error.", the old file kept', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  const before = await untilfile(page, 'same.wld');
+  await page.keyboard.press('Enter');
+  await running(page);
+  await page.evaluate(() => {
+    IDBDatabase.prototype.transaction = function () {
+      throw new DOMException('The storage is full.', 'QuotaExceededError');
+    };
+  });
+  await typekeys(page, ['W', ...chars('same.wld'), 'Enter']);
+  await until('the message', async () => /^File creation error\./m.test((await text(page)) || ''));
+  const after = Buffer.from(await pagefile(page, 'same.wld'));
+  if (!after.equals(before)) throw new Error('the refused save changed same.wld');
+  const left = await page.evaluate(() => FS.readdir('/quorl').filter((n) => n[0] === '.' && n.length > 2));
+  if (left.length) throw new Error('left behind: ' + left.join(' '));
+  await page.keyboard.press('Enter');
+  await running(page);
+  await page.close();
+});
+
+test('q shows the exit screen in the page; its button starts again; idle on the title page', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.keyboard.press('Enter');
+  await running(page);
+  await page.keyboard.press('q');
+  await until('the exit screen', () => page.evaluate(() =>
+    !document.getElementById('exit').hidden && document.getElementById('exittext').textContent.trim().length > 0));
+  await Promise.all([page.waitForNavigation(), page.click('#again')]);
+  const want = headless('title', '').screens[0];
+  await screen(page, want, 'the title page after starting again');
+  await idle('the title page');
+  await page.close();
+});
+
+(async () => {
+  let status = 0;
+  try {
+    server = await startserver();
+    base = 'http://127.0.0.1:' + server.port;
+    browser = await puppeteer.launch({
+      executablePath: process.env.QUORL_CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args: (process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []).concat([
+        '--mute-audio',
+        // Only the page's own renderer: no spare one kept ready, no page kept
+        // alive after a navigation, so the idle figures are the page's.
+        '--disable-features=BackForwardCache,SpareRendererForSitePerProcess',
+      ]),
+      userDataDir: path.join(scratch, 'profile'),
+    });
+    // Each page is a tab of its own; the first, empty one would only add a renderer.
+    for (const p of await browser.pages()) await p.close();
+    for (const c of cases) {
+      if (args.only && !c.name.includes(args.only)) continue;
+      const t0 = Date.now();
+      try {
+        await c.body();
+        await closepages();
+        console.log(`ok    ${c.name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+      } catch (e) {
+        failures.push(c.name);
+        await closepages();
+        console.log(`FAIL  ${c.name}\n      ${String(e.message || e).replace(/\n/g, '\n      ')}`);
+      }
+    }
+    if (consoleproblems.length) {
+      failures.push('console');
+      console.log('FAIL  console errors:\n      ' + consoleproblems.join('\n      '));
+    }
+    status = failures.length ? 1 : 0;
+  } catch (e) {
+    console.log('FAIL  ' + (e.stack || e));
+    status = 1;
+  } finally {
+    // Stopped by their own handles (the browser's pid, the server's pid).
+    if (browser) await browser.close().catch(() => browser.process() && browser.process().kill('SIGKILL'));
+    if (server) server.process.kill('SIGTERM');
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  process.exit(status);
+})();
