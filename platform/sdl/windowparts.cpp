@@ -1,5 +1,7 @@
 #include "platform/sdl/windowparts.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -195,6 +197,22 @@ Box cursorbox(const Box& screen, int row, int col) {
     b.y = sy(row * 16 + 14);
     b.h = sy(row * 16 + 16) - b.y;
     return b;
+}
+
+std::string nodisplayreason(const char* driver, const char* display, const char* wayland) {
+    auto set = [](const char* v) { return v && *v; };
+    auto named = [&](const char* name) { return set(driver) && strcasecmp(driver, name) == 0; };
+    const std::string x = set(display) ? "the X display " + std::string(display) + " cannot be opened" : "";
+    const std::string w = set(wayland) ? "the Wayland display " + std::string(wayland) + " cannot be opened" : "";
+    if (named("x11")) return set(display) ? x : "DISPLAY is not set";
+    if (named("wayland")) return set(wayland) ? w : "WAYLAND_DISPLAY is not set";
+    if (set(driver)) return "the video driver " + std::string(driver) + " named by SDL_VIDEODRIVER is not available";
+    if (set(display) && set(wayland))
+        return "neither the X display " + std::string(display) + " nor the Wayland display " + wayland +
+               " can be opened";
+    if (set(display)) return x;
+    if (set(wayland)) return w;
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
 void squarewave(int16_t* out, int n, int hz, int rate, double& phase) {

@@ -87,6 +87,13 @@ void rasterconsole(const Console& c, uint32_t* out);
 // console.
 Box cursorbox(const Box& screen, int row, int col);
 
+// --- no display ------------------------------------------------------------
+// Why no display could be reached, in plain words, from the video driver
+// asked for (SDL_VIDEODRIVER) and the DISPLAY and WAYLAND_DISPLAY variables,
+// each null when unset: "DISPLAY is not set", "the X display :5 cannot be
+// opened", ...
+std::string nodisplayreason(const char* driver, const char* display, const char* wayland);
+
 // --- sound ---------------------------------------------------------------
 // Fills out with a square wave of hz at rate samples a second, going on from
 // phase (0..1, kept for the next call); hz 0 or less is silence.

@@ -304,6 +304,30 @@ TEST(WindowConsole, CellsInTheirColours) {
     EXPECT_EQ(px[0], textcolor(0));
 }
 
+// --- no display ------------------------------------------------------------
+
+TEST(WindowNoDisplay, SaysWhyInPlainWords) {
+    struct {
+        const char *driver, *display, *wayland, *why;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {nullptr, "", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {nullptr, ":5", nullptr, "the X display :5 cannot be opened"},
+        {nullptr, nullptr, "wayland-1", "the Wayland display wayland-1 cannot be opened"},
+        {nullptr, ":5", "wayland-1", "neither the X display :5 nor the Wayland display wayland-1 can be opened"},
+        {"x11", nullptr, "wayland-1", "DISPLAY is not set"},
+        {"X11", ":5", nullptr, "the X display :5 cannot be opened"},
+        {"wayland", ":5", nullptr, "WAYLAND_DISPLAY is not set"},
+        {"wayland", nullptr, "wayland-1", "the Wayland display wayland-1 cannot be opened"},
+        {"kmsdrm", ":5", nullptr, "the video driver kmsdrm named by SDL_VIDEODRIVER is not available"},
+        {"", ":5", nullptr, "the X display :5 cannot be opened"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nodisplayreason(c.driver, c.display, c.wayland), c.why)
+            << (c.driver ? c.driver : "-") << " " << (c.display ? c.display : "-") << " "
+            << (c.wayland ? c.wayland : "-");
+}
+
 // --- sound ---------------------------------------------------------------
 
 TEST(WindowSound, SquareWaveAtItsFrequency) {
