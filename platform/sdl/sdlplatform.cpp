@@ -467,8 +467,6 @@ void SdlPlatform::closewindow() {
     // The renderer goes first, with the thread that draws with it.
     presenter_.reset();
     std::lock_guard<std::recursive_mutex> video(videolock_);
-    if (captured_) SDL_SetRelativeMouseMode(SDL_FALSE);
-    captured_ = false;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
 }
@@ -553,11 +551,12 @@ void SdlPlatform::handle(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION: {
             if (!window_ || textmode() || e.motion.which == SDL_TOUCH_MOUSEID) break;
-            if (skipmotion_ && !captured_) {
+            // The pointer's movement is the mouse's motion; where it comes
+            // in, the jump from where it went out is not.
+            if (skipmotion_) {
                 skipmotion_ = false;
                 break;
             }
-            skipmotion_ = false;
             int outw = 0, outh = 0, winw = 0, winh = 0;
             SDL_GetWindowSizeInPixels(window_, &outw, &outh);
             SDL_GetWindowSize(window_, &winw, &winh);
@@ -635,12 +634,9 @@ void SdlPlatform::togglefullscreen() {
 void SdlPlatform::updatepointer() {
     if (!window_) return;
     std::lock_guard<std::recursive_mutex> video(videolock_);
-    const bool capture = focused_ && !quitting_ && !textmode() && (paused_ || inpauseloop_);
-    if (capture != captured_) {
-        SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
-        captured_ = capture;
-        skipmotion_ = true;
-    }
+    // The pointer is never captured, in pause mode neither: the square
+    // follows its movement over the window, and it leaves the window freely.
+    // Over the graphics screen the square stands for it.
     const bool hide = !textmode();
     if (hide != cursorhidden_) {
         SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);

@@ -123,7 +123,6 @@ class SdlPlatform : public Platform {
     // Mouse.
     MotionGatherer motion_;
     uint16_t buttons_ = 0;
-    bool captured_ = false;
     bool focused_ = true;
     bool skipmotion_ = false;  // the pointer just came in: its jump is not motion
     bool cursorhidden_ = false;

@@ -103,6 +103,7 @@ void squarewave(int16_t* out, int n, int hz, int rate, double& phase);
 // "QUORL - 1.23M cycles/s": three significant digits.
 std::string speedtitle(double cyclespersecond);
 inline constexpr const char* PLAINTITLE = "QUORL";
-inline constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
+inline constexpr const char* PAUSETITLE =
+    "QUORL - paused: the mouse moves the square; ENTER or both mouse buttons go on";
 
 }  // namespace quorl
