@@ -425,6 +425,9 @@ bool SdlPlatform::openwindow() {
     // Shown only now: a renderer may have to make the window anew, and the
     // desktop would see it come, go and come back.
     SDL_ShowWindow(window_);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    pointer_.windowat(x, y);
     SDL_StartTextInput();
     openaudio();
     dirty_ = true;
@@ -550,13 +553,13 @@ void SdlPlatform::handle(const SDL_Event& e) {
             break;
         }
         case SDL_MOUSEMOTION: {
-            if (!window_ || textmode() || e.motion.which == SDL_TOUCH_MOUSEID) break;
-            // The pointer's movement is the mouse's motion; where it comes
-            // in, the jump from where it went out is not.
-            if (skipmotion_) {
-                skipmotion_ = false;
-                break;
-            }
+            if (!window_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
+            // The pointer's movement on the desktop is the mouse's motion.
+            // After the window changes SDL repeats the pointer's last place
+            // in it, which may be stale, with no movement: not a place.
+            if (e.motion.xrel == 0 && e.motion.yrel == 0) break;
+            int dx = 0, dy = 0;
+            if (!pointer_.at(e.motion.x, e.motion.y, dx, dy) || textmode()) break;
             int outw = 0, outh = 0, winw = 0, winh = 0;
             SDL_GetWindowSizeInPixels(window_, &outw, &outh);
             SDL_GetWindowSize(window_, &winw, &winh);
@@ -565,7 +568,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
             // Window units to frame-buffer pixels, four mickeys each.
             const double sx = 4.0 * surface.width / b.w * outw / winw;
             const double sy = 4.0 * surface.height / b.h * outh / winh;
-            motion_.add(e.motion.xrel * sx, e.motion.yrel * sy, SDL_GetTicks64());
+            motion_.add(dx * sx, dy * sy, SDL_GetTicks64());
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -591,8 +594,13 @@ void SdlPlatform::handle(const SDL_Event& e) {
                     updatepointer();
                     break;
                 case SDL_WINDOWEVENT_ENTER:
-                    skipmotion_ = true;
+                case SDL_WINDOWEVENT_LEAVE:
+                    pointer_.lost();
                     break;
+                case SDL_WINDOWEVENT_MOVED:
+                    pointer_.windowat(e.window.data1, e.window.data2);
+                    break;
+
                 default:
                     break;
             }

@@ -124,7 +124,7 @@ class SdlPlatform : public Platform {
     MotionGatherer motion_;
     uint16_t buttons_ = 0;
     bool focused_ = true;
-    bool skipmotion_ = false;  // the pointer just came in: its jump is not motion
+    PointerTracker pointer_;
     bool cursorhidden_ = false;
 
     // Sound.

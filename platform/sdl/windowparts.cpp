@@ -136,6 +136,22 @@ void MotionGatherer::take(uint64_t nowms, int& cx, int& cy) {
     cy = static_cast<int>(py) * 4;
 }
 
+void PointerTracker::windowat(int x, int y) {
+    winx_ = x;
+    winy_ = y;
+}
+
+bool PointerTracker::at(int x, int y, int& dx, int& dy) {
+    const int gx = winx_ + x, gy = winy_ + y;
+    dx = gx - lastx_;
+    dy = gy - lasty_;
+    const bool known = known_;
+    lastx_ = gx;
+    lasty_ = gy;
+    known_ = true;
+    return known;
+}
+
 Box screenbox(int fbw, int outw, int outh) {
     const int basew = fbw, baseh = fbw * 3 / 4;
     Box b;

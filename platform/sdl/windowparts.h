@@ -61,6 +61,26 @@ class MotionGatherer {
     double carryx_ = 0, carryy_ = 0;
 };
 
+// The desktop pointer's movement while it is over the window, from its
+// places in the window and the window's place on the desktop, taken in the
+// order the events come: a window that moves or resizes under a still
+// pointer is no movement, and neither is the jump of a pointer that left the
+// window and comes back elsewhere.
+class PointerTracker {
+  public:
+    void windowat(int x, int y);
+    // The pointer left the window or came into it.
+    void lost() { known_ = false; }
+    // The pointer is at (x, y) in the window; false when its movement is not
+    // known, else the movement since its last place.
+    bool at(int x, int y, int& dx, int& dy);
+
+  private:
+    int winx_ = 0, winy_ = 0;
+    int lastx_ = 0, lasty_ = 0;  // on the desktop
+    bool known_ = false;
+};
+
 // --- picture -------------------------------------------------------------
 struct Box {
     int x = 0, y = 0, w = 0, h = 0;

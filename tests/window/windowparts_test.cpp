@@ -165,6 +165,29 @@ TEST(WindowMouse, PacketsCarryTheRestAndWaitTheirTurn) {
     EXPECT_EQ(cy, 0);
 }
 
+// The pointer's movement over the window, as the mouse's motion.
+TEST(WindowMouse, PointerMovementOnTheDesktop) {
+    PointerTracker p;
+    p.windowat(320, 60);
+    int dx = 0, dy = 0;
+    EXPECT_FALSE(p.at(100, 100, dx, dy)) << "the first place has no movement";
+    ASSERT_TRUE(p.at(108, 96, dx, dy));
+    EXPECT_EQ(dx, 8);
+    EXPECT_EQ(dy, -4);
+    // The window moves to the desktop's corner under the still pointer: the
+    // pointer's place in the window changes, the pointer does not move.
+    p.windowat(0, 0);
+    ASSERT_TRUE(p.at(428, 156, dx, dy));
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+    // Out of the window and back in elsewhere: the jump is not movement.
+    p.lost();
+    EXPECT_FALSE(p.at(5, 5, dx, dy));
+    ASSERT_TRUE(p.at(6, 5, dx, dy));
+    EXPECT_EQ(dx, 1);
+    EXPECT_EQ(dy, 0);
+}
+
 // --- picture --------------------------------------------------------------
 
 TEST(WindowPicture, LetterboxAtFourToThree) {
