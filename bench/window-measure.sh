@@ -29,19 +29,20 @@ measure() {
 memory() {
     awk '/^[0-9a-f]+-[0-9a-f]+ / {
              name = NF >= 6 ? $6 : "[anonymous]"
-             if (name ~ /^\/(dev\/shm|SYSV|memfd)/ || $0 ~ /SYSV|memfd:/) name = "[shared memory]"
+             if (name ~ /^\/(dev\/shm|SYSV|memfd)/ || $0 ~ /SYSV|memfd:/) name = "[shm]"
              sub(/.*\//, "", name)
              next
          }
          /^Rss:/ {rss[name] += $2; total += $2}
          END {
-             printf "resident memory            %6.1f MB\n", total / 1024
-             for (n in rss) if (rss[n] >= 256) printf "  %-25s %6.1f MB\n", n, rss[n] / 1024
-         }' "/proc/$pid/smaps" | sort -k1,1 -s
+             printf "resident memory %6.1f MB, of which (at least 0.25 MB each):\n", total / 1024
+             for (n in rss) if (rss[n] >= 256) printf "  %-25s %6.1f MB\n", n, rss[n] / 1024 | "sort -k2,2 -rn"
+         }' "/proc/$pid/smaps"
 }
 startquorl
 sleep 1
 measure "waiting on the title page"
+memory
 key y
 measure "waiting in the panel"
 key Return
@@ -51,8 +52,6 @@ measure "running at slowdown 0"
 memory
 key h
 measure "waiting in the help viewer"
-key Escape
-sleep 0.5
 key Escape
 waittitle 'cycles/s$'
 key r
@@ -64,7 +63,6 @@ waittitle 'cycles/s$'
 key space
 waittitle 'paused'
 measure "waiting in pause mode"
-memory
 key q
 waitexit
 echo "exit status $status"

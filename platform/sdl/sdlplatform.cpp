@@ -91,6 +91,15 @@ bool softwaregl(SDL_Renderer* renderer) {
            std::strstr(n, "swrast");
 }
 
+// A graphics processor the program may use: a DRM render node or NVIDIA's
+// device it can open. Without one, OpenGL can only run on the processor,
+// and is not even loaded (Mesa's llvmpipe alone holds some 70 MB).
+bool gpuavailable() {
+    for (int i = 128; i < 136; ++i)
+        if (access(("/dev/dri/renderD" + std::to_string(i)).c_str(), R_OK | W_OK) == 0) return true;
+    return access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
+
 // An SDL renderer and its textures; every call on them comes from one thread.
 struct Drawer {
     SDL_Renderer* renderer = nullptr;
@@ -112,11 +121,12 @@ struct Drawer {
     } shown;
 
     bool create(SDL_Window* window) {
-        renderer = SDL_CreateRenderer(window, -1, 0);
         // OpenGL drawn by the processor does what SDL's own software renderer
         // does, but wakes a pool of threads for every frame: even a cursor
         // blink costs a share of every core. Unless a renderer was chosen.
-        if (renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && softwaregl(renderer)) {
+        const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+        if (chosen || gpuavailable()) renderer = SDL_CreateRenderer(window, -1, 0);
+        if (renderer && !chosen && softwaregl(renderer)) {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
         }

@@ -57,6 +57,25 @@ xdotool mousemove --window "$wid" 300 300
 sleep 0.2
 [ "$(pointer)" = hidden ] || fail "the pointer shows over the paused window after coming back"
 cursormoves "after coming back"
+# Driven into the screen's top left corner the square beeps at the edges:
+# the sound device opens for the tones and closes two seconds after them
+# (its thread runs only while it is open).
+soundthreads() { cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -c '^SDLAudio' || true; }
+[ "$(soundthreads)" = 0 ] || fail "the sound device is open before any tone"
+xdotool mousemove --window "$wid" 1270 950
+sleep 0.2
+for step in $(seq 30); do
+    xdotool mousemove --window "$wid" $((1270 - 42 * step)) $((950 - 31 * step))
+    sleep 0.02
+done
+for _ in $(seq 20); do
+    [ "$(soundthreads)" != 0 ] && break
+    sleep 0.05
+done
+[ "$(soundthreads)" != 0 ] || fail "no sound device for the beeps at the screen's edge"
+sleep 3.5
+[ "$(soundthreads)" = 0 ] || fail "the sound device is still open 3.5 s after the beeps"
+echo "beeps at the edge: the sound device opened and closed again"
 xdotool mousedown 1 mousedown 3
 sleep 0.5
 xdotool mouseup 1 mouseup 3
