@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server: the title page, ENTER, the
 # colonies, q; the window's own keys; typing a file name; the signals; no
-# display at all.
+# display at all, and the reason said in plain words.
 # Usage: window.sh QUORL QUORL-HEADLESS SOURCEDIR
 set -euo pipefail
 quorl=$(realpath "$1")
