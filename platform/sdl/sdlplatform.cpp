@@ -23,7 +23,8 @@ namespace {
 
 constexpr uint64_t BLINKMS = 500;  // half a period of the text cursor's blink, as desktop terminals blink
 constexpr int16_t NOGRAPHICS = -2;
-constexpr uint32_t PAUSEIDLEMS = 100;  // pause mode with the mouse at rest
+constexpr uint32_t PAUSEIDLEMS = 1000;
+constexpr uint64_t AUDIOLINGERMS = 2000;
 
 // INT or TERM that come before the event system takes them over (it turns
 // them into a close request) are kept, and become a quit once it has.
@@ -44,12 +45,30 @@ uint64_t nowus() {
     return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Runs f with standard error going nowhere: libraries complain there about
+// what the program says in its own words, or need not say (a machine with
+// no sound device has silent tones).
+template <class F>
+void withquietstderr(F f) {
+    const int savedstderr = dup(2);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (savedstderr >= 0 && devnull >= 0) dup2(devnull, 2);
+    if (devnull >= 0) close(devnull);
+    f();
+    if (savedstderr >= 0) {
+        dup2(savedstderr, 2);
+        close(savedstderr);
+    }
+}
+
 }  // namespace
 
 struct SdlPlatform::Audio {
+    bool usable = false;  // the sound system started and no device has failed to open
     SDL_AudioDeviceID device = 0;
+    uint64_t closeatms = 0;  // when the silent device closes; 0: it sounds or is closed
     std::atomic<int> hz{0};
-    double phase = 0;  // only the audio thread touches it
+    double phase = 0;  // only the audio thread touches it while the device is open
     int rate = 48000;
 
     static void fill(void* userdata, Uint8* stream, int len) {
@@ -66,11 +85,38 @@ namespace {
 struct Frame {
     bool text = false;
     bool cursoron = false;
+    bool full = false;  // the window lost its picture (exposed, resized): all of it is drawn
     int w = 0, h = 0;
     uint32_t lut[16] = {};
     std::vector<uint8_t> pixels;  // w x h colour indices
     Console console;
 };
+
+// The renderer draws with OpenGL that runs on the processor (Mesa's
+// llvmpipe, softpipe or swrast).
+bool softwaregl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned GLRENDERER = 0x1F01;
+    // The renderer's context is current on this thread after its creation.
+    auto getstring = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getstring ? getstring(GLRENDERER) : nullptr;
+    if (!name) return false;
+    const char* n = reinterpret_cast<const char*>(name);
+    return std::strstr(n, "llvmpipe") || std::strstr(n, "softpipe") || std::strstr(n, "Software Rasterizer") ||
+           std::strstr(n, "swrast");
+}
+
+// A graphics processor the program may use: a DRM render node or NVIDIA's
+// device it can open. Without one, OpenGL can only run on the processor,
+// and is not even loaded (Mesa's llvmpipe alone holds some 70 MB).
+bool gpuavailable() {
+    for (int i = 128; i < 136; ++i)
+        if (access(("/dev/dri/renderD" + std::to_string(i)).c_str(), R_OK | W_OK) == 0) return true;
+    return access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
 
 // An SDL renderer and its textures; every call on them comes from one thread.
 struct Drawer {
@@ -81,11 +127,35 @@ struct Drawer {
     uint32_t rasterchanges = 0;  // the console the text texture holds
     bool rastered = false;
     std::vector<uint32_t> argb;
+    // SDL's software renderer draws into the window's own image, which
+    // keeps its picture from one present to the next: a text screen whose
+    // cursor alone blinks then only draws the cursor's cell.
+    bool keepspicture = false;
+    struct Shown {
+        bool text = false;
+        uint32_t changes = 0;
+        int outw = 0, outh = 0, row = 0, col = 0;
+        bool cursoron = false;
+    } shown;
 
     bool create(SDL_Window* window) {
-        renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        // OpenGL drawn by the processor does what SDL's own software renderer
+        // does, but wakes a pool of threads for every frame: even a cursor
+        // blink costs a share of every core. Unless a renderer was chosen.
+        const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+        if (chosen || gpuavailable()) renderer = SDL_CreateRenderer(window, -1, 0);
+        if (renderer && !chosen && softwaregl(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (!renderer) {
+            // The window's own X image, not a texture of yet another renderer.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
         if (!renderer) return false;
+        SDL_RendererInfo info;
+        keepspicture = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         text = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TEXTW, TEXTH);
         if (text) SDL_SetTextureScaleMode(text, SDL_ScaleModeNearest);
         argb.assign(static_cast<size_t>(TEXTW) * TEXTH, 0);
@@ -101,8 +171,46 @@ struct Drawer {
     }
 
     // False when nothing could be shown.
+    // Draws the text cursor, or the cell's own pixels where it is off.
+    void drawcursor(const Frame& f, const Box& b) {
+        const Console& con = f.console;
+        const Box c = cursorbox(b, con.row, con.col);
+        if (c.w <= 0 || c.h <= 0) return;
+        const SDL_Rect r{c.x, c.y, c.w, c.h};
+        if (!f.cursoron) {
+            const SDL_Rect src{con.col * 8, con.row * 16 + 14, 8, 2};
+            if (text) SDL_RenderCopy(renderer, text, &src, &r);
+            return;
+        }
+        const Console::Cell& cell =
+            con.cells[std::clamp(con.row, 0, Console::ROWS - 1)][std::clamp(con.col, 0, Console::COLS - 1)];
+        const uint32_t rgb = textcolor(cell.color & 15);
+        SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                               static_cast<Uint8>(rgb), 255);
+        SDL_RenderFillRect(renderer, &r);
+    }
+
+    // Only the cursor changed since the last present, and the window kept
+    // that present's picture: the cursor's cell is all there is to draw.
+    bool blinkonly(const Frame& f, int outw, int outh, const Box& b) const {
+        return keepspicture && !f.full && f.text && shown.text && rastered && shown.changes == f.console.changes &&
+               shown.outw == outw && shown.outh == outh && shown.row == f.console.row && shown.col == f.console.col &&
+               b.w % TEXTW == 0;  // a whole scale: the cell's edges are exact
+    }
+
     bool draw(const Frame& f) {
         if (!renderer) return false;
+        int outw = 0, outh = 0;
+        SDL_GetRendererOutputSize(renderer, &outw, &outh);
+        if (f.text) {
+            const Box b = screenbox(TEXTW, outw, outh);
+            if (blinkonly(f, outw, outh, b)) {
+                drawcursor(f, b);
+                SDL_RenderPresent(renderer);
+                shown.cursoron = f.cursoron;
+                return true;
+            }
+        }
         SDL_Texture* texture = nullptr;
         int fbw = 0;
         if (f.text) {
@@ -137,25 +245,14 @@ struct Drawer {
             texture = graphics;
             fbw = w;
         }
-        int outw = 0, outh = 0;
-        SDL_GetRendererOutputSize(renderer, &outw, &outh);
         const Box b = screenbox(fbw, outw, outh);
         const SDL_Rect dst{b.x, b.y, b.w, b.h};
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         if (texture) SDL_RenderCopy(renderer, texture, nullptr, &dst);
-        if (f.text && f.cursoron) {
-            const Console& con = f.console;
-            const Box c = cursorbox(b, con.row, con.col);
-            const Console::Cell& cell =
-                con.cells[std::clamp(con.row, 0, Console::ROWS - 1)][std::clamp(con.col, 0, Console::COLS - 1)];
-            const uint32_t rgb = textcolor(cell.color & 15);
-            SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                                   static_cast<Uint8>(rgb), 255);
-            const SDL_Rect r{c.x, c.y, c.w, c.h};
-            if (c.w > 0 && c.h > 0) SDL_RenderFillRect(renderer, &r);
-        }
+        if (f.text && f.cursoron) drawcursor(f, b);
         SDL_RenderPresent(renderer);
+        shown = {f.text, f.console.changes, outw, outh, f.console.row, f.console.col, f.cursoron};
         return true;
     }
 };
@@ -246,6 +343,8 @@ struct SdlPlatform::Presenter {
         }
         {
             std::lock_guard<std::mutex> lk(m);
+            // A frame replaced before it was drawn passes on its need to be drawn whole.
+            if (haspending) staging.full = staging.full || pending.full;
             std::swap(staging, pending);
             haspending = true;
         }
@@ -300,8 +399,7 @@ void SdlPlatform::detectgraph(int16_t& driver, int16_t& mode) {
     if (!displayok_) {
         // Why there is no display goes to standard error; the program says
         // the rest.
-        const char* why = SDL_GetError();
-        if (why && *why) std::fprintf(stderr, "quorl: %s\n", why);
+        std::fprintf(stderr, "quorl: %s\n", nowindow_.c_str());
         driver = NOGRAPHICS;
         mode = 0;
         return;
@@ -314,6 +412,9 @@ bool SdlPlatform::openwindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Full screen stays when another window takes focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string nodisplay =
+        "no display: " + nodisplayreason(asked, SDL_getenv("DISPLAY"), SDL_getenv("WAYLAND_DISPLAY"));
     // The event system installs its handlers only over the default ones; a
     // signal meanwhile waits, and reaches them.
     sigset_t stops, old;
@@ -323,16 +424,21 @@ bool SdlPlatform::openwindow() {
     pthread_sigmask(SIG_BLOCK, &stops, &old);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
-    const bool up = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    if (!up) catchearly();
+    int started = -1;
+    withquietstderr([&] { started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS); });
+    if (started != 0) catchearly();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (!up) return false;
+    if (started != 0) {
+        nowindow_ = nodisplay;
+        return false;
+    }
     videoup_ = true;
     // Drivers that show nothing count as no display unless asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && !SDL_getenv("SDL_VIDEODRIVER") &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    if (driver && !asked && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        nowindow_ = nodisplay;
         return false;
+    }
 
     int w = 640, h = 480;
     SDL_Rect usable;
@@ -345,7 +451,10 @@ bool SdlPlatform::openwindow() {
 
     window_ = SDL_CreateWindow(PLAINTITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (!window_) return false;
+    if (!window_) {
+        nowindow_ = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
     title_ = PLAINTITLE;
     SDL_SetWindowMinimumSize(window_, 320, 240);
     if (SDL_Surface* icon =
@@ -358,6 +467,7 @@ bool SdlPlatform::openwindow() {
     // else touches the window meanwhile. Where it cannot, this thread draws.
     presenter_ = std::make_unique<Presenter>(videolock_);
     if (!presenter_->start(window_) && !presenter_->drawer.create(window_)) {
+        nowindow_ = std::string("cannot draw in the window: ") + SDL_GetError();
         closewindow();
         return false;
     }
@@ -365,6 +475,9 @@ bool SdlPlatform::openwindow() {
     // Shown only now: a renderer may have to make the window anew, and the
     // desktop would see it come, go and come back.
     SDL_ShowWindow(window_);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    pointer_.windowat(x, y);
     SDL_StartTextInput();
     openaudio();
     dirty_ = true;
@@ -374,21 +487,11 @@ bool SdlPlatform::openwindow() {
 
 void SdlPlatform::openaudio() {
     audio_ = std::make_unique<Audio>();
-    // Sound libraries complain on standard error when a machine has no
-    // sound device; tones are then silent, which needs no message.
-    const int savedstderr = dup(2);
-    const int devnull = open("/dev/null", O_WRONLY);
-    if (savedstderr >= 0 && devnull >= 0) dup2(devnull, 2);
-    if (devnull >= 0) close(devnull);
-    openaudiodevice();
-    if (savedstderr >= 0) {
-        dup2(savedstderr, 2);
-        close(savedstderr);
-    }
+    // No device yet: it opens with the first tone.
+    withquietstderr([this] { audio_->usable = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
 }
 
-void SdlPlatform::openaudiodevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no device: tones are silent
+bool SdlPlatform::openaudiodevice() {
     SDL_AudioSpec want{}, have{};
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
@@ -396,16 +499,28 @@ void SdlPlatform::openaudiodevice() {
     want.samples = 512;
     want.callback = &Audio::fill;
     want.userdata = audio_.get();
-    audio_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (audio_->device) audio_->rate = have.freq > 0 ? have.freq : 48000;
+    audio_->phase = 0;
+    withquietstderr(
+        [&] { audio_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE); });
+    if (!audio_->device) {
+        audio_->usable = false;  // tones stay silent; no retry for each one
+        return false;
+    }
+    audio_->rate = have.freq > 0 ? have.freq : 48000;
+    return true;
+}
+
+void SdlPlatform::closeidleaudio(uint64_t nowms) {
+    if (!audio_ || !audio_->device || !audio_->closeatms || nowms < audio_->closeatms) return;
+    SDL_CloseAudioDevice(audio_->device);
+    audio_->device = 0;
+    audio_->closeatms = 0;
 }
 
 void SdlPlatform::closewindow() {
     // The renderer goes first, with the thread that draws with it.
     presenter_.reset();
     std::lock_guard<std::recursive_mutex> video(videolock_);
-    if (captured_) SDL_SetRelativeMouseMode(SDL_FALSE);
-    captured_ = false;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
 }
@@ -443,6 +558,12 @@ void SdlPlatform::pump() {
 }
 
 void SdlPlatform::sleepforevent(uint32_t ms) {
+    // A silent sound device closes on time, even in a long wait.
+    if (audio_ && audio_->closeatms) {
+        const uint64_t now = SDL_GetTicks64();
+        closeidleaudio(now);
+        if (audio_->closeatms) ms = static_cast<uint32_t>(std::min<uint64_t>(ms, audio_->closeatms - now));
+    }
     // The last frame is on screen before the wait, which keeps the lock.
     if (presenter_) presenter_->waitidle();
     std::lock_guard<std::recursive_mutex> video(videolock_);
@@ -483,12 +604,13 @@ void SdlPlatform::handle(const SDL_Event& e) {
             break;
         }
         case SDL_MOUSEMOTION: {
-            if (!window_ || textmode() || e.motion.which == SDL_TOUCH_MOUSEID) break;
-            if (skipmotion_ && !captured_) {
-                skipmotion_ = false;
-                break;
-            }
-            skipmotion_ = false;
+            if (!window_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
+            // The pointer's movement on the desktop is the mouse's motion.
+            // After the window changes SDL repeats the pointer's last place
+            // in it, which may be stale, with no movement: not a place.
+            if (e.motion.xrel == 0 && e.motion.yrel == 0) break;
+            int dx = 0, dy = 0;
+            if (!pointer_.at(e.motion.x, e.motion.y, dx, dy) || textmode()) break;
             int outw = 0, outh = 0, winw = 0, winh = 0;
             SDL_GetWindowSizeInPixels(window_, &outw, &outh);
             SDL_GetWindowSize(window_, &winw, &winh);
@@ -497,7 +619,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
             // Window units to frame-buffer pixels, four mickeys each.
             const double sx = 4.0 * surface.width / b.w * outw / winw;
             const double sy = 4.0 * surface.height / b.h * outh / winh;
-            motion_.add(e.motion.xrel * sx, e.motion.yrel * sy, SDL_GetTicks64());
+            motion_.add(dx * sx, dy * sy, SDL_GetTicks64());
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -523,14 +645,33 @@ void SdlPlatform::handle(const SDL_Event& e) {
                     updatepointer();
                     break;
                 case SDL_WINDOWEVENT_ENTER:
-                    skipmotion_ = true;
+                case SDL_WINDOWEVENT_LEAVE:
+                    pointer_.lost();
                     break;
+                case SDL_WINDOWEVENT_MOVED:
+                    pointer_.windowat(e.window.data1, e.window.data2);
+                    break;
+
                 default:
                     break;
             }
             if (window_) minimised_ = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
-            dirty_ = true;
+            // Only what spoils or resizes the picture draws it again: the
+            // pointer passing over the window or the focus changing does not.
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    dirty_ = true;
+                    break;
+                default:
+                    break;
+            }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -552,12 +693,9 @@ void SdlPlatform::togglefullscreen() {
 void SdlPlatform::updatepointer() {
     if (!window_) return;
     std::lock_guard<std::recursive_mutex> video(videolock_);
-    const bool capture = focused_ && !quitting_ && !textmode() && (paused_ || inpauseloop_);
-    if (capture != captured_) {
-        SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
-        captured_ = capture;
-        skipmotion_ = true;
-    }
+    // The pointer is never captured, in pause mode neither: the square
+    // follows its movement over the window, and it leaves the window freely.
+    // Over the graphics screen the square stands for it.
     const bool hide = !textmode();
     if (hide != cursorhidden_) {
         SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
@@ -581,6 +719,7 @@ void SdlPlatform::service() {
     }
     if (titlepending_) applytitle();
     const uint64_t ms = SDL_GetTicks64();
+    closeidleaudio(ms);
     const uint64_t frames = presenter_ ? presenter_->frames.load(std::memory_order_relaxed) : 0;
     const uint64_t drawus = presenter_ ? presenter_->drawus.load(std::memory_order_relaxed) : 0;
     if (textmode() || paused_ || inpauseloop_) {
@@ -637,6 +776,7 @@ void SdlPlatform::present() {
         const bool changed = !showntext_ || shownchanges_ != console.changes;
         if (!dirty_ && !changed && showncursor_ == cursoron) return;
         f.text = true;
+        f.full = dirty_;
         f.cursoron = cursoron;
         f.console = console;
         showntext_ = true;
@@ -651,6 +791,7 @@ void SdlPlatform::present() {
             std::memcmp(shownpixels_.data(), surface.pixels, n) == 0)
             return;
         f.text = false;
+        f.full = true;
         f.cursoron = false;
         f.w = w;
         f.h = h;
@@ -750,7 +891,9 @@ void SdlPlatform::mousecall(MouseRegs& r) {
 }
 
 void SdlPlatform::sound(int hz) {
-    if (!audio_ || !audio_->device) return;
+    if (!audio_ || !audio_->usable) return;
+    if (!audio_->device && !openaudiodevice()) return;
+    audio_->closeatms = 0;
     audio_->hz.store(hz, std::memory_order_relaxed);
     SDL_PauseAudioDevice(audio_->device, 0);
 }
@@ -759,6 +902,7 @@ void SdlPlatform::nosound() {
     if (!audio_ || !audio_->device) return;
     audio_->hz.store(0, std::memory_order_relaxed);
     SDL_PauseAudioDevice(audio_->device, 1);
+    if (!audio_->closeatms) audio_->closeatms = SDL_GetTicks64() + AUDIOLINGERMS;
 }
 
 void SdlPlatform::delay(int ms) {

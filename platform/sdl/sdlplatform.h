@@ -44,8 +44,11 @@ class SdlPlatform : public Platform {
   private:
     bool openwindow();
     void closewindow();
+    // Starts the sound system; the device itself opens with the first tone.
     void openaudio();
-    void openaudiodevice();
+    bool openaudiodevice();
+    // Closes the sound device once it has been silent long enough.
+    void closeidleaudio(uint64_t nowms);
     // Handles every pending event.
     void pump();
     void handle(const SDL_Event& e);
@@ -76,6 +79,7 @@ class SdlPlatform : public Platform {
     bool videoup_ = false;
     bool detected_ = false;
     bool displayok_ = false;
+    std::string nowindow_;  // why there is none, in plain words
 
     std::deque<int> keys_;
     bool halfpending_ = false;  // the scan code of an extended key is next
@@ -119,9 +123,8 @@ class SdlPlatform : public Platform {
     // Mouse.
     MotionGatherer motion_;
     uint16_t buttons_ = 0;
-    bool captured_ = false;
     bool focused_ = true;
-    bool skipmotion_ = false;  // the pointer just came in: its jump is not motion
+    PointerTracker pointer_;
     bool cursorhidden_ = false;
 
     // Sound.

@@ -1,5 +1,7 @@
 #include "platform/sdl/windowparts.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -134,6 +136,22 @@ void MotionGatherer::take(uint64_t nowms, int& cx, int& cy) {
     cy = static_cast<int>(py) * 4;
 }
 
+void PointerTracker::windowat(int x, int y) {
+    winx_ = x;
+    winy_ = y;
+}
+
+bool PointerTracker::at(int x, int y, int& dx, int& dy) {
+    const int gx = winx_ + x, gy = winy_ + y;
+    dx = gx - lastx_;
+    dy = gy - lasty_;
+    const bool known = known_;
+    lastx_ = gx;
+    lasty_ = gy;
+    known_ = true;
+    return known;
+}
+
 Box screenbox(int fbw, int outw, int outh) {
     const int basew = fbw, baseh = fbw * 3 / 4;
     Box b;
@@ -195,6 +213,22 @@ Box cursorbox(const Box& screen, int row, int col) {
     b.y = sy(row * 16 + 14);
     b.h = sy(row * 16 + 16) - b.y;
     return b;
+}
+
+std::string nodisplayreason(const char* driver, const char* display, const char* wayland) {
+    auto set = [](const char* v) { return v && *v; };
+    auto named = [&](const char* name) { return set(driver) && strcasecmp(driver, name) == 0; };
+    const std::string x = set(display) ? "the X display " + std::string(display) + " cannot be opened" : "";
+    const std::string w = set(wayland) ? "the Wayland display " + std::string(wayland) + " cannot be opened" : "";
+    if (named("x11")) return set(display) ? x : "DISPLAY is not set";
+    if (named("wayland")) return set(wayland) ? w : "WAYLAND_DISPLAY is not set";
+    if (set(driver)) return "the video driver " + std::string(driver) + " named by SDL_VIDEODRIVER is not available";
+    if (set(display) && set(wayland))
+        return "neither the X display " + std::string(display) + " nor the Wayland display " + wayland +
+               " can be opened";
+    if (set(display)) return x;
+    if (set(wayland)) return w;
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
 void squarewave(int16_t* out, int n, int hz, int rate, double& phase) {

@@ -61,6 +61,26 @@ class MotionGatherer {
     double carryx_ = 0, carryy_ = 0;
 };
 
+// The desktop pointer's movement while it is over the window, from its
+// places in the window and the window's place on the desktop, taken in the
+// order the events come: a window that moves or resizes under a still
+// pointer is no movement, and neither is the jump of a pointer that left the
+// window and comes back elsewhere.
+class PointerTracker {
+  public:
+    void windowat(int x, int y);
+    // The pointer left the window or came into it.
+    void lost() { known_ = false; }
+    // The pointer is at (x, y) in the window; false when its movement is not
+    // known, else the movement since its last place.
+    bool at(int x, int y, int& dx, int& dy);
+
+  private:
+    int winx_ = 0, winy_ = 0;
+    int lastx_ = 0, lasty_ = 0;  // on the desktop
+    bool known_ = false;
+};
+
 // --- picture -------------------------------------------------------------
 struct Box {
     int x = 0, y = 0, w = 0, h = 0;
@@ -87,6 +107,13 @@ void rasterconsole(const Console& c, uint32_t* out);
 // console.
 Box cursorbox(const Box& screen, int row, int col);
 
+// --- no display ------------------------------------------------------------
+// Why no display could be reached, in plain words, from the video driver
+// asked for (SDL_VIDEODRIVER) and the DISPLAY and WAYLAND_DISPLAY variables,
+// each null when unset: "DISPLAY is not set", "the X display :5 cannot be
+// opened", ...
+std::string nodisplayreason(const char* driver, const char* display, const char* wayland);
+
 // --- sound ---------------------------------------------------------------
 // Fills out with a square wave of hz at rate samples a second, going on from
 // phase (0..1, kept for the next call); hz 0 or less is silence.
@@ -96,6 +123,7 @@ void squarewave(int16_t* out, int n, int hz, int rate, double& phase);
 // "QUORL - 1.23M cycles/s": three significant digits.
 std::string speedtitle(double cyclespersecond);
 inline constexpr const char* PLAINTITLE = "QUORL";
-inline constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
+inline constexpr const char* PAUSETITLE =
+    "QUORL - paused: the mouse moves the square; ENTER or both mouse buttons go on";
 
 }  // namespace quorl

@@ -59,7 +59,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 "$tool" picture "$wid" "$work/small.ppm" || fail "at 500x300 the picture is not a clean 4:3 letterbox"
-[ "$(title)" = "QUORL - paused: ENTER or both mouse buttons to go on" ] || fail "title '$(title)': a key reached the program"
+[ "$(title)" = "QUORL - paused: the mouse moves the square; ENTER or both mouse buttons go on" ] || fail "title '$(title)': a key reached the program"
 key Return
 waittitle '^QUORL( - .* cycles/s)?$'
 key q

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Leaving by the window's close button, as the window manager asks for it,
 # from the running colonies, the panel, the help viewer and a file prompt:
-# exit status 0, the exit screen, and no file left behind.
+# exit status 0, the exit screen, and no file left behind; from pause mode
+# by the close button and by SIGTERM, at once.
 # Usage: leaving.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
 source "$3/tests/e2e/lib.sh"
@@ -34,4 +35,21 @@ closefrom "the panel" y 'Press ENTER to get back'
 closefrom "the help viewer" h '[a-z]'
 closefrom "the parameter file prompt" w '\.prm'
 closefrom "the world file prompt" W '\.wld'
+
+# Pause mode sleeps until an event: the close button and SIGTERM still end
+# it at once.
+for how in close TERM; do
+    startquorl
+    key Return
+    waittitle 'cycles/s$'
+    key space
+    waittitle 'paused'
+    sleep 1.5
+    t0=$(nowms)
+    if [ "$how" = close ]; then "$tool" close "$wid"; else kill -TERM "$pid"; fi
+    cleanexit "$how in pause mode"
+    took=$(($(nowms) - t0))
+    echo "pause mode, $how: status 0, the exit screen, after $took ms"
+    [ "$took" -lt 900 ] || fail "pause mode took $took ms to answer $how"
+done
 echo PASS

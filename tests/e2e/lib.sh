@@ -106,7 +106,15 @@ waittitle() {
     fail "title is '$(title)', expected /$1/"
 }
 
-key() { xdotool key --window "$wid" "$@" 2>/dev/null || true; }
+# Keys go through the server's test extension to the focused window, press
+# and release alike. (Given a window, xdotool presses that way while the
+# window has the focus but releases by sending to the window once it has
+# lost it: a key that closes the window would stay down in the server, and
+# its next press would never arrive.)
+key() {
+    xdotool windowfocus "$wid" 2>/dev/null || true
+    xdotool key "$@" 2>/dev/null || true
+}
 
 # Waits for quorl to end; sets status.
 waitexit() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server: the title page, ENTER, the
 # colonies, q; the window's own keys; typing a file name; the signals; no
-# display at all.
+# display at all, and the reason said in plain words.
 # Usage: window.sh QUORL QUORL-HEADLESS SOURCEDIR
 set -euo pipefail
 quorl=$(realpath "$1")
@@ -81,15 +81,23 @@ waittitle 'cycles/s$'
 kill -INT "$pid"
 cleanexit "SIGINT"
 
-echo "== no display: no graphics hardware"
-status=0
-(cd "$work/run" && env -u DISPLAY "$quorl" >"$work/out" 2>"$work/err") || status=$?
-[ "$status" -eq 1 ] || fail "exit status $status without a display"
-[ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "without a display"
-# Left to choose, SDL would take a driver that shows nothing.
-status=0
-(cd "$work/run" && env -u DISPLAY -u SDL_VIDEODRIVER timeout 10 "$quorl" >"$work/out" 2>"$work/err") || status=$?
-[ "$status" -eq 1 ] || fail "exit status $status without a display and without a chosen driver"
-[ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "without a display or a chosen driver"
+echo "== no display: no graphics hardware, and why in plain words"
+# What is set, and what quorl says on standard error. Left to choose, SDL
+# would take a driver that shows nothing.
+while IFS='|' read -r setting why; do
+    status=0
+    # shellcheck disable=SC2086
+    (cd "$work/run" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $setting timeout 10 "$quorl" \
+        >"$work/out" 2>"$work/err") || status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status with ${setting:-nothing set}"
+    [ "$(cat "$work/out")" = "No graphics hardware detected." ] || fail "with ${setting:-nothing set}"
+    [ "$(cat "$work/err")" = "quorl: no display: $why" ] || fail "with ${setting:-nothing set}, the reason given"
+    echo "${setting:-nothing set}: $(cat "$work/err")"
+done <<'EOF'
+|neither DISPLAY nor WAYLAND_DISPLAY is set
+SDL_VIDEODRIVER=x11|DISPLAY is not set
+SDL_VIDEODRIVER=x11 DISPLAY=:9999|the X display :9999 cannot be opened
+DISPLAY=:9999|the X display :9999 cannot be opened
+EOF
 
 echo "PASS"

@@ -165,6 +165,29 @@ TEST(WindowMouse, PacketsCarryTheRestAndWaitTheirTurn) {
     EXPECT_EQ(cy, 0);
 }
 
+// The pointer's movement over the window, as the mouse's motion.
+TEST(WindowMouse, PointerMovementOnTheDesktop) {
+    PointerTracker p;
+    p.windowat(320, 60);
+    int dx = 0, dy = 0;
+    EXPECT_FALSE(p.at(100, 100, dx, dy)) << "the first place has no movement";
+    ASSERT_TRUE(p.at(108, 96, dx, dy));
+    EXPECT_EQ(dx, 8);
+    EXPECT_EQ(dy, -4);
+    // The window moves to the desktop's corner under the still pointer: the
+    // pointer's place in the window changes, the pointer does not move.
+    p.windowat(0, 0);
+    ASSERT_TRUE(p.at(428, 156, dx, dy));
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+    // Out of the window and back in elsewhere: the jump is not movement.
+    p.lost();
+    EXPECT_FALSE(p.at(5, 5, dx, dy));
+    ASSERT_TRUE(p.at(6, 5, dx, dy));
+    EXPECT_EQ(dx, 1);
+    EXPECT_EQ(dy, 0);
+}
+
 // --- picture --------------------------------------------------------------
 
 TEST(WindowPicture, LetterboxAtFourToThree) {
@@ -302,6 +325,30 @@ TEST(WindowConsole, CellsInTheirColours) {
             EXPECT_EQ(px[static_cast<size_t>((4 * 16 + y) * TEXTW + 7 * 8 + x)], textcolor(1));
         }
     EXPECT_EQ(px[0], textcolor(0));
+}
+
+// --- no display ------------------------------------------------------------
+
+TEST(WindowNoDisplay, SaysWhyInPlainWords) {
+    struct {
+        const char *driver, *display, *wayland, *why;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {nullptr, "", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {nullptr, ":5", nullptr, "the X display :5 cannot be opened"},
+        {nullptr, nullptr, "wayland-1", "the Wayland display wayland-1 cannot be opened"},
+        {nullptr, ":5", "wayland-1", "neither the X display :5 nor the Wayland display wayland-1 can be opened"},
+        {"x11", nullptr, "wayland-1", "DISPLAY is not set"},
+        {"X11", ":5", nullptr, "the X display :5 cannot be opened"},
+        {"wayland", ":5", nullptr, "WAYLAND_DISPLAY is not set"},
+        {"wayland", nullptr, "wayland-1", "the Wayland display wayland-1 cannot be opened"},
+        {"kmsdrm", ":5", nullptr, "the video driver kmsdrm named by SDL_VIDEODRIVER is not available"},
+        {"", ":5", nullptr, "the X display :5 cannot be opened"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nodisplayreason(c.driver, c.display, c.wayland), c.why)
+            << (c.driver ? c.driver : "-") << " " << (c.display ? c.display : "-") << " "
+            << (c.wayland ? c.wayland : "-");
 }
 
 // --- sound ---------------------------------------------------------------
