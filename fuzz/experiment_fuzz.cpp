@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quorl;
-    std::string path = fuzz::inputfile("x.toml", data, size);
+    static fuzz::InputFile file("x.toml");
+    const std::string& path = file.hold(data, size);
     sweep::Experiment e;
     std::vector<std::string> errors;
     if (!sweep::loadexperiment(path, e, errors)) {
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::set<std::string> ids;
     for (const sweep::PlannedRun& r : runs) {
         if (!ids.insert(r.id).second || r.seed == 0) std::abort();
-        for (auto [index, value] : r.config.start.changes) {
+        for (auto [index, value] : r.config.settings.changes) {
             std::string error;
             if (!checksetting(index, value, error)) std::abort();
         }
