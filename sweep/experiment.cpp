@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,47 @@ std::vector<std::pair<const toml::key*, const toml::node*>> infileorder(const to
 
 std::string fmtvalue(int16_t v) { return std::to_string(v); }
 
+// The line of the first character outside ASCII that stands outside a
+// comment, or 0. The reader's own tests of such characters are unsound for
+// some of them (in keys, values and strings alike), so they are refused
+// before it sees them; every name and value of an experiment is ASCII.
+int strayunicode(const std::string& text) {
+    int line = 1;
+    size_t i = 0;
+    auto starts = [&](const char* s) { return text.compare(i, std::strlen(s), s) == 0; };
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line, ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (starts("\"\"\"") || starts("'''")) {
+            const std::string close = text.substr(i, 3);
+            i += 3;
+            while (i < text.size() && !starts(close.c_str())) {
+                if (static_cast<unsigned char>(text[i]) >= 0x80) return line;
+                if (text[i] == '\\' && close[0] == '"') ++i;
+                if (i < text.size() && text[i] == '\n') ++line;
+                ++i;
+            }
+            i += 3;
+        } else if (c == '"' || c == '\'') {
+            ++i;
+            while (i < text.size() && text[i] != static_cast<char>(c) && text[i] != '\n') {
+                if (static_cast<unsigned char>(text[i]) >= 0x80) return line;
+                if (text[i] == '\\' && c == '"') ++i;
+                ++i;
+            }
+            if (i < text.size() && text[i] != '\n') ++i;
+        } else if (c >= 0x80) {
+            return line;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::string>& errors) {
@@ -99,6 +141,11 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
     std::string text, why;
     if (!readbounded(path, MAXEXPERIMENTFILE, text, why)) {
         errors.push_back(path + ": cannot read the experiment file (" + why + ")");
+        return false;
+    }
+    if (int line = strayunicode(text)) {
+        errors.push_back(path + ":" + std::to_string(line) +
+                         ": a character outside ASCII is allowed in a comment only");
         return false;
     }
     toml::table root;

@@ -155,6 +155,12 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\nreplicates = 30000\nseed = 1\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
          "colonycount = [1,2,3,4]\n",
          "the experiment has 1200000 runs; at most 100000"},
+        // Outside ASCII only in comments: in names, keys and strings the
+        // reader has tests that go wrong for some characters.
+        {"name = \"a\"\ncycles = 10\nn\xd0\x83 = 1\n",
+         "x.toml:3: a character outside ASCII is allowed in a comment only"},
+        {"name = \"tr\xc3\xa9\"\ncycles = 10\n", "x.toml:1: a character outside ASCII is allowed in a comment only"},
+        {"name = \"a\"\ncycles = 10\nx = \"\"\"\n\xca\x8c\"\"\"\n", "x.toml:4: a character outside ASCII"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
