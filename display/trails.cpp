@@ -128,7 +128,7 @@ void drawbody(World& w, Ant& ant) {
     const int top = py < endy ? py : endy, bottom = (py > endy ? py : endy) + 1;
     if (left >= 0 && top >= 0 && right < s.width && bottom < s.height) {
         // All on screen: no bounds test per pixel.
-        const uint8_t m = static_cast<uint8_t>(mask & s.colormask);
+        const uint8_t m = static_cast<uint8_t>(mask & Surface::INDEXMASK);
         uint8_t* p = s.pixels + py * s.width + px;
         const int stride = s.width;
         const int step = ddy * stride + ddx;

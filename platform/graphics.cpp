@@ -218,7 +218,7 @@ void setfillstyle(Surface& s, int color) { s.fillcolor = static_cast<uint8_t>(co
 // Scanline fill of the 4-connected region; a visited map keeps it finite
 // whatever the fill colour is.
 void floodfill(Surface& s, int x, int y, int border) {
-    uint8_t edge = static_cast<uint8_t>(border) & s.colormask;
+    uint8_t edge = static_cast<uint8_t>(border) & Surface::INDEXMASK;
     if (!s.onscreen(x, y) || s.getpixel(x, y) == edge) return;
     int w = s.width, h = s.height;
     std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);

@@ -29,7 +29,8 @@ bool writepng(const Surface& s, const std::string& path, std::string& error, int
     }
     png_init_io(png, f);
     if (level >= 0) png_set_compression_level(png, level);
-    int colors = s.colormask + 1;
+    // The exact indices, with what each of the 16 shows in this mode.
+    constexpr int colors = 16;
     png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
