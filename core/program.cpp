@@ -88,6 +88,17 @@ void makecolony(World& w, int i) {
 }
 
 int run(World& w) {
+    startup(w);
+    while (!w.quitrequested) runcycle(w);
+    w.platform.closegraph();
+    w.platform.nosound();
+    exitscreen(w);
+    return 0;
+}
+
+}  // namespace
+
+void startup(World& w) {
     timeseed(w);
     setupgraphics(w);
     entertextmode(w);
@@ -101,14 +112,7 @@ int run(World& w) {
     handlekey(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);
-    while (!w.quitrequested) runcycle(w);
-    w.platform.closegraph();
-    w.platform.nosound();
-    exitscreen(w);
-    return 0;
 }
-
-}  // namespace
 
 void makecolonies(World& w) {
     for (int i = 0; i < MAXCOLONIES; ++i) makecolony(w, i);

@@ -7,6 +7,9 @@ namespace quorl {
 
 // Runs the whole program on the world's platform; returns the exit status.
 int quorlmain(World& w);
+// The start-up: seed, graphics, title page and its key, colonies and ants,
+// up to the graphics screen where the first cycle begins.
+void startup(World& w);
 // Allocates all six colonies with their seven ants each and sets
 // colonyrank; a failure ends the program (ProgramExit).
 void makecolonies(World& w);
