@@ -4,17 +4,36 @@
 
 namespace quorl {
 
-int16_t senseant(World& w, Ant& ant) {
+namespace {
+
+// What one sensing needs of the world, read once per colony so that the
+// stores into the ant do not make it be read again.
+struct SenseFrame {
+    const uint8_t* pixels;
+    int width, height;
+    int gametype;
+    int16_t preyvalue, predatorvalue, foodvalue, wallvalue, crapvalue;
+};
+
+SenseFrame senseframe(World& w) {
+    const Surface& s = w.platform.surface;
+    const Params& p = w.params;
+    return SenseFrame{s.pixels,        s.width,     s.height,    p.gametype, p.preyvalue,
+                      p.predatorvalue, p.foodvalue, p.wallvalue, p.crapvalue};
+}
+
+inline int16_t sense(const SenseFrame& f, Ant& ant) {
     int k;
     if (ant.footprint == FPBLOCKED) {
         // A refused step reads nothing: it counts as a wall.
         k = COLORWALL;
     } else {
-        ant.readcolor = w.platform.surface.getpixel(ant.x, ant.y);
+        const bool on = static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
+                        static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height);
+        ant.readcolor = on ? f.pixels[ant.y * f.width + ant.x] : 0;
         k = ant.readcolor;
     }
-    const Params& p = w.params;
-    if (p.gametype != 0 && p.gametype != 1) return 0;
+    if (f.gametype != 0 && f.gametype != 1) return 0;
 
     // The order settles colours that could match more than one category.
     uint8_t footprint;
@@ -27,19 +46,19 @@ int16_t senseant(World& w, Ant& ant) {
         change = 0;
     } else if (k == COLORFOOD) {
         footprint = FPFOOD;
-        change = p.foodvalue;
+        change = f.foodvalue;
     } else if (k == COLORWALL) {
         footprint = FPWALL;
-        change = p.wallvalue;
+        change = f.wallvalue;
     } else if (k == COLORCRAP) {
         footprint = FPCRAP;
-        change = p.crapvalue;
-    } else if (p.gametype == 0 || k == ant.prey) {
+        change = f.crapvalue;
+    } else if (f.gametype == 0 || k == ant.prey) {
         footprint = FPPREY;
-        change = p.preyvalue;
+        change = f.preyvalue;
     } else if (k == ant.predator) {
         footprint = FPPREDATOR;
-        change = p.predatorvalue;
+        change = f.predatorvalue;
     } else {
         footprint = FPEMPTY;
         change = 0;
@@ -48,11 +67,16 @@ int16_t senseant(World& w, Ant& ant) {
     return change;
 }
 
+}  // namespace
+
+int16_t senseant(World& w, Ant& ant) { return sense(senseframe(w), ant); }
+
 void scorecolony(World& w, Colony& colony) {
+    const SenseFrame f = senseframe(w);
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
-        a.energy = changedenergy(a.energy, senseant(w, a));
+        a.energy = changedenergy(a.energy, sense(f, a));
     }
 }
 
