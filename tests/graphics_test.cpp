@@ -97,6 +97,41 @@ TEST_F(Kit, ThickLinesAddBothNeighboursAcrossTheMainAxis) {
     }
 }
 
+// A line inside the screen is drawn without a test per pixel; it must be
+// the same pixels as the clipped drawing of that line moved partly off the
+// screen, for every step a trail segment can take.
+TEST_F(Kit, LinesInsideTheScreenAreTheClippedLinesPixels) {
+    auto near = [&] {
+        Pixels p;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (s.getpixel(x, y) != 0) p.emplace(x, y);
+        return p;
+    };
+    for (int width : {1, 3}) {
+        setlinestyle(s, width);
+        for (int dx = -17; dx <= 17; ++dx)
+            for (int dy = -17; dy <= 17; ++dy) {
+                SCOPED_TRACE(::testing::Message() << "width " << width << " step " << dx << "," << dy);
+                cleardevice(s);
+                setcolor(s, 9);
+                line(s, 100, 100, 100 + dx, 100 + dy);
+                const Pixels inside = near();
+                // Each end in turn just off the left or the top edge.
+                const int shifts[4][2] = {{-101, 0}, {0, -101}, {-101 - dx, 0}, {0, -101 - dy}};
+                for (const auto& sh : shifts) {
+                    cleardevice(s);
+                    line(s, 100 + sh[0], 100 + sh[1], 100 + dx + sh[0], 100 + dy + sh[1]);
+                    Pixels expected;
+                    for (auto [x, y] : inside)
+                        if (s.onscreen(x + sh[0], y + sh[1])) expected.emplace(x + sh[0], y + sh[1]);
+                    EXPECT_EQ(near(), expected) << "moved by " << sh[0] << "," << sh[1];
+                }
+            }
+    }
+    setlinestyle(s, 1);
+}
+
 TEST_F(Kit, LinesClipAtTheEdgesAndSurviveHugeCoordinates) {
     setcolor(s, 15);
     line(s, -100000, 240, 100000, 240);
