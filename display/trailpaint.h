@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/world.h"
+#include "platform/graphics.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -21,6 +22,7 @@ struct TrailFrame {
     // The playfield, for the step that comes with the trail.
     int maxx, maxy, top;
     bool screenwrap;
+    bool thick;  // lines 3 pixels wide
 };
 
 inline TrailFrame trailframe(World& w) {
@@ -40,7 +42,8 @@ inline TrailFrame trailframe(World& w) {
                       w.maxx,
                       w.maxy,
                       toplimit(w),
-                      p.screenwrap != 0};
+                      p.screenwrap != 0,
+                      s.linewidth >= 2};
 }
 
 namespace trail {
@@ -77,6 +80,32 @@ inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
     return M == TrailMode::LinesPermanent ? static_cast<uint8_t>(ant.color) : code;
 }
 
+// drawsegment over the frame: a segment whose ends lie inside the screen
+// with the line's width is drawn here at once; any other goes the long way.
+inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c) {
+    constexpr int margin = 16;
+    if ((x1 <= margin && f.maxx - x2 <= margin) || (x2 <= margin && f.maxx - x1 <= margin) ||
+        (y1 - f.top <= margin && f.maxy - y2 <= margin) || (y2 - f.top <= margin && f.maxy - y1 <= margin))
+        return;
+    const int e = f.thick ? 1 : 0;
+    const int lox = x1 < x2 ? x1 : x2, hix = x1 < x2 ? x2 : x1;
+    const int loy = y1 < y2 ? y1 : y2, hiy = y1 < y2 ? y2 : y1;
+    if (lox < e || loy < e || hix >= f.width - e || hiy >= f.height - e) {
+        drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                    static_cast<int16_t>(y2), c);
+        return;
+    }
+    w.platform.surface.color = c;
+    uint8_t* const end = f.pixels + y2 * f.width + x2;
+    const uint8_t kept = *end;
+    c &= Surface::INDEXMASK;
+    if (f.thick)
+        insideline<true>(f.pixels, f.width, x1, y1, x2, y2, c);
+    else
+        insideline<false>(f.pixels, f.width, x1, y1, x2, y2, c);
+    *end = kept;
+}
+
 }  // namespace trail
 
 // Paints the trail of a step from (oldx, oldy), after the ant's new position
@@ -99,18 +128,18 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
             advance(ant, p, f.length);
         }
     } else if constexpr (M == TrailMode::LinesPermanent) {
-        drawsegment(w, oldx, oldy, ant.x, ant.y, paint);
+        segment(w, f, oldx, oldy, ant.x, ant.y, paint);
     } else {
         const int p = slot(ant);
         if (ant.trailfull) {
             const int q = (p + 1) % f.length;
-            drawsegment(w, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
-                        erasecolor(ant.trailx[p]));
+            segment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
+                    erasecolor(ant.trailx[p]));
         }
         ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
         ant.traily[p] = oldy;
         advance(ant, p, f.length);
-        drawsegment(w, oldx, oldy, ant.x, ant.y, paint);
+        segment(w, f, oldx, oldy, ant.x, ant.y, paint);
     }
 }
 

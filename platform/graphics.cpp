@@ -65,37 +65,6 @@ void drawline(Surface& s, i64 x1, i64 y1, i64 x2, i64 y2, uint8_t c, bool thick)
     }
 }
 
-// The same pixels as drawline for a line that lies on the screen with its
-// width: the rounded offset kept as a running remainder instead of divided
-// out at every pixel, and no test per pixel. Trail segments are such lines.
-template <bool Thick>
-void drawshort(Surface& s, int x1, int y1, int x2, int y2, uint8_t c) {
-    uint8_t* const px = s.pixels;
-    const int w = s.width;
-    const int adx = x2 > x1 ? x2 - x1 : x1 - x2, ady = y2 > y1 ? y2 - y1 : y1 - y2;
-    const bool xmajor = adx >= ady;
-    int a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, b2 = xmajor ? y2 : x2;
-    if ((xmajor ? x2 : y2) < a1) {
-        a1 = xmajor ? x2 : y2;
-        std::swap(b1, b2);
-    }
-    const int da = xmajor ? adx : ady, db = xmajor ? ady : adx;
-    // One step along each axis, in bytes.
-    const int along = xmajor ? 1 : w, across = xmajor ? w : 1;
-    const int minor = b2 < b1 ? -across : across;
-    uint8_t* p = xmajor ? px + b1 * w + a1 : px + a1 * w + b1;
-    for (int i = 0, r = da; i <= da; ++i, p += along) {
-        if (Thick) p[-across] = c;
-        p[0] = c;
-        if (Thick) p[across] = c;
-        r += 2 * db;
-        if (r >= 2 * da) {
-            p += minor;
-            r -= 2 * da;
-        }
-    }
-}
-
 bool iswide(const Surface& s) { return s.linewidth >= 2; }
 
 u64 isqrt(u64 n) {
@@ -206,9 +175,9 @@ void line(Surface& s, int x1, int y1, int x2, int y2) {
         std::max(y1, y2) < s.height - e) {
         const uint8_t c = s.color & Surface::INDEXMASK;
         if (wide)
-            drawshort<true>(s, x1, y1, x2, y2, c);
+            insideline<true>(s.pixels, s.width, x1, y1, x2, y2, c);
         else
-            drawshort<false>(s, x1, y1, x2, y2, c);
+            insideline<false>(s.pixels, s.width, x1, y1, x2, y2, c);
         return;
     }
     drawline(s, x1, y1, x2, y2, s.color, wide);
