@@ -87,10 +87,11 @@ inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y
     if ((x1 <= margin && f.maxx - x2 <= margin) || (x2 <= margin && f.maxx - x1 <= margin) ||
         (y1 - f.top <= margin && f.maxy - y2 <= margin) || (y2 - f.top <= margin && f.maxy - y1 <= margin))
         return;
+    // The line lies within the box of its ends.
     const int e = f.thick ? 1 : 0;
-    const int lox = x1 < x2 ? x1 : x2, hix = x1 < x2 ? x2 : x1;
-    const int loy = y1 < y2 ? y1 : y2, hiy = y1 < y2 ? y2 : y1;
-    if (lox < e || loy < e || hix >= f.width - e || hiy >= f.height - e) {
+    const unsigned w2 = static_cast<unsigned>(f.width - 2 * e), h2 = static_cast<unsigned>(f.height - 2 * e);
+    if (static_cast<unsigned>(x1 - e) >= w2 || static_cast<unsigned>(x2 - e) >= w2 ||
+        static_cast<unsigned>(y1 - e) >= h2 || static_cast<unsigned>(y2 - e) >= h2) {
         drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
                     static_cast<int16_t>(y2), c);
         return;
