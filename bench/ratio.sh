@@ -6,7 +6,7 @@
 # file and screen must be the same for both, or the script fails.
 # Usage: bench/ratio.sh [BUILD_DIR] [CONFIGURATION...]
 #   REPS (default 9) runs of each, CORE (default 3) the core, SCALE (default
-#   1) multiplies every configuration's cycles.
+#   1) multiplies every configuration's cycles, CYCLES replaces them all.
 set -euo pipefail
 build=${1:-build/rel}
 shift || true
@@ -44,7 +44,7 @@ for entry in "${configurations[@]}"; do
         for w in "$@"; do [[ $w == "$name" ]] && wanted=1; done
         ((wanted)) || continue
     fi
-    cycles=$((cycles * scale))
+    cycles=$((${CYCLES:-cycles} * scale))
     warm=$(wc -w <<<"$toggles")
     total=$((warm + cycles))
     : >p.times
