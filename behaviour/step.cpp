@@ -30,6 +30,23 @@ inline int wrapped(int maxx, int maxy, int top, int16_t& x, int16_t& y) {
     return crossed;
 }
 
+// sum mod n for an 8-bit sum and n up to 128 by a multiply: with
+// m = ceil(2^16 / n), (sum * m) >> 16 is the quotient for every sum below 256.
+// It keeps a division out of each step.
+struct Reciprocals {
+    uint32_t m[129] = {};
+    constexpr Reciprocals() {
+        for (uint32_t n = 1; n <= 128; ++n) m[n] = (65536 + n - 1) / n;
+    }
+};
+constexpr Reciprocals reciprocals;
+
+inline uint8_t reduced(uint8_t sum, int n) {
+    if (n > 128) return static_cast<uint8_t>(sum % n);
+    const uint32_t q = (uint32_t{sum} * reciprocals.m[n]) >> 16;
+    return static_cast<uint8_t>(sum - q * static_cast<uint32_t>(n));
+}
+
 // One step; the trail painter's mode is fixed for the pass.
 template <TrailMode M>
 inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
@@ -67,7 +84,7 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const uint8_t turn = ant.turn[s][column];
     ant.state = ant.newstate[s][column];
     // The sum wraps in 8 bits before it is reduced to the colony's headings.
-    ant.direction = static_cast<uint8_t>(static_cast<uint8_t>(ant.direction + turn) % headings(ant));
+    ant.direction = reduced(static_cast<uint8_t>(ant.direction + turn), headings(ant));
 
     int16_t nx = static_cast<int16_t>(x0 + ant.dx[ant.direction]);
     int16_t ny = static_cast<int16_t>(y0 + ant.dy[ant.direction]);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The speed of quorl-headless beside the bare reference loop doing the same
 # work (quorl-reference), in each configuration: both run alternately on one
-# pinned core, each run timed from outside, and the ratio of the medians is
-# printed (1.00: the program is as fast as the bare loop). Every run's world
-# file and screen must be the same for both, or the script fails.
+# pinned core, each run's CPU time (user and system, so that time the core
+# gives to other processes does not count) taken from outside, and the ratio
+# of the medians is
+# printed (1.00: the program is as fast as the bare loop), with the ratio of
+# the fastest runs, which other load on the machine disturbs least. Every
+# run's world file and screen must be the same for both, or the script fails.
 # Usage: bench/ratio.sh [BUILD_DIR] [CONFIGURATION...]
 #   REPS (default 9) runs of each, CORE (default 3) the core, SCALE (default
 #   1) multiplies every configuration's cycles, CYCLES replaces them all.
@@ -33,10 +36,14 @@ configurations=(
     "thick lines|ENTER|i I|1000000"
 )
 
-now() { date +%s%N; }
+# CPU seconds of one command, its output thrown away.
+cpu() {
+    local TIMEFORMAT='%3U %3S'
+    { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{printf "%.0f\n", ($1 + $2) * 1e9}'
+}
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-printf '%-34s %10s %10s %8s %8s\n' configuration "program" "reference" "ns/ant" ratio
+printf '%-34s %10s %10s %8s %8s %8s\n' configuration "program" "reference" "ns/ant" ratio "fastest"
 for entry in "${configurations[@]}"; do
     IFS='|' read -r name title toggles cycles <<<"$entry"
     if (($#)); then
@@ -51,15 +58,10 @@ for entry in "${configurations[@]}"; do
     : >r.times
     for ((i = 0; i < reps; i++)); do
         rm -rf frames p.wld r.wld r.png
-        t0=$(now)
-        taskset -c "$core" "$headless" --clock 1 --quiet --frames frames --every "$total" \
-            --keys "$title $toggles wait:$cycles W type:p.wld ESC" >/dev/null 2>p.err
-        t1=$(now)
-        taskset -c "$core" "$reference" "$warm" "$cycles" r.wld r.png --clock 1 --keys "$title $toggles" \
-            >/dev/null 2>r.err
-        t2=$(now)
-        echo $((t1 - t0)) >>p.times
-        echo $((t2 - t1)) >>r.times
+        cpu taskset -c "$core" "$headless" --clock 1 --quiet --frames frames --every "$total" \
+            --keys "$title $toggles wait:$cycles W type:p.wld ESC" >>p.times
+        cpu taskset -c "$core" "$reference" "$warm" "$cycles" r.wld r.png --clock 1 --keys "$title $toggles" \
+            >>r.times
         if ! cmp -s p.wld r.wld || ! cmp -s frames/frame00001.png r.png; then
             echo "$name: the program and the reference loop left different worlds" >&2
             exit 1
@@ -68,6 +70,8 @@ for entry in "${configurations[@]}"; do
     ants=$(awk '/^ Ant /{n++} END{print n}' p.wld)
     p=$(median <p.times)
     r=$(median <r.times)
-    awk -v n="$name" -v p="$p" -v r="$r" -v c="$cycles" -v a="$ants" \
-        'BEGIN {printf "%-34s %9.3fs %9.3fs %8.1f %8.2f\n", n, p/1e9, r/1e9, p/(c*a), r/p}'
+    pmin=$(sort -n p.times | head -1)
+    rmin=$(sort -n r.times | head -1)
+    awk -v n="$name" -v p="$p" -v r="$r" -v c="$cycles" -v a="$ants" -v pm="$pmin" -v rm="$rmin" \
+        'BEGIN {printf "%-34s %9.3fs %9.3fs %8.1f %8.2f %8.2f\n", n, p/1e9, r/1e9, p/(c*a), r/p, rm/pm}'
 done

@@ -331,3 +331,29 @@ TEST(Sense, ScoreColonyClampsEnergy) {
 
 }  // namespace
 }  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+// The heading is reduced without a division; it must be the remainder for
+// every 8-bit sum and every number of headings.
+TEST(Step, HeadingIsTheRemainderForEverySumAndHeadingCount) {
+    Started s = blankworld();
+    World& w = *s;
+    for (int n = 1; n <= 300; n += n < 130 ? 1 : 17) {
+        Ant& a = placeant(s, 320, 240);
+        fillgenome(a, 0, 0, 1);
+        a.directions = static_cast<int16_t>(n);
+        for (int sum = 0; sum < 256; ++sum) {
+            a.x = 320;
+            a.y = 240;
+            a.direction = static_cast<uint8_t>(sum);
+            a.footprint = FPEMPTY;
+            moveant(w, a);
+            ASSERT_EQ(a.direction, sum % n) << "sum " << sum << " headings " << n;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorl::test
