@@ -51,7 +51,7 @@ for entry in "${configurations[@]}"; do
         for w in "$@"; do [[ $w == "$name" ]] && wanted=1; done
         ((wanted)) || continue
     fi
-    cycles=$((${CYCLES:-cycles} * scale))
+    cycles=$(awk -v c="${CYCLES:-$cycles}" -v s="$scale" 'BEGIN {printf "%d", c * s}')
     warm=$(wc -w <<<"$toggles")
     total=$((warm + cycles))
     : >p.times

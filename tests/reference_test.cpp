@@ -7,6 +7,7 @@
 
 #include "bench/reference/referenceloop.h"
 #include "sim_fixture.h"
+#include "ui/keys.h"
 
 namespace quorl::test {
 namespace {
@@ -42,6 +43,21 @@ void thick(World& w) {
     longsteps(w);
 }
 
+// Full rings from the 2-colour screen, 640 wide, then key p steps to the
+// 4-colour one, 320 wide: erasing those points reaches off the screen.
+template <bool Lines>
+void narrower(World& w) {
+    w.params.linetrails = Lines ? 1 : 0;
+    w.params.traillength = 50;
+    w.graphmode = 4;
+    setupgraphics(w);
+    // Into the right half, which the narrower screen does not have.
+    for (Colony* c : w.colonies)
+        for (Ant* a : c->ants) a->x = static_cast<int16_t>(330 + a->x % 300);
+    for (int i = 0; i < 300; ++i) runcycle(w);
+    docommand(w, 'p');
+}
+
 const Configuration configurations[] = {
     {"defaults", [](World&) {}},
     {"6x7 ants, 128 states, trail 800", many},
@@ -73,6 +89,8 @@ const Configuration configurations[] = {
         },
     },
     {"4-colour screen, bodies as lines", [](World& w) { w.params.bodylines = 1; }, CGA, 0},
+    {"point trails from a wider screen", narrower<false>, CGA, 0},
+    {"line trails from a wider screen", narrower<true>, CGA, 0},
 };
 
 std::string antdifference(const Ant& a, const Ant& b) {
@@ -103,7 +121,7 @@ TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
         for (int i = 0; i < cycles; ++i) runcycle(*program);
         reference::runcycles(*reference, cycles);
         World &a = *program, &b = *reference;
-        ASSERT_EQ(a.breedingsrun, 2u);
+        ASSERT_GE(a.breedingsrun, 2u);
         EXPECT_EQ(b.breedingsrun, a.breedingsrun);
         EXPECT_EQ(b.cyclesrun, a.cyclesrun);
         EXPECT_EQ(b.cyclecount, a.cyclecount);

@@ -32,15 +32,23 @@ inline void plotclipped(const Frame& f, int x, int y, uint8_t c) {
         at(f, x, y) = c;
 }
 
-// A trail segment: nothing for a step that wrapped, else the line from the
-// lower end of its major axis, minor offsets rounded half up, with the far
-// end keeping its colour.
-template <bool Thick>
-void segment(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
-    if ((x1 <= 16 && f.maxx - x2 <= 16) || (x2 <= 16 && f.maxx - x1 <= 16) || (y1 - f.top <= 16 && f.maxy - y2 <= 16) ||
-        (y2 - f.top <= 16 && f.maxy - y1 <= 16))
-        return;
-    const uint8_t kept = at(f, x2, y2);
+inline bool onscreen(const Frame& f, int x, int y) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(f.width) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(f.height);
+}
+
+template <bool Clip>
+inline void put(const Frame& f, int x, int y, uint8_t c) {
+    if (Clip)
+        plotclipped(f, x, y, c);
+    else
+        at(f, x, y) = c;
+}
+
+// The line from the lower end of its major axis, minor offsets rounded half
+// up, three pixels across it when thick.
+template <bool Thick, bool Clip>
+void walk(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
     int ax = x2 - x1, ay = y2 - y1;
     const int adx = ax < 0 ? -ax : ax, ady = ay < 0 ? -ay : ay;
     if (adx >= ady) {
@@ -51,13 +59,9 @@ void segment(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
         int y = ya, r = da;
         for (int i = 0; i <= da; ++i) {
             const int x = xa + i;
-            if (Thick) {
-                plotclipped(f, x, y - 1, c);
-                plotclipped(f, x, y, c);
-                plotclipped(f, x, y + 1, c);
-            } else {
-                at(f, x, y) = c;
-            }
+            if (Thick) put<Clip>(f, x, y - 1, c);
+            put<Clip>(f, x, y, c);
+            if (Thick) put<Clip>(f, x, y + 1, c);
             r += 2 * db;
             if (r >= 2 * da) y += sb, r -= 2 * da;
         }
@@ -69,18 +73,32 @@ void segment(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
         int x = xa, r = da;
         for (int i = 0; i <= da; ++i) {
             const int y = ya + i;
-            if (Thick) {
-                plotclipped(f, x - 1, y, c);
-                plotclipped(f, x, y, c);
-                plotclipped(f, x + 1, y, c);
-            } else {
-                at(f, x, y) = c;
-            }
+            if (Thick) put<Clip>(f, x - 1, y, c);
+            put<Clip>(f, x, y, c);
+            if (Thick) put<Clip>(f, x + 1, y, c);
             r += 2 * db;
             if (r >= 2 * da) x += sb, r -= 2 * da;
         }
     }
-    at(f, x2, y2) = kept;
+}
+
+// A trail segment: nothing for a step that wrapped, else the line with the
+// far end keeping its colour. Ends from the ring may lie off a screen that
+// changed its size since they were stored; off-screen pixels stay untouched.
+template <bool Thick>
+void segment(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
+    if ((x1 <= 16 && f.maxx - x2 <= 16) || (x2 <= 16 && f.maxx - x1 <= 16) || (y1 - f.top <= 16 && f.maxy - y2 <= 16) ||
+        (y2 - f.top <= 16 && f.maxy - y1 <= 16))
+        return;
+    if (!Thick && onscreen(f, x1, y1) && onscreen(f, x2, y2)) {
+        const uint8_t kept = at(f, x2, y2);
+        walk<false, false>(f, x1, y1, x2, y2, c);
+        at(f, x2, y2) = kept;
+        return;
+    }
+    const uint8_t kept = onscreen(f, x2, y2) ? at(f, x2, y2) : 0;
+    walk<Thick, true>(f, x1, y1, x2, y2, c);
+    plotclipped(f, x2, y2, kept);
 }
 
 inline int16_t plainx(int16_t tx) { return static_cast<int16_t>(tx & ~crapflag); }
@@ -151,7 +169,7 @@ inline void step(const Frame& f, Ant& a) {
     if (!Lines) {
         if (Erased) {
             const int p = a.trailpos;
-            if (a.trailfull) at(f, plainx(a.trailx[p]), a.traily[p]) = erasecolour(a.trailx[p]);
+            if (a.trailfull) plotclipped(f, plainx(a.trailx[p]), a.traily[p], erasecolour(a.trailx[p]));
             at(f, x0, y0) = paint;
             if (code == 1 || code == COLORCRAP) {
                 a.trailx[p] = code == 1 ? x0 : static_cast<int16_t>(x0 | crapflag);
