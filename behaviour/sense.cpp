@@ -71,13 +71,24 @@ inline int16_t sense(const SenseFrame& f, Ant& ant) {
 
 int16_t senseant(World& w, Ant& ant) { return sense(senseframe(w), ant); }
 
-void scorecolony(World& w, Colony& colony) {
-    const SenseFrame f = senseframe(w);
+namespace {
+
+void scoreants(const SenseFrame& f, Colony& colony) {
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
         a.energy = changedenergy(a.energy, sense(f, a));
     }
+}
+
+}  // namespace
+
+void scorecolony(World& w, Colony& colony) { scoreants(senseframe(w), colony); }
+
+void scorecolonies(World& w) {
+    // Sensing changes nothing the frame holds.
+    const SenseFrame f = senseframe(w);
+    for (int i = 0; i < w.params.colonycount; ++i) scoreants(f, *w.colonies[i]);
 }
 
 }  // namespace quorl

@@ -130,29 +130,45 @@ void moveant(World& w, Ant& ant) {
     }
 }
 
-void movecolony(World& w, Colony& colony) {
+namespace {
+
+// The standard step for one colony, over a frame read before.
+void stepcolony(World& w, const TrailFrame& f, Colony& colony) {
     const int n = activeants(colony);
+    switch (f.mode) {
+        case TrailMode::PointsErased: stepants<TrailMode::PointsErased>(w, f, colony, n); break;
+        case TrailMode::PointsPermanent: stepants<TrailMode::PointsPermanent>(w, f, colony, n); break;
+        case TrailMode::LinesErased: stepants<TrailMode::LinesErased>(w, f, colony, n); break;
+        case TrailMode::LinesPermanent: stepants<TrailMode::LinesPermanent>(w, f, colony, n); break;
+    }
+}
+
+}  // namespace
+
+void movecolony(World& w, Colony& colony) {
     // The standard step is taken here directly, so it is inlined into the
     // loop; a replaced operation is called as it is.
     if (colony.moveant == moveant) {
-        const TrailFrame f = trailframe(w);
-        switch (f.mode) {
-            case TrailMode::PointsErased:
-                stepants<TrailMode::PointsErased>(w, f, colony, n);
-                break;
-            case TrailMode::PointsPermanent:
-                stepants<TrailMode::PointsPermanent>(w, f, colony, n);
-                break;
-            case TrailMode::LinesErased:
-                stepants<TrailMode::LinesErased>(w, f, colony, n);
-                break;
-            case TrailMode::LinesPermanent:
-                stepants<TrailMode::LinesPermanent>(w, f, colony, n);
-                break;
-        }
+        stepcolony(w, trailframe(w), colony);
         return;
     }
+    const int n = activeants(colony);
     for (int i = 0; i < n; ++i) colony.moveant(w, *colony.ants[i]);
+}
+
+void movecolonies(World& w) {
+    // Nothing the standard step does changes the frame, so it is read once;
+    // after a replaced operation, which might, it is read again.
+    TrailFrame f = trailframe(w);
+    for (int i = 0; i < w.params.colonycount; ++i) {
+        Colony& c = *w.colonies[i];
+        if (c.moveant == moveant) {
+            stepcolony(w, f, c);
+        } else {
+            movecolony(w, c);
+            f = trailframe(w);
+        }
+    }
 }
 
 int wrapposition(const World& w, int16_t& x, int16_t& y) { return wrapped(w.maxx, w.maxy, toplimit(w), x, y); }

@@ -130,12 +130,11 @@ void throttle(World& w) {
 }
 
 void runcycle(World& w) {
-    for (int i = 0; i < w.params.colonycount; ++i) movecolony(w, *w.colonies[i]);
-    for (int i = 0; i < w.params.colonycount; ++i) scorecolony(w, *w.colonies[i]);
-    for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+    movecolonies(w);
+    scorecolonies(w);
+    drawallbodies(w);
     throttle(w);
-    if (w.params.bodylines)
-        for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+    if (w.params.bodylines) drawallbodies(w);
     w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
     ++w.cyclesrun;
     if ((w.cyclecount & w.params.breedcycles) == 0) {

@@ -43,23 +43,42 @@ void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8
     s.putpixel(x2, y2, kept);
 }
 
-void drawbodies(World& w, Colony& colony) {
+namespace {
+
+// Head pixels of one colony, the screen held in locals so that a byte store
+// does not make its size be read again.
+void drawheads(uint8_t* pixels, unsigned width, unsigned height, uint8_t head, const Colony& colony) {
     const int n = activeants(colony);
+    for (int i = 0; i < n; ++i) {
+        const Ant& a = *colony.ants[i];
+        const unsigned x = static_cast<unsigned>(a.x), y = static_cast<unsigned>(a.y);
+        if (x < width && y < height) pixels[y * width + x] = head;
+    }
+}
+
+}  // namespace
+
+void drawbodies(World& w, Colony& colony) {
     if (w.params.bodylines) {
+        const int n = activeants(colony);
         for (int i = 0; i < n; ++i) drawbody(w, *colony.ants[i]);
     } else if (!w.params.linetrails) {
-        // Held in locals: a byte store could otherwise be the screen's size.
         Surface& s = w.platform.surface;
-        uint8_t* const pixels = s.pixels;
-        const unsigned width = static_cast<unsigned>(s.width), height = static_cast<unsigned>(s.height);
-        const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
-        Ant* const* ants = colony.ants;
-        for (int i = 0; i < n; ++i) {
-            const int x = ants[i]->x, y = ants[i]->y;
-            if (static_cast<unsigned>(x) < width && static_cast<unsigned>(y) < height)
-                pixels[static_cast<unsigned>(y) * width + static_cast<unsigned>(x)] = head;
-        }
+        drawheads(s.pixels, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height),
+                  static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK), colony);
     }
+}
+
+void drawallbodies(World& w) {
+    if (w.params.bodylines || w.params.linetrails) {
+        for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+        return;
+    }
+    Surface& s = w.platform.surface;
+    uint8_t* const pixels = s.pixels;
+    const unsigned width = static_cast<unsigned>(s.width), height = static_cast<unsigned>(s.height);
+    const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
+    for (int i = 0; i < w.params.colonycount; ++i) drawheads(pixels, width, height, head, *w.colonies[i]);
 }
 
 void drawbody(World& w, Ant& ant) {
