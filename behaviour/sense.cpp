@@ -35,34 +35,28 @@ inline int16_t sense(const SenseFrame& f, Ant& ant) {
     }
     if (f.gametype != 0 && f.gametype != 1) return 0;
 
-    // The order settles colours that could match more than one category.
-    uint8_t footprint;
-    int16_t change;
-    if (k == COLOREMPTY) {
-        footprint = FPEMPTY;
-        change = 0;
-    } else if (k == ant.color) {
-        footprint = FPOWN;
-        change = 0;
-    } else if (k == COLORFOOD) {
-        footprint = FPFOOD;
-        change = f.foodvalue;
-    } else if (k == COLORWALL) {
-        footprint = FPWALL;
-        change = f.wallvalue;
-    } else if (k == COLORCRAP) {
-        footprint = FPCRAP;
-        change = f.crapvalue;
-    } else if (f.gametype == 0 || k == ant.prey) {
-        footprint = FPPREY;
-        change = f.preyvalue;
-    } else if (k == ant.predator) {
-        footprint = FPPREDATOR;
-        change = f.predatorvalue;
-    } else {
-        footprint = FPEMPTY;
-        change = 0;
-    }
+    // The order settles colours that could match more than one category:
+    // the tests run from the last to the first, each later one overriding,
+    // so the first that matches decides. Without branches: what an ant
+    // reads is too varied for a branch to be guessed.
+    uint8_t footprint = FPEMPTY;
+    int16_t change = 0;
+    const bool prey = f.gametype == 0 || k == ant.prey;
+    const bool predator = k == ant.predator;
+    footprint = predator ? uint8_t{FPPREDATOR} : footprint;
+    change = predator ? f.predatorvalue : change;
+    footprint = prey ? uint8_t{FPPREY} : footprint;
+    change = prey ? f.preyvalue : change;
+    footprint = k == COLORCRAP ? uint8_t{FPCRAP} : footprint;
+    change = k == COLORCRAP ? f.crapvalue : change;
+    footprint = k == COLORWALL ? uint8_t{FPWALL} : footprint;
+    change = k == COLORWALL ? f.wallvalue : change;
+    footprint = k == COLORFOOD ? uint8_t{FPFOOD} : footprint;
+    change = k == COLORFOOD ? f.foodvalue : change;
+    footprint = k == ant.color ? uint8_t{FPOWN} : footprint;
+    change = k == ant.color ? int16_t{0} : change;
+    footprint = k == COLOREMPTY ? uint8_t{FPEMPTY} : footprint;
+    change = k == COLOREMPTY ? int16_t{0} : change;
     ant.footprint = footprint;
     return change;
 }
