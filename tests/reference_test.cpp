@@ -93,18 +93,36 @@ const Configuration configurations[] = {
     {"line trails from a wider screen", narrower<true>, CGA, 0},
 };
 
+// The first field of the two ants that differs, or "".
 std::string antdifference(const Ant& a, const Ant& b) {
 #define SAME(f) \
-    if (a.f != b.f) return #f;
+    if (a.f != b.f) return #f
 #define SAMEARRAY(f) \
-    if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f;
-    SAME(color)
-    SAME(directions) SAME(predator) SAME(prey) SAMEARRAY(dx) SAMEARRAY(dy) SAME(x) SAME(y) SAME(energy) SAME(direction)
-        SAME(state) SAME(readcolor) SAME(footprint) SAME(writecode) SAMEARRAY(trailx) SAMEARRAY(traily) SAME(trailpos)
-            SAME(trailfull) SAMEARRAY(turn) SAMEARRAY(newstate) SAMEARRAY(ownwrite)
+    if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f
+    SAME(color);
+    SAME(directions);
+    SAME(predator);
+    SAME(prey);
+    SAMEARRAY(dx);
+    SAMEARRAY(dy);
+    SAME(x);
+    SAME(y);
+    SAME(energy);
+    SAME(direction);
+    SAME(state);
+    SAME(readcolor);
+    SAME(footprint);
+    SAME(writecode);
+    SAMEARRAY(trailx);
+    SAMEARRAY(traily);
+    SAME(trailpos);
+    SAME(trailfull);
+    SAMEARRAY(turn);
+    SAMEARRAY(newstate);
+    SAMEARRAY(ownwrite);
 #undef SAME
 #undef SAMEARRAY
-                return "";
+    return "";
 }
 
 TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
