@@ -8,5 +8,7 @@ namespace quorl {
 // Sets footprint (and readcolor when a pixel is read); returns the change.
 int16_t senseant(World& w, Ant& ant);
 void scorecolony(World& w, Colony& colony);
+// scorecolony for colonies 0..colonycount-1 in order: the sense phase.
+void scorecolonies(World& w);
 
 }  // namespace quorl

@@ -1,80 +1,176 @@
 #include "behaviour/step.h"
 
 #include "core/directions.h"
-#include "display/trails.h"
+#include "display/trailpaint.h"
 #include "platform/platform.h"
 
 namespace quorl {
 
-void moveant(World& w, Ant& ant) {
+namespace {
+
+// Each correction applied at most once, each to what the one before left.
+inline int wrapped(int maxx, int maxy, int top, int16_t& x, int16_t& y) {
+    int crossed = 0;
+    if (x > maxx) {
+        x = static_cast<int16_t>(x - (maxx + 1));
+        crossed = 1;
+    }
+    if (x < 0) {
+        x = static_cast<int16_t>(x + (maxx + 1));
+        crossed = 1;
+    }
+    if (y > maxy) {
+        y = static_cast<int16_t>(y - (maxy - top));
+        crossed = 1;
+    }
+    if (y <= top) {
+        y = static_cast<int16_t>(y + (maxy - top));
+        crossed = 1;
+    }
+    return crossed;
+}
+
+// sum mod n for an 8-bit sum and n up to 128 by a multiply: with
+// m = ceil(2^16 / n), (sum * m) >> 16 is the quotient for every sum below 256.
+// It keeps a division out of each step.
+struct Reciprocals {
+    uint32_t m[129] = {};
+    constexpr Reciprocals() {
+        for (uint32_t n = 1; n <= 128; ++n) m[n] = (65536 + n - 1) / n;
+    }
+};
+constexpr Reciprocals reciprocals;
+
+inline uint8_t reduced(uint8_t sum, int n) {
+    if (n > 128) return static_cast<uint8_t>(sum % n);
+    const uint32_t q = (uint32_t{sum} * reciprocals.m[n]) >> 16;
+    return static_cast<uint8_t>(sum - q * static_cast<uint32_t>(n));
+}
+
+// One step; the trail painter's mode is fixed for the pass.
+template <TrailMode M>
+inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const int16_t x0 = ant.x;
     const int16_t y0 = ant.y;
     // A state beyond the table can only come from a file; keep the lookup
     // inside the genome.
     const int s = ant.state & (MAXSTATES - 1);
-    const uint8_t f = ant.footprint;
+    const uint8_t fp = ant.footprint;
 
     uint8_t code;
-    switch (f) {
-    case FPEMPTY: code = 1; break;
-    case FPOWN: code = ant.ownwrite[s]; break;
-    case FPFOOD:
-    case FPCRAP: code = COLORCRAP; break;
-    case FPWALL: code = ant.readcolor; break;
-    default: code = 0; break;  // prey, predator, blocked
+    switch (fp) {
+        case FPEMPTY:
+            code = 1;
+            break;
+        case FPOWN:
+            code = ant.ownwrite[s];
+            break;
+        case FPFOOD:
+        case FPCRAP:
+            code = COLORCRAP;
+            break;
+        case FPWALL:
+            code = ant.readcolor;
+            break;
+        default:
+            code = 0;
+            break;  // prey, predator, blocked
     }
     ant.writecode = code;
 
     // Sensing turns a blocked step into a wall reading before the next step;
     // should a footprint of 7 or more still arrive here, it is looked up as one.
-    const int column = f < FOOTPRINTS ? int{f} : int{FPWALL};
+    const int column = fp < FOOTPRINTS ? int{fp} : int{FPWALL};
     const uint8_t turn = ant.turn[s][column];
     ant.state = ant.newstate[s][column];
     // The sum wraps in 8 bits before it is reduced to the colony's headings.
-    ant.direction = static_cast<uint8_t>(static_cast<uint8_t>(ant.direction + turn) % headings(ant));
+    ant.direction = reduced(static_cast<uint8_t>(ant.direction + turn), headings(ant));
 
     int16_t nx = static_cast<int16_t>(x0 + ant.dx[ant.direction]);
     int16_t ny = static_cast<int16_t>(y0 + ant.dy[ant.direction]);
-    const int crossed = wrapposition(w, nx, ny);
+    const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
     bool refused;
-    if (crossed && !w.params.screenwrap)
+    if (crossed && !f.screenwrap)
         refused = true;
     else
-        refused = w.platform.surface.getpixel(nx, ny) == COLORWALL;
+        refused = static_cast<unsigned>(nx) < static_cast<unsigned>(f.width) &&
+                  static_cast<unsigned>(ny) < static_cast<unsigned>(f.height) &&
+                  f.pixels[ny * f.width + nx] == COLORWALL;
     if (refused) {
         ant.footprint = FPBLOCKED;
     } else {
         ant.x = nx;
         ant.y = ny;
     }
-    drawtrail(w, x0, y0, ant);
+    painttrail<M>(w, f, x0, y0, ant);
 }
 
+template <TrailMode M>
+void stepants(World& w, const TrailFrame& f, Colony& colony, int n) {
+    for (int i = 0; i < n; ++i) stepant<M>(w, f, *colony.ants[i]);
+}
+
+}  // namespace
+
+void moveant(World& w, Ant& ant) {
+    const TrailFrame f = trailframe(w);
+    switch (f.mode) {
+        case TrailMode::PointsErased:
+            stepant<TrailMode::PointsErased>(w, f, ant);
+            break;
+        case TrailMode::PointsPermanent:
+            stepant<TrailMode::PointsPermanent>(w, f, ant);
+            break;
+        case TrailMode::LinesErased:
+            stepant<TrailMode::LinesErased>(w, f, ant);
+            break;
+        case TrailMode::LinesPermanent:
+            stepant<TrailMode::LinesPermanent>(w, f, ant);
+            break;
+    }
+}
+
+namespace {
+
+// The standard step for one colony, over a frame read before.
+void stepcolony(World& w, const TrailFrame& f, Colony& colony) {
+    const int n = activeants(colony);
+    switch (f.mode) {
+        case TrailMode::PointsErased: stepants<TrailMode::PointsErased>(w, f, colony, n); break;
+        case TrailMode::PointsPermanent: stepants<TrailMode::PointsPermanent>(w, f, colony, n); break;
+        case TrailMode::LinesErased: stepants<TrailMode::LinesErased>(w, f, colony, n); break;
+        case TrailMode::LinesPermanent: stepants<TrailMode::LinesPermanent>(w, f, colony, n); break;
+    }
+}
+
+}  // namespace
+
 void movecolony(World& w, Colony& colony) {
+    // The standard step is taken here directly, so it is inlined into the
+    // loop; a replaced operation is called as it is.
+    if (colony.moveant == moveant) {
+        stepcolony(w, trailframe(w), colony);
+        return;
+    }
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) colony.moveant(w, *colony.ants[i]);
 }
 
-int wrapposition(const World& w, int16_t& x, int16_t& y) {
-    const int16_t top = toplimit(w);
-    int crossed = 0;
-    if (x > w.maxx) {
-        x = static_cast<int16_t>(x - (w.maxx + 1));
-        crossed = 1;
+void movecolonies(World& w) {
+    // Nothing the standard step does changes the frame, so it is read once;
+    // after a replaced operation, which might, it is read again.
+    TrailFrame f = trailframe(w);
+    for (int i = 0; i < w.params.colonycount; ++i) {
+        Colony& c = *w.colonies[i];
+        if (c.moveant == moveant) {
+            stepcolony(w, f, c);
+        } else {
+            movecolony(w, c);
+            f = trailframe(w);
+        }
     }
-    if (x < 0) {
-        x = static_cast<int16_t>(x + (w.maxx + 1));
-        crossed = 1;
-    }
-    if (y > w.maxy) {
-        y = static_cast<int16_t>(y - (w.maxy - top));
-        crossed = 1;
-    }
-    if (y <= top) {
-        y = static_cast<int16_t>(y + (w.maxy - top));
-        crossed = 1;
-    }
-    return crossed;
 }
+
+int wrapposition(const World& w, int16_t& x, int16_t& y) { return wrapped(w.maxx, w.maxy, toplimit(w), x, y); }
 
 }  // namespace quorl

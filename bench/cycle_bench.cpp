@@ -1,6 +1,7 @@
 // Whole cycles per second on the in-memory platform.
 #include <benchmark/benchmark.h>
 
+#include "bench/reference/referenceloop.h"
 #include "evolution/breed.h"
 #include "evolution/colonies.h"
 #include "evolution/headings.h"
@@ -26,6 +27,15 @@ void defaults(benchmark::State& state) {
     runcycles(state, s);
 }
 BENCHMARK(defaults);
+
+// The same work as the bare reference loop does it, for comparison.
+void referencedefaults(benchmark::State& state) {
+    test::Started s = test::startworld(quietkeys);
+    for (auto _ : state) reference::runcycles(*s, 1);
+    state.counters["cycles/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(referencedefaults);
 
 void busyworld(World& w) {
     w.params.colonycount = 6;

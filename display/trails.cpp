@@ -1,86 +1,29 @@
 #include "display/trails.h"
 
+#include <cstring>
+
+#include "display/trailpaint.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 
 namespace quorl {
 
-namespace {
-
-// The ring length in use, held within the ring whatever a file may hold.
-int ringlength(const World& w) {
-    int n = w.params.traillength;
-    return n < 1 ? 1 : n > TRAILSLOTS ? TRAILSLOTS : n;
-}
-
-int ringslot(const Ant& ant) {
-    return static_cast<unsigned>(ant.trailpos) < static_cast<unsigned>(TRAILSLOTS) ? ant.trailpos : 0;
-}
-
-void advance(Ant& ant, int length) {
-    ant.trailpos = static_cast<int16_t>(ant.trailpos + 1);
-    if (ant.trailpos >= length) {
-        ant.trailpos = 0;
-        ant.trailfull = 1;
-    }
-}
-
-int16_t coordinate(int16_t trailx) { return static_cast<int16_t>(trailx & ~crapflag); }
-// Crap that drops off the end of a trail turns into food.
-uint8_t erasecolor(int16_t trailx) { return (trailx & crapflag) ? COLORFOOD : COLOREMPTY; }
-
-uint8_t paintcolor(const World& w, const Ant& ant, uint8_t code) {
-    const bool erased = w.params.trailserased != 0;
-    switch (code) {
-    case 0: return COLOREMPTY;
-    case 1: return static_cast<uint8_t>(ant.color);
-    case COLORCRAP: return erased ? COLORCRAP : COLORFOOD;
-    default: return (w.params.linetrails && !erased) ? static_cast<uint8_t>(ant.color) : code;
-    }
-}
-
-}  // namespace
-
 void drawtrail(World& w, int16_t oldx, int16_t oldy, Ant& ant) {
-    Surface& s = w.platform.surface;
-    const uint8_t code = ant.writecode;
-    const uint8_t paint = paintcolor(w, ant, code);
-    const bool erased = w.params.trailserased != 0;
-
-    if (!w.params.linetrails) {
-        if (!erased) {
-            s.putpixel(oldx, oldy, paint);
-            return;
-        }
-        const int length = ringlength(w);
-        const int p = ringslot(ant);
-        if (ant.trailfull) s.putpixel(coordinate(ant.trailx[p]), ant.traily[p], erasecolor(ant.trailx[p]));
-        s.putpixel(oldx, oldy, paint);
-        if (code == 1 || code == COLORCRAP) {
-            ant.trailx[p] = code == 1 ? oldx : static_cast<int16_t>(oldx | crapflag);
-            ant.traily[p] = oldy;
-            ant.trailpos = static_cast<int16_t>(p);
-            advance(ant, length);
-        }
-        return;
+    const TrailFrame f = trailframe(w);
+    switch (f.mode) {
+        case TrailMode::PointsErased:
+            painttrail<TrailMode::PointsErased>(w, f, oldx, oldy, ant);
+            break;
+        case TrailMode::PointsPermanent:
+            painttrail<TrailMode::PointsPermanent>(w, f, oldx, oldy, ant);
+            break;
+        case TrailMode::LinesErased:
+            painttrail<TrailMode::LinesErased>(w, f, oldx, oldy, ant);
+            break;
+        case TrailMode::LinesPermanent:
+            painttrail<TrailMode::LinesPermanent>(w, f, oldx, oldy, ant);
+            break;
     }
-
-    if (!erased) {
-        drawsegment(w, oldx, oldy, ant.x, ant.y, paint);
-        return;
-    }
-    const int length = ringlength(w);
-    const int p = ringslot(ant);
-    if (ant.trailfull) {
-        const int q = (p + 1) % length;
-        drawsegment(w, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
-                    erasecolor(ant.trailx[p]));
-    }
-    ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
-    ant.traily[p] = oldy;
-    ant.trailpos = static_cast<int16_t>(p);
-    advance(ant, length);
-    drawsegment(w, oldx, oldy, ant.x, ant.y, paint);
 }
 
 void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
@@ -100,15 +43,42 @@ void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8
     s.putpixel(x2, y2, kept);
 }
 
-void drawbodies(World& w, Colony& colony) {
+namespace {
+
+// Head pixels of one colony, the screen held in locals so that a byte store
+// does not make its size be read again.
+void drawheads(uint8_t* pixels, unsigned width, unsigned height, uint8_t head, const Colony& colony) {
     const int n = activeants(colony);
+    for (int i = 0; i < n; ++i) {
+        const Ant& a = *colony.ants[i];
+        const unsigned x = static_cast<unsigned>(a.x), y = static_cast<unsigned>(a.y);
+        if (x < width && y < height) pixels[y * width + x] = head;
+    }
+}
+
+}  // namespace
+
+void drawbodies(World& w, Colony& colony) {
     if (w.params.bodylines) {
+        const int n = activeants(colony);
         for (int i = 0; i < n; ++i) drawbody(w, *colony.ants[i]);
     } else if (!w.params.linetrails) {
         Surface& s = w.platform.surface;
-        const uint8_t head = static_cast<uint8_t>(w.maxcolor);
-        for (int i = 0; i < n; ++i) s.putpixel(colony.ants[i]->x, colony.ants[i]->y, head);
+        drawheads(s.pixels, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height),
+                  static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK), colony);
     }
+}
+
+void drawallbodies(World& w) {
+    if (w.params.bodylines || w.params.linetrails) {
+        for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+        return;
+    }
+    Surface& s = w.platform.surface;
+    uint8_t* const pixels = s.pixels;
+    const unsigned width = static_cast<unsigned>(s.width), height = static_cast<unsigned>(s.height);
+    const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
+    for (int i = 0; i < w.params.colonycount; ++i) drawheads(pixels, width, height, head, *w.colonies[i]);
 }
 
 void drawbody(World& w, Ant& ant) {
@@ -128,15 +98,19 @@ void drawbody(World& w, Ant& ant) {
     const int top = py < endy ? py : endy, bottom = (py > endy ? py : endy) + 1;
     if (left >= 0 && top >= 0 && right < s.width && bottom < s.height) {
         // All on screen: no bounds test per pixel.
-        const uint8_t m = static_cast<uint8_t>(mask & s.colormask);
+        // Each square is two pairs of neighbouring bytes, one pair a time.
+        const uint16_t m = static_cast<uint16_t>((mask & Surface::INDEXMASK) * 0x0101);
         uint8_t* p = s.pixels + py * s.width + px;
         const int stride = s.width;
         const int step = ddy * stride + ddx;
         for (int i = 0; i < 12; ++i, p += step) {
-            p[0] ^= m;
-            p[1] ^= m;
-            p[stride] ^= m;
-            p[stride + 1] ^= m;
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            v ^= m;
+            std::memcpy(p, &v, 2);
+            std::memcpy(&v, p + stride, 2);
+            v ^= m;
+            std::memcpy(p + stride, &v, 2);
         }
         return;
     }

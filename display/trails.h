@@ -8,6 +8,8 @@ namespace quorl {
 void drawtrail(World& w, int16_t oldx, int16_t oldy, Ant& ant);
 void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color);
 void drawbodies(World& w, Colony& colony);
+// drawbodies for colonies 0..colonycount-1 in order: the body pass.
+void drawallbodies(World& w);
 void drawbody(World& w, Ant& ant);
 // Empties the trail ring of all 42 ants.
 void resettrails(World& w);

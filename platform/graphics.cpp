@@ -167,7 +167,21 @@ void setcolor(Surface& s, int color) { s.color = static_cast<uint8_t>(color); }
 // Only the two widths exist; anything but 3 draws thin lines.
 void setlinestyle(Surface& s, int thickness) { s.linewidth = thickness == 3 ? 3 : 1; }
 
-void line(Surface& s, int x1, int y1, int x2, int y2) { drawline(s, x1, y1, x2, y2, s.color, iswide(s)); }
+void line(Surface& s, int x1, int y1, int x2, int y2) {
+    const bool wide = iswide(s);
+    const int e = wide ? 1 : 0;
+    // On the screen with its width, and short enough for int arithmetic.
+    if (std::min(x1, x2) >= e && std::min(y1, y2) >= e && std::max(x1, x2) < s.width - e &&
+        std::max(y1, y2) < s.height - e) {
+        const uint8_t c = s.color & Surface::INDEXMASK;
+        if (wide)
+            insideline<true>(s.pixels, s.width, x1, y1, x2, y2, c);
+        else
+            insideline<false>(s.pixels, s.width, x1, y1, x2, y2, c);
+        return;
+    }
+    drawline(s, x1, y1, x2, y2, s.color, wide);
+}
 
 void circle(Surface& s, int x, int y, int radius) {
     if (radius < 0) return;
@@ -218,7 +232,7 @@ void setfillstyle(Surface& s, int color) { s.fillcolor = static_cast<uint8_t>(co
 // Scanline fill of the 4-connected region; a visited map keeps it finite
 // whatever the fill colour is.
 void floodfill(Surface& s, int x, int y, int border) {
-    uint8_t edge = static_cast<uint8_t>(border) & s.colormask;
+    uint8_t edge = static_cast<uint8_t>(border) & Surface::INDEXMASK;
     if (!s.onscreen(x, y) || s.getpixel(x, y) == edge) return;
     int w = s.width, h = s.height;
     std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);

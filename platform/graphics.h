@@ -14,6 +14,38 @@ void setcolor(Surface& s, int color);
 void setlinestyle(Surface& s, int thickness);
 // Covers both end pixels, in the drawing colour and line width.
 void line(Surface& s, int x1, int y1, int x2, int y2);
+// The pixels of line() for a line that lies on the screen with its width (a
+// margin of one pixel for thick lines), in colour c, with no test per pixel:
+// the minor offset rounded half up from the lower end, kept as a running
+// remainder. Trail segments are drawn with it.
+template <bool Thick>
+inline void insideline(uint8_t* pixels, int width, int x1, int y1, int x2, int y2, uint8_t c) {
+    const int adx = x2 > x1 ? x2 - x1 : x1 - x2, ady = y2 > y1 ? y2 - y1 : y1 - y2;
+    const bool xmajor = adx >= ady;
+    int a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, b2 = xmajor ? y2 : x2;
+    if ((xmajor ? x2 : y2) < a1) {
+        a1 = xmajor ? x2 : y2;
+        const int b = b1;
+        b1 = b2;
+        b2 = b;
+    }
+    const int da = xmajor ? adx : ady, db = xmajor ? ady : adx;
+    // One step along each axis, in bytes.
+    const int along = xmajor ? 1 : width, across = xmajor ? width : 1;
+    const int minor = b2 < b1 ? -across : across;
+    uint8_t* p = xmajor ? pixels + b1 * width + a1 : pixels + a1 * width + b1;
+    for (int i = 0, r = da; i <= da; ++i, p += along) {
+        if (Thick) p[-across] = c;
+        p[0] = c;
+        if (Thick) p[across] = c;
+        r += 2 * db;
+        if (r >= 2 * da) {
+            p += minor;
+            r -= 2 * da;
+        }
+    }
+}
+
 // Outline only, in the drawing colour and line width.
 void circle(Surface& s, int x, int y, int radius);
 void setfillstyle(Surface& s, int color);

@@ -67,8 +67,14 @@ void setmode(Surface& s, int driver, int mode) {
     defaultsettings(s);
 }
 
+int shownindex(const Surface& s, int index) {
+    const int m = s.colormask;
+    if (m >= Surface::INDEXMASK) return index & Surface::INDEXMASK;
+    return (index & m) ^ ((index & 12) == 8 ? m : 0);
+}
+
 Rgb shownrgb(const Surface& s, int index) {
-    index &= s.colormask;
+    index = shownindex(s, index);
     if (s.driver == CGA) {
         if (index == 0) return Rgb{};
         if (s.mode == 4) return egargb(63);

@@ -16,13 +16,16 @@ enum class TextFont : uint8_t { Bitmap8x8, Triplex };
 struct Surface {
     static constexpr int MAXWIDTH = 640;
     static constexpr int MAXHEIGHT = 480;
+    static constexpr uint8_t INDEXMASK = 15;  // the frame buffer holds 16 indices
 
     // Current mode.
     int16_t driver = 0;
     int16_t mode = 0;
     int width = MAXWIDTH;
     int height = MAXHEIGHT;
-    uint8_t colormask = 15;   // maxcolor; every mode's is 2^k-1
+    uint8_t colormask = 15;  // maxcolor; every mode's is 2^k-1
+    // Colour indices 0..15 exactly as written, in every mode; only what is
+    // shown depends on how many colours the mode can display.
     uint8_t pixels[MAXWIDTH * MAXHEIGHT] = {};
 
     // Drawing settings.
@@ -46,7 +49,7 @@ struct Surface {
     }
     uint8_t getpixel(int x, int y) const { return onscreen(x, y) ? pixels[y * width + x] : 0; }
     void putpixel(int x, int y, uint8_t c) {
-        if (onscreen(x, y)) pixels[y * width + x] = c & colormask;
+        if (onscreen(x, y)) pixels[y * width + x] = c & INDEXMASK;
     }
 };
 
@@ -64,6 +67,10 @@ void setmode(Surface& s, int driver, int mode);
 void defaultsettings(Surface& s);
 void cleardevice(Surface& s);
 
+// The colour the mode displays for index i: i itself on 16 colours; on
+// fewer, i AND maxcolor, inverted for 8..11 so walls do not vanish into the
+// ground. XOR by any mask up to maxcolor commutes with it.
+int shownindex(const Surface& s, int index);
 // What colour index i shows now, as 8-bit RGB.
 Rgb shownrgb(const Surface& s, int index);
 // The 16 colours an EGA colour value 0..63 and a CGA palette give.

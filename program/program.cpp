@@ -106,6 +106,17 @@ void loadstartfile(World& w, const StartOptions& start) {
 }
 
 int run(World& w, const StartOptions& start) {
+    startup(w, start);
+    while (!w.quitrequested) runcycle(w);
+    w.platform.closegraph();
+    w.platform.nosound();
+    exitscreen(w);
+    return 0;
+}
+
+}  // namespace
+
+void startup(World& w, const StartOptions& start) {
     timeseed(w);
     setupgraphics(w);
     entertextmode(w);
@@ -124,14 +135,7 @@ int run(World& w, const StartOptions& start) {
     if (!start.skiptitle) handlekey(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);
-    while (!w.quitrequested) runcycle(w);
-    w.platform.closegraph();
-    w.platform.nosound();
-    exitscreen(w);
-    return 0;
 }
-
-}  // namespace
 
 void makecolonies(World& w) {
     for (int i = 0; i < MAXCOLONIES; ++i) makecolony(w, i);
@@ -149,12 +153,11 @@ void throttle(World& w) {
 }
 
 void runcycle(World& w) {
-    for (int i = 0; i < w.params.colonycount; ++i) movecolony(w, *w.colonies[i]);
-    for (int i = 0; i < w.params.colonycount; ++i) scorecolony(w, *w.colonies[i]);
-    for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+    movecolonies(w);
+    scorecolonies(w);
+    drawallbodies(w);
     throttle(w);
-    if (w.params.bodylines)
-        for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+    if (w.params.bodylines) drawallbodies(w);
     w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
     ++w.cyclesrun;
     if ((w.cyclecount & w.params.breedcycles) == 0) {

@@ -21,6 +21,9 @@ struct StartOptions {
 
 // Runs the whole program on the world's platform; returns the exit status.
 int quorlmain(World& w, const StartOptions& start = {});
+// The start-up: seed, graphics, title page and its key, colonies and ants,
+// up to the graphics screen where the first cycle begins.
+void startup(World& w, const StartOptions& start = {});
 // Allocates all six colonies with their seven ants each and sets
 // colonyrank; a failure ends the program (ProgramExit).
 void makecolonies(World& w);

@@ -97,6 +97,41 @@ TEST_F(Kit, ThickLinesAddBothNeighboursAcrossTheMainAxis) {
     }
 }
 
+// A line inside the screen is drawn without a test per pixel; it must be
+// the same pixels as the clipped drawing of that line moved partly off the
+// screen, for every step a trail segment can take.
+TEST_F(Kit, LinesInsideTheScreenAreTheClippedLinesPixels) {
+    auto near = [&] {
+        Pixels p;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (s.getpixel(x, y) != 0) p.emplace(x, y);
+        return p;
+    };
+    for (int width : {1, 3}) {
+        setlinestyle(s, width);
+        for (int dx = -17; dx <= 17; ++dx)
+            for (int dy = -17; dy <= 17; ++dy) {
+                SCOPED_TRACE(::testing::Message() << "width " << width << " step " << dx << "," << dy);
+                cleardevice(s);
+                setcolor(s, 9);
+                line(s, 100, 100, 100 + dx, 100 + dy);
+                const Pixels inside = near();
+                // Each end in turn just off the left or the top edge.
+                const int shifts[4][2] = {{-101, 0}, {0, -101}, {-101 - dx, 0}, {0, -101 - dy}};
+                for (const auto& sh : shifts) {
+                    cleardevice(s);
+                    line(s, 100 + sh[0], 100 + sh[1], 100 + dx + sh[0], 100 + dy + sh[1]);
+                    Pixels expected;
+                    for (auto [x, y] : inside)
+                        if (s.onscreen(x + sh[0], y + sh[1])) expected.emplace(x + sh[0], y + sh[1]);
+                    EXPECT_EQ(near(), expected) << "moved by " << sh[0] << "," << sh[1];
+                }
+            }
+    }
+    setlinestyle(s, 1);
+}
+
 TEST_F(Kit, LinesClipAtTheEdgesAndSurviveHugeCoordinates) {
     setcolor(s, 15);
     line(s, -100000, 240, 100000, 240);
@@ -455,10 +490,43 @@ TEST_F(Kit, CgaModesShowTheirFourColourPalettesOrTwoColours) {
         EXPECT_EQ(s.colormask, c.colours - 1);
         EXPECT_EQ(s.color, c.colours - 1);
         for (int i = 0; i < c.colours; ++i) EXPECT_EQ(rgbof(s, i), c.shown[i]) << "colour " << i;
-        // Indices above the mode's largest colour wrap into it.
-        s.putpixel(c.width - 1, 199, 15);
-        EXPECT_EQ(s.getpixel(c.width - 1, 199), c.colours - 1);
+        // Every index is kept as written, whatever the mode can show.
+        for (int i = 0; i < 16; ++i) {
+            s.putpixel(c.width - 1, 199, static_cast<uint8_t>(i));
+            EXPECT_EQ(s.getpixel(c.width - 1, 199), i);
+            EXPECT_EQ(rgbof(s, i), c.shown[shownindex(s, i)]) << "index " << i;
+        }
         EXPECT_EQ(s.getpixel(c.width, 199), 0);
+    }
+}
+
+TEST_F(Kit, FewColourModesShowEachIndexAsOneOfTheirOwn) {
+    struct Case {
+        int mode;
+        int index, shown;
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {0, 3, 3},  {0, 4, 0},  {0, 6, 2},  // crap
+        {0, 7, 3},                                     // food
+        {0, 8, 3},                                     // wall: bright, not ground
+        {0, 9, 2}, {0, 11, 0}, {0, 12, 0}, {0, 15, 3}, {4, 1, 1},
+        {4, 6, 0}, {4, 7, 1},  {4, 8, 1},  {4, 9, 0},  {4, 15, 1},
+    };
+    for (const Case& c : cases) {
+        setmode(s, CGA, c.mode);
+        EXPECT_EQ(shownindex(s, c.index), c.shown) << "mode " << c.mode << " index " << c.index;
+    }
+    // An XOR on the stored index (cursor, bodies) shows as the same XOR on
+    // the shown colour, so it is visible on every pixel and undone exactly.
+    for (int mode : {0, 4}) {
+        setmode(s, CGA, mode);
+        for (int i = 0; i < 16; ++i)
+            for (int m = 1; m <= s.colormask; ++m)
+                EXPECT_EQ(shownindex(s, i ^ m), shownindex(s, i) ^ m) << mode << " " << i << " " << m;
+    }
+    for (int driver : {EGA, VGA}) {
+        setmode(s, driver, driver == EGA ? 1 : 2);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(shownindex(s, i), i);
     }
 }
 

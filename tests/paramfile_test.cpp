@@ -361,3 +361,25 @@ TEST(ParamFile, KeysWriteAndCancelFromTheSimulation) {
 
 }  // namespace
 }  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+// A maze loaded on the 4-colour screen: its food and walls are read back as
+// food and wall, not as the colours the mode shows for them.
+TEST(ParamFile, MazeLoadedOnTheFourColourScreenKeepsFoodAndWalls) {
+    ScratchDir dir;
+    writetext("cga.prm", "2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7 18 1 160 100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 ");
+    HeadlessOptions o;
+    o.driver = CGA;
+    o.mode = 0;
+    ProgramRun r = runprogram("r type:cga.prm wait:1 ESC", o);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.world->graphdriver, CGA);
+    const Surface& s = r.platform->surface;
+    EXPECT_EQ(s.getpixel(160, 100), COLORFOOD);
+    EXPECT_EQ(s.getpixel(160, 70), COLORWALL);
+}
+
+}  // namespace
+}  // namespace quorl::test

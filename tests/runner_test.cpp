@@ -305,8 +305,8 @@ void expectshows(const Png& png, const Surface& s) {
     EXPECT_EQ(png.depth, 8);
     EXPECT_EQ(png.width, s.width);
     EXPECT_EQ(png.height, s.height);
-    ASSERT_EQ(png.palette.size(), size_t(s.colormask) + 1);
-    for (int i = 0; i <= s.colormask; ++i) {
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
         Rgb c = shownrgb(s, i);
         EXPECT_EQ(png.palette[i].r, c.r) << i;
         EXPECT_EQ(png.palette[i].g, c.g) << i;

@@ -3,6 +3,7 @@
 
 #include "behaviour/sense.h"
 #include "behaviour/step.h"
+#include "display/screen.h"
 #include "sim_fixture.h"
 
 namespace quorl::test {
@@ -216,6 +217,49 @@ TEST(Sense, Classification) {
     }
 }
 
+// Crap, food and wall keep their roles on every adapter: the screen holds
+// each index as written, even where the mode shows fewer colours.
+TEST(Sense, FixedColoursKeepTheirRolesOnEveryAdapter) {
+    struct Adapter {
+        int16_t driver, mode;
+    };
+    struct Case {
+        uint8_t colour, footprint;
+    };
+    const Case cases[] = {{COLORCRAP, FPCRAP}, {COLORFOOD, FPFOOD}, {COLORWALL, FPWALL}, {0, FPEMPTY}};
+    for (Adapter ad : {Adapter{VGA, 2}, Adapter{EGA, 1}, Adapter{CGA, 0}, Adapter{CGA, 4}}) {
+        HeadlessOptions o;
+        o.driver = ad.driver;
+        o.mode = ad.mode;
+        Started s = blankworld(o);
+        World& w = *s;
+        if (ad.mode == 4) {
+            w.graphmode = 4;
+            setupgraphics(w);
+        }
+        ASSERT_EQ(screen(s).mode, ad.mode);
+        SCOPED_TRACE(::testing::Message() << "adapter " << ad.driver << " mode " << ad.mode);
+        for (const Case& c : cases) {
+            Ant& a = placeant(s, 100, 100);
+            screen(s).putpixel(a.x, a.y, c.colour);
+            senseant(w, a);
+            EXPECT_EQ(a.readcolor, c.colour);
+            EXPECT_EQ(a.footprint, c.footprint) << int{c.colour};
+        }
+        // A wall stops the step.
+        cleardevice(screen(s));
+        screen(s).putpixel(100, 72, COLORWALL);
+        Ant& a = placeant(s, 100, 74);
+        usedirections(a, 1);
+        fillgenome(a, 0, 0, 1);
+        a.direction = 3;  // straight up, 2 pixels a step
+        ASSERT_EQ(a.dy[3], -2);
+        moveant(w, a);
+        EXPECT_EQ(a.y, 74);
+        EXPECT_EQ(a.footprint, FPBLOCKED);
+    }
+}
+
 TEST(Sense, OwnColourBeforePreyAndPreyBeforePredator) {
     for (int16_t colonies : {int16_t{1}, int16_t{2}}) {
         Started s = blankworld();
@@ -283,6 +327,32 @@ TEST(Sense, ScoreColonyClampsEnergy) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(c.ants[i]->energy, cases[i].after) << i;
     EXPECT_EQ(c.ants[5]->energy, 123);
     EXPECT_EQ(c.ants[5]->footprint, FPBLOCKED);
+}
+
+}  // namespace
+}  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+// The heading is reduced without a division; it must be the remainder for
+// every 8-bit sum and every number of headings.
+TEST(Step, HeadingIsTheRemainderForEverySumAndHeadingCount) {
+    Started s = blankworld();
+    World& w = *s;
+    for (int n = 1; n <= 300; n += n < 130 ? 1 : 17) {
+        Ant& a = placeant(s, 320, 240);
+        fillgenome(a, 0, 0, 1);
+        a.directions = static_cast<int16_t>(n);
+        for (int sum = 0; sum < 256; ++sum) {
+            a.x = 320;
+            a.y = 240;
+            a.direction = static_cast<uint8_t>(sum);
+            a.footprint = FPEMPTY;
+            moveant(w, a);
+            ASSERT_EQ(a.direction, sum % n) << "sum " << sum << " headings " << n;
+        }
+    }
 }
 
 }  // namespace

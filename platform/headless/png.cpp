@@ -27,7 +27,8 @@ bool encodepng(const Surface& s, int level, std::string& out) {
     }
     png_set_write_fn(png, &out, append, noflush);
     if (level >= 0) png_set_compression_level(png, level);
-    int colors = s.colormask + 1;
+    // The exact indices, with what each of the 16 shows in this mode.
+    constexpr int colors = 16;
     png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];

@@ -301,13 +301,17 @@ TEST_F(SurfaceFixture, CgaPalettesAndTheTwoColourMode) {
         mode(CGA, m);
         EXPECT_EQ(lut[0], 0xFF000000u) << "C" << m;
         for (int i = 1; i <= 3; ++i) EXPECT_EQ(lut[i], colours[m][i - 1]) << "C" << m << " colour " << i;
-        EXPECT_EQ(lut[4], lut[0]) << "indices wrap at the mode's last colour";
-        EXPECT_EQ(lut[7], lut[3]);
+        // Indices beyond the mode show as its own colours, walls bright.
+        EXPECT_EQ(lut[4], lut[0]) << "C" << m;
+        EXPECT_EQ(lut[6], lut[2]) << "C" << m << " crap";
+        EXPECT_EQ(lut[7], lut[3]) << "C" << m << " food";
+        EXPECT_EQ(lut[8], lut[3]) << "C" << m << " wall";
     }
     mode(CGA, 4);
     EXPECT_EQ(lut[0], 0xFF000000u);
     EXPECT_EQ(lut[1], 0xFFFFFFFFu);
     EXPECT_EQ(lut[2], lut[0]);
+    EXPECT_EQ(lut[8], lut[1]) << "wall";
 }
 
 TEST(WindowConsole, CellsInTheirColours) {

@@ -1,0 +1,147 @@
+// The trail painter as the ant step uses it: what stays fixed over a pass of
+// steps is read once into a TrailFrame, so that no byte store to the screen
+// makes the screen's size or the parameters be read again, and the mode is
+// chosen once per pass, not at every step.
+#pragma once
+
+#include "core/world.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+namespace quorl {
+
+void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color);
+
+enum class TrailMode : uint8_t { PointsErased, PointsPermanent, LinesErased, LinesPermanent };
+
+struct TrailFrame {
+    uint8_t* pixels;
+    int width, height;
+    int length;  // the ring length in use, within the ring whatever a file holds
+    TrailMode mode;
+    // The playfield, for the step that comes with the trail.
+    int maxx, maxy, top;
+    bool screenwrap;
+    bool thick;  // lines 3 pixels wide
+};
+
+inline TrailFrame trailframe(World& w) {
+    const Surface& s = w.platform.surface;
+    const Params& p = w.params;
+    const int n = p.traillength;
+    const bool erased = p.trailserased != 0;
+    TrailMode mode = p.linetrails ? (erased ? TrailMode::LinesErased : TrailMode::LinesPermanent)
+                                  : (erased ? TrailMode::PointsErased : TrailMode::PointsPermanent);
+    return TrailFrame{w.platform.surface.pixels,
+                      s.width,
+                      s.height,
+                      n < 1            ? 1
+                      : n > TRAILSLOTS ? TRAILSLOTS
+                                       : n,
+                      mode,
+                      w.maxx,
+                      w.maxy,
+                      toplimit(w),
+                      p.screenwrap != 0,
+                      s.linewidth >= 2};
+}
+
+namespace trail {
+
+inline void plot(const TrailFrame& f, int x, int y, uint8_t c) {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(f.width) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(f.height))
+        f.pixels[y * f.width + x] = c & Surface::INDEXMASK;
+}
+
+// Only advance and the resets write trailpos, so it is always a slot of the
+// ring in use (the world checker holds it to that after every cycle).
+inline int slot(const Ant& ant) { return ant.trailpos; }
+
+inline void advance(Ant& ant, int p, int length) {
+    if (p + 1 >= length) {
+        ant.trailpos = 0;
+        ant.trailfull = 1;
+    } else {
+        ant.trailpos = static_cast<int16_t>(p + 1);
+    }
+}
+
+inline int16_t coordinate(int16_t trailx) { return static_cast<int16_t>(trailx & ~crapflag); }
+// Crap that drops off the end of a trail turns into food.
+inline uint8_t erasecolor(int16_t trailx) { return (trailx & crapflag) ? COLORFOOD : COLOREMPTY; }
+
+template <TrailMode M>
+inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
+    constexpr bool erased = M == TrailMode::PointsErased || M == TrailMode::LinesErased;
+    if (code == 0) return COLOREMPTY;
+    if (code == 1) return static_cast<uint8_t>(ant.color);
+    if (code == COLORCRAP) return erased ? COLORCRAP : COLORFOOD;
+    return M == TrailMode::LinesPermanent ? static_cast<uint8_t>(ant.color) : code;
+}
+
+// drawsegment over the frame: a segment whose ends lie inside the screen
+// with the line's width is drawn here at once; any other goes the long way.
+inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c) {
+    constexpr int margin = 16;
+    if ((x1 <= margin && f.maxx - x2 <= margin) || (x2 <= margin && f.maxx - x1 <= margin) ||
+        (y1 - f.top <= margin && f.maxy - y2 <= margin) || (y2 - f.top <= margin && f.maxy - y1 <= margin))
+        return;
+    // The line lies within the box of its ends.
+    const int e = f.thick ? 1 : 0;
+    const unsigned w2 = static_cast<unsigned>(f.width - 2 * e), h2 = static_cast<unsigned>(f.height - 2 * e);
+    if (static_cast<unsigned>(x1 - e) >= w2 || static_cast<unsigned>(x2 - e) >= w2 ||
+        static_cast<unsigned>(y1 - e) >= h2 || static_cast<unsigned>(y2 - e) >= h2) {
+        drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                    static_cast<int16_t>(y2), c);
+        return;
+    }
+    w.platform.surface.color = c;
+    uint8_t* const end = f.pixels + y2 * f.width + x2;
+    const uint8_t kept = *end;
+    c &= Surface::INDEXMASK;
+    if (f.thick)
+        insideline<true>(f.pixels, f.width, x1, y1, x2, y2, c);
+    else
+        insideline<false>(f.pixels, f.width, x1, y1, x2, y2, c);
+    *end = kept;
+}
+
+}  // namespace trail
+
+// Paints the trail of a step from (oldx, oldy), after the ant's new position
+// is stored.
+template <TrailMode M>
+inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy, Ant& ant) {
+    using namespace trail;
+    const uint8_t code = ant.writecode;
+    const uint8_t paint = paintcolor<M>(ant, code);
+    if constexpr (M == TrailMode::PointsPermanent) {
+        plot(f, oldx, oldy, paint);
+    } else if constexpr (M == TrailMode::PointsErased) {
+        const int p = slot(ant);
+        const int16_t tx = ant.trailx[p];
+        if (ant.trailfull) plot(f, coordinate(tx), ant.traily[p], erasecolor(tx));
+        plot(f, oldx, oldy, paint);
+        if (code == 1 || code == COLORCRAP) {
+            ant.trailx[p] = code == 1 ? oldx : static_cast<int16_t>(oldx | crapflag);
+            ant.traily[p] = oldy;
+            advance(ant, p, f.length);
+        }
+    } else if constexpr (M == TrailMode::LinesPermanent) {
+        segment(w, f, oldx, oldy, ant.x, ant.y, paint);
+    } else {
+        const int p = slot(ant);
+        if (ant.trailfull) {
+            const int q = (p + 1) % f.length;
+            segment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
+                    erasecolor(ant.trailx[p]));
+        }
+        ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
+        ant.traily[p] = oldy;
+        advance(ant, p, f.length);
+        segment(w, f, oldx, oldy, ant.x, ant.y, paint);
+    }
+}
+
+}  // namespace quorl

@@ -1,0 +1,158 @@
+// The bare reference loop the cycle is timed against does the same work: the
+// same world and screen as the program's own cycles, in every configuration
+// the speed is measured in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bench/reference/referenceloop.h"
+#include "sim_fixture.h"
+#include "ui/keys.h"
+
+namespace quorl::test {
+namespace {
+
+struct Configuration {
+    const char* name;
+    void (*apply)(World&);
+    int16_t driver = VGA, mode = 2;
+};
+
+void many(World& w) {
+    w.params.colonycount = 6;
+    w.params.antspercolony = 7;
+    for (Colony* c : w.colonies) c->antcount = 7;
+    w.params.statesperant = 128;
+    w.params.traillength = 800;
+    w.params.dirset = 0;
+    setdirections(w, 0);
+    setrelations(w);
+}
+
+// Steps up to 16 pixels, so segments of every length are drawn.
+void longsteps(World& w) {
+    w.params.dirset = 9;
+    setdirections(w, 0);
+    setrelations(w);
+}
+
+void thick(World& w) {
+    w.params.linetrails = 1;
+    w.params.thicklines = 1;
+    setlinestyle(w.platform.surface, 3);
+    longsteps(w);
+}
+
+// Full rings from the 2-colour screen, 640 wide, then key p steps to the
+// 4-colour one, 320 wide: erasing those points reaches off the screen.
+template <bool Lines>
+void narrower(World& w) {
+    w.params.linetrails = Lines ? 1 : 0;
+    w.params.traillength = 50;
+    w.graphmode = 4;
+    setupgraphics(w);
+    // Into the right half, which the narrower screen does not have.
+    for (Colony* c : w.colonies)
+        for (Ant* a : c->ants) a->x = static_cast<int16_t>(330 + a->x % 300);
+    for (int i = 0; i < 300; ++i) runcycle(w);
+    docommand(w, 'p');
+}
+
+const Configuration configurations[] = {
+    {"defaults", [](World&) {}},
+    {"6x7 ants, 128 states, trail 800", many},
+    {"screenwrap", [](World& w) { w.params.screenwrap = 1; }},
+    {"permanent trails", [](World& w) { w.params.trailserased = 0; }},
+    {"free for all", [](World& w) { w.params.gametype = 0; }},
+    {"bodies as lines", [](World& w) { w.params.bodylines = 1; }},
+    {"line trails",
+     [](World& w) {
+         w.params.linetrails = 1;
+         longsteps(w);
+     }},
+    {
+        "permanent line trails, wrap",
+        [](World& w) {
+            w.params.linetrails = 1;
+            w.params.trailserased = 0;
+            w.params.screenwrap = 1;
+        },
+    },
+    {"thick lines", thick},
+    {
+        "thick lines, bodies as lines, wrap",
+        [](World& w) {
+            thick(w);
+            w.params.bodylines = 1;
+            w.params.screenwrap = 1;
+            w.params.traillength = 2;
+        },
+    },
+    {"4-colour screen, bodies as lines", [](World& w) { w.params.bodylines = 1; }, CGA, 0},
+    {"point trails from a wider screen", narrower<false>, CGA, 0},
+    {"line trails from a wider screen", narrower<true>, CGA, 0},
+};
+
+// The first field of the two ants that differs, or "".
+std::string antdifference(const Ant& a, const Ant& b) {
+#define SAME(f) \
+    if (a.f != b.f) return #f
+#define SAMEARRAY(f) \
+    if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f
+    SAME(color);
+    SAME(directions);
+    SAME(predator);
+    SAME(prey);
+    SAMEARRAY(dx);
+    SAMEARRAY(dy);
+    SAME(x);
+    SAME(y);
+    SAME(energy);
+    SAME(direction);
+    SAME(state);
+    SAME(readcolor);
+    SAME(footprint);
+    SAME(writecode);
+    SAMEARRAY(trailx);
+    SAMEARRAY(traily);
+    SAME(trailpos);
+    SAME(trailfull);
+    SAMEARRAY(turn);
+    SAMEARRAY(newstate);
+    SAMEARRAY(ownwrite);
+#undef SAME
+#undef SAMEARRAY
+    return "";
+}
+
+TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
+    constexpr int cycles = 4500;  // two breedings
+    for (const Configuration& c : configurations) {
+        SCOPED_TRACE(c.name);
+        HeadlessOptions o;
+        o.driver = c.driver;
+        o.mode = c.mode;
+        Started program = startworld(quietkeys, o, 777);
+        Started reference = startworld(quietkeys, o, 777);
+        c.apply(*program);
+        c.apply(*reference);
+        for (int i = 0; i < cycles; ++i) runcycle(*program);
+        reference::runcycles(*reference, cycles);
+        World &a = *program, &b = *reference;
+        ASSERT_GE(a.breedingsrun, 2u);
+        EXPECT_EQ(b.breedingsrun, a.breedingsrun);
+        EXPECT_EQ(b.cyclesrun, a.cyclesrun);
+        EXPECT_EQ(b.cyclecount, a.cyclecount);
+        EXPECT_EQ(b.randstate, a.randstate);
+        for (int i = 0; i < MAXCOLONIES; ++i) {
+            EXPECT_EQ(colony(b, i).score, colony(a, i).score) << i;
+            for (int j = 0; j < MAXANTS; ++j)
+                EXPECT_EQ(antdifference(*colony(a, i).ants[j], *colony(b, i).ants[j]), "") << i << " " << j;
+        }
+        const Surface &sa = program.platform->surface, &sb = reference.platform->surface;
+        EXPECT_EQ(std::memcmp(sa.pixels, sb.pixels, sizeof sa.pixels), 0) << "screens differ";
+    }
+}
+
+}  // namespace
+}  // namespace quorl::test

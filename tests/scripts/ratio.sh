@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# bench/ratio.sh in short: in every configuration it measures, quorl-headless
+# and quorl-reference, started the same way, leave the same world file and
+# the same screen (the script fails otherwise).
+# Usage: ratio.sh PATH-TO-quorl-headless SOURCE-DIR
+set -euo pipefail
+CYCLES=2500 REPS=1 CORE=0 "$2/bench/ratio.sh" "$(dirname "$1")"
