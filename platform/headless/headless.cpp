@@ -149,9 +149,7 @@ double nowseconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-namespace {
-
-std::string duration(double seconds) {
+std::string durationtext(double seconds) {
     long s = static_cast<long>(seconds + 0.5);
     char text[48];
     if (s >= 3600)
@@ -162,8 +160,6 @@ std::string duration(double seconds) {
         std::snprintf(text, sizeof text, "%ld s", s);
     return text;
 }
-
-}  // namespace
 
 void Progress::update(uint64_t done) {
     double now = nowseconds();
@@ -177,7 +173,7 @@ void Progress::update(uint64_t done) {
     if (rate > 0 && total > done) {
         double left = static_cast<double>(total - done) / rate;
         n = std::snprintf(line, sizeof line, "\rcycle %" PRIu64 " of %" PRIu64 ", %.0f cycles/s, %s left", done, total,
-                          rate, duration(left).c_str());
+                          rate, durationtext(left).c_str());
     } else {
         n = std::snprintf(line, sizeof line, "\rcycle %" PRIu64 " of %" PRIu64, done, total);
     }

@@ -65,6 +65,9 @@ struct Progress {
 // Seconds on a steady clock.
 double nowseconds();
 
+// A time left as the progress lines show it: "12 s", "3 min 07 s", "1 h 05 min".
+std::string durationtext(double seconds);
+
 class HeadlessPlatform : public Platform {
   public:
     HeadlessPlatform(const HeadlessOptions& options, std::vector<ScriptItem> script);
