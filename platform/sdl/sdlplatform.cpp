@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/speedtitle.h"
 #include "quorlicon.h"  // made by tools/icon
 
 namespace quorl {

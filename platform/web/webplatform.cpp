@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/fonts.h"
+#include "platform/speedtitle.h"
 #include "platform/web/webkeys.h"
 
 // clang-format off
@@ -82,23 +83,6 @@ uint32_t rgba(Rgb c) {
 }
 
 uint32_t textcolor(int index) { return rgba(egargb(textega[index & 15])); }
-
-// "QUORL - 1.23M cycles/s": three significant digits.
-std::string speedtitle(double cps) {
-    const char* unit = "";
-    double v = cps < 0 ? 0 : cps;
-    if (v >= 999.5e3) {
-        v /= 1e6;
-        unit = "M";
-    } else if (v >= 999.5) {
-        v /= 1e3;
-        unit = "k";
-    }
-    const int decimals = *unit == 0 || v >= 99.95 ? 0 : v >= 9.995 ? 1 : 2;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "QUORL - %.*f%s cycles/s", decimals, v, unit);
-    return buf;
-}
 
 EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
