@@ -232,17 +232,10 @@ void WebPlatform::cycledone(World& w) {
         paused_ = p;
         updatepointer();
     }
-    if (--countdown_ > 0) return;
-    // The clock is read about every quarter millisecond, however fast
-    // cycles run.
+    if (!cadence_.due()) return;
     const double t = now();
-    const double elapsed = t - lastcheck_;
+    cadence_.read(t - lastcheck_);
     lastcheck_ = t;
-    if (elapsed < 0.1 && checkevery_ < 4096)
-        checkevery_ *= 2;
-    else if (elapsed > 1.0 && checkevery_ > 1)
-        checkevery_ /= 2;
-    countdown_ = checkevery_;
     if (t >= sliceend_) yieldframe();
 }
 
