@@ -270,37 +270,30 @@ bool writewhole(const std::string& name, std::string_view data, std::string& why
     return ok;
 }
 
-bool canwritewhole(const std::string& name, std::string& why) {
+namespace {
+
+// The error that writing name would meet, 0 for none. whole: the file is
+// written as a whole, which a regular file allows when it can be replaced
+// beside or changed in place.
+int writeproblem(const std::string& name, bool whole) {
     struct stat st {};
-    int err = 0;
-    if (::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            err = EISDIR;
-        else if (S_ISREG(st.st_mode))
-            err = cannotcreate(name) && !writable(name, W_OK) ? errno : 0;
-        else if (!writable(name, W_OK))
-            err = errno;
-    } else {
-        err = errno == ENOENT ? cannotcreate(name) : errno;
-    }
+    if (::stat(name.c_str(), &st) != 0) return errno == ENOENT ? cannotcreate(name) : errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (whole && S_ISREG(st.st_mode)) return cannotcreate(name) && !writable(name, W_OK) ? errno : 0;
+    return writable(name, W_OK) ? 0 : errno;
+}
+
+bool canwrite(const std::string& name, bool whole, std::string& why) {
+    int err = writeproblem(name, whole);
     if (err) why = std::strerror(err);
     return err == 0;
 }
 
-bool canwritestream(const std::string& name, std::string& why) {
-    struct stat st {};
-    int err = 0;
-    if (::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            err = EISDIR;
-        else if (!writable(name, W_OK))
-            err = errno;
-    } else {
-        err = errno == ENOENT ? cannotcreate(name) : errno;
-    }
-    if (err) why = std::strerror(err);
-    return err == 0;
-}
+}  // namespace
+
+bool canwritewhole(const std::string& name, std::string& why) { return canwrite(name, true, why); }
+
+bool canwritestream(const std::string& name, std::string& why) { return canwrite(name, false, why); }
 
 std::FILE* openstream(const std::string& name, std::string& why) {
     // A FIFO with no reader fails here instead of waiting for one.

@@ -172,18 +172,6 @@ void removeleftovers(const std::string& outdir) {
     }
 }
 
-std::string duration(double seconds) {
-    long s = static_cast<long>(seconds + 0.5);
-    char text[48];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%ld h %02ld min", s / 3600, s / 60 % 60);
-    else if (s >= 60)
-        std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld s", s);
-    return text;
-}
-
 }  // namespace
 
 int runcommand(const Args& args) {
@@ -322,7 +310,7 @@ int runcommand(const Args& args) {
                 double rate = static_cast<double>(cycles) / elapsed;
                 std::snprintf(text, sizeof text, ", %.3gM cycles/s", rate / 1e6);
                 s += text;
-                if (total > cycles) s += ", " + duration(static_cast<double>(total - cycles) / rate) + " left";
+                if (total > cycles) s += ", " + durationtext(static_cast<double>(total - cycles) / rate) + " left";
             }
             size_t width = s.size() - 1;
             if (width < shown) s.append(shown - width, ' ');

@@ -11,7 +11,7 @@
 namespace quorl {
 
 HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options, std::vector<ScriptItem> script)
-    : options_(options), script_(script.begin(), script.end()) {
+    : options_(options), play_(script) {
     clockstart_ = options.clockgiven ? options.clock : static_cast<int64_t>(std::time(nullptr));
     if (!options_.textfile.empty()) {
         std::string why;
@@ -37,12 +37,10 @@ void HeadlessPlatform::closeoutputs() {
 }
 
 void HeadlessPlatform::setscript(std::vector<ScriptItem> script) {
-    script_.assign(script.begin(), script.end());
-    lastkeycycle_ = cycle_;
-    waitcycles_ = 0;
+    play_.items.assign(script.begin(), script.end());
+    play_.keyread(cycle_);
+    play_.clickreadings = 0;
     forcedquit_ = false;
-    screenwaiting_ = false;
-    clickreadings_ = 0;
 }
 
 void HeadlessPlatform::detectgraph(int16_t& driver, int16_t& mode) {
@@ -55,39 +53,12 @@ bool HeadlessPlatform::keyready() {
         stopped_ = true;
         forcedquit_ = true;
     }
-    for (;;) {
-        if (forcedquit_) return true;
-        // Once the script is used up every request gets ESC, after any wait
-        // that ends the script.
-        if (script_.empty() || script_.front().kind == ScriptItem::Key) {
-            if (textmode() || screenwaiting_) return true;
-            if (inpauseloop_) {
-                // A wait cannot pass while nothing runs: it ends at once.
-                waitcycles_ = 0;
-                return true;
-            }
-            return cycle_ >= lastkeycycle_ + (waitcycles_ ? waitcycles_ : 1);
-        }
-        ScriptItem& head = script_.front();
-        switch (head.kind) {
-            case ScriptItem::Key:
-                break;
-            case ScriptItem::Wait:
-                if (!inpauseloop_ && !textscreen()) waitcycles_ += static_cast<uint64_t>(head.a);
-                script_.pop_front();
-                continue;
-            case ScriptItem::Sleep:
-                if (!textscreen()) virtualms_ += static_cast<uint64_t>(head.a);
-                script_.pop_front();
-                continue;
-            case ScriptItem::Move:
-            case ScriptItem::Click:
-                if (!textscreen()) return false;
-                clickreadings_ = 0;
-                script_.pop_front();
-                continue;
-        }
-    }
+    if (forcedquit_) return true;
+    const bool screen = textscreen();
+    if (!play_.settle(screen, virtualms_)) return false;
+    // Once the script is used up every request gets ESC, after any wait
+    // that ends the script.
+    return play_.due(screen, cycle_);
 }
 
 bool HeadlessPlatform::kbhit() { return keyready(); }
@@ -95,28 +66,18 @@ bool HeadlessPlatform::kbhit() { return keyready(); }
 int HeadlessPlatform::getch() {
     // A read is only made once a key is waiting; should one come early, the
     // items before the next key are passed over.
-    while (!keyready() && !script_.empty() && script_.front().kind != ScriptItem::Key) script_.pop_front();
-    if (forcedquit_ || script_.empty()) {
-        lastkeycycle_ = cycle_;
-        waitcycles_ = 0;
-        screenwaiting_ = false;
+    while (!keyready() && !play_.items.empty() && play_.items.front().kind != ScriptItem::Key) play_.items.pop_front();
+    if (forcedquit_ || play_.items.empty()) {
+        play_.keyread(cycle_);
         return 27;
     }
-    int k = script_.front().a;
-    script_.pop_front();
-    // The second half of an extended key belongs to the same reading.
-    if (k != 0) {
-        lastkeycycle_ = cycle_;
-        waitcycles_ = 0;
-        screenwaiting_ = false;
-    }
-    return k;
+    return play_.takekey(cycle_);
 }
 
 void HeadlessPlatform::textwait() {
     // A text screen waits here; it may stand over a graphics screen (a mode
     // step from inside the panel), and its key comes at once all the same.
-    screenwaiting_ = true;
+    play_.screenwaiting = true;
     if (!text_) return;
     std::string snap = console.text();
     snap += "\f\n";
@@ -130,44 +91,24 @@ void HeadlessPlatform::textwait() {
 }
 
 void HeadlessPlatform::mousecall(MouseRegs& r) {
+    const std::deque<ScriptItem>& items = play_.items;
     if (!options_.mouse) {
         // No driver answers, but the mouse items are still used up where a
         // driver would have read them, so the keys after them come.
-        bool motion = r.ax == 11 && !script_.empty() && script_.front().kind == ScriptItem::Move;
-        bool button = r.ax == 3 && !script_.empty() && script_.front().kind == ScriptItem::Click;
-        if (motion || button) script_.pop_front();
+        bool motion = r.ax == 11 && !items.empty() && items.front().kind == ScriptItem::Move;
+        bool button = r.ax == 3 && !items.empty() && items.front().kind == ScriptItem::Click;
+        if (motion || button) play_.items.pop_front();
         return;
     }
-    switch (r.ax) {
-        case 0:
-            r.ax = 0xFFFF;
-            r.bx = 2;
-            break;
-        case 3:
-            r.bx = 0;
-            if (!script_.empty() && script_.front().kind == ScriptItem::Click) {
-                r.bx = static_cast<uint16_t>(script_.front().a);
-                if (++clickreadings_ >= 2) {
-                    clickreadings_ = 0;
-                    script_.pop_front();
-                }
-            }
-            r.cx = r.dx = 0;
-            break;
-        case 11:
-            r.cx = r.dx = 0;
-            if (!script_.empty() && script_.front().kind == ScriptItem::Move) {
-                r.cx = static_cast<uint16_t>(script_.front().a);
-                r.dx = static_cast<uint16_t>(script_.front().b);
-                script_.pop_front();
-            }
-            break;
-        default:
-            break;
+    if (r.ax == 0) {
+        r.ax = 0xFFFF;
+        r.bx = 2;
+        return;
     }
+    play_.mousecall(r);
 }
 
-void HeadlessPlatform::pauseloop(bool entering) { inpauseloop_ = entering; }
+void HeadlessPlatform::pauseloop(bool entering) { play_.inpauseloop = entering; }
 
 void HeadlessPlatform::cycledone(World&) {
     ++cycle_;
@@ -208,9 +149,7 @@ double nowseconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-namespace {
-
-std::string duration(double seconds) {
+std::string durationtext(double seconds) {
     long s = static_cast<long>(seconds + 0.5);
     char text[48];
     if (s >= 3600)
@@ -221,8 +160,6 @@ std::string duration(double seconds) {
         std::snprintf(text, sizeof text, "%ld s", s);
     return text;
 }
-
-}  // namespace
 
 void Progress::update(uint64_t done) {
     double now = nowseconds();
@@ -236,7 +173,7 @@ void Progress::update(uint64_t done) {
     if (rate > 0 && total > done) {
         double left = static_cast<double>(total - done) / rate;
         n = std::snprintf(line, sizeof line, "\rcycle %" PRIu64 " of %" PRIu64 ", %.0f cycles/s, %s left", done, total,
-                          rate, duration(left).c_str());
+                          rate, durationtext(left).c_str());
     } else {
         n = std::snprintf(line, sizeof line, "\rcycle %" PRIu64 " of %" PRIu64, done, total);
     }

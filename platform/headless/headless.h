@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
 #include "platform/platform.h"
+#include "platform/scriptplay.h"
 
 namespace quorl {
 
@@ -65,6 +65,9 @@ struct Progress {
 // Seconds on a steady clock.
 double nowseconds();
 
+// A time left as the progress lines show it: "12 s", "3 min 07 s", "1 h 05 min".
+std::string durationtext(double seconds);
+
 class HeadlessPlatform : public Platform {
   public:
     HeadlessPlatform(const HeadlessOptions& options, std::vector<ScriptItem> script);
@@ -116,19 +119,14 @@ class HeadlessPlatform : public Platform {
     // head and due now.
     bool keyready();
     // A text screen is waiting for its key.
-    bool textscreen() const { return textmode() || screenwaiting_; }
+    bool textscreen() const { return textmode() || play_.screenwaiting; }
     void writeframe();
     void adderror(const std::string& e);
 
     HeadlessOptions options_;
-    std::deque<ScriptItem> script_;
+    ScriptPlay play_;
     uint64_t cycle_ = 0;
-    uint64_t lastkeycycle_ = 0;
-    uint64_t waitcycles_ = 0;  // pending wait: cycles after the last key
     bool forcedquit_ = false;
-    bool inpauseloop_ = false;
-    bool screenwaiting_ = false;
-    int clickreadings_ = 0;
     uint64_t virtualms_ = 0;
     int64_t clockstart_ = 0;
     std::FILE* text_ = nullptr;

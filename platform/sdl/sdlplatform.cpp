@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/speedtitle.h"
 #include "quorlicon.h"  // made by tools/icon
 
 namespace quorl {
@@ -928,16 +929,10 @@ void SdlPlatform::cycledone(World& w) {
         paused_ = p;
         updatepointer();
     }
-    if (--countdown_ > 0) return;
-    // Read the clock about every quarter millisecond, however fast cycles run.
+    if (!cadence_.due()) return;
     const uint64_t us = nowus();
-    const uint64_t elapsed = us - lastcheckus_;
+    cadence_.read(static_cast<double>(us - lastcheckus_) / 1000.0);
     lastcheckus_ = us;
-    if (elapsed < 100 && checkevery_ < 4096)
-        checkevery_ *= 2;
-    else if (elapsed > 1000 && checkevery_ > 1)
-        checkevery_ /= 2;
-    countdown_ = checkevery_;
     service();
 }
 

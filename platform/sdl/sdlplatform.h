@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clockcadence.h"
 #include "platform/platform.h"
 #include "platform/sdl/windowparts.h"
 
@@ -99,9 +100,7 @@ class SdlPlatform : public Platform {
     bool showncursor_ = false;
     uint64_t blinkstart_ = 0;
 
-    // Hot-path pacing: the clock is read every countdown_ cycles.
-    uint32_t countdown_ = 1;
-    uint32_t checkevery_ = 1;
+    ClockCadence cadence_;
     uint64_t lastcheckus_ = 0;
     uint32_t kbcalls_ = 0;
 

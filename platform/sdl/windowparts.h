@@ -120,8 +120,6 @@ std::string nodisplayreason(const char* driver, const char* display, const char*
 void squarewave(int16_t* out, int n, int hz, int rate, double& phase);
 
 // --- title ---------------------------------------------------------------
-// "QUORL - 1.23M cycles/s": three significant digits.
-std::string speedtitle(double cyclespersecond);
 inline constexpr const char* PLAINTITLE = "QUORL";
 inline constexpr const char* PAUSETITLE =
     "QUORL - paused: the mouse moves the square; ENTER or both mouse buttons go on";

@@ -5,38 +5,32 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/script.h"
+#include "platform/scriptplay.h"
 
 namespace quorl {
 
 class ScriptPlayer {
   public:
-    explicit ScriptPlayer(std::vector<ScriptItem> script) : script_(script.begin(), script.end()) {}
+    explicit ScriptPlayer(const std::vector<ScriptItem>& script) : play_(script) {}
 
     // Nothing is left to play: the user's input counts from now on.
-    bool done() const { return script_.empty() && waitcycles_ == 0; }
+    bool done() const { return play_.items.empty() && play_.waitcycles == 0; }
 
     // The platform's calls while the script plays; textscreen says whether
     // a text screen is up (text mode, or a text wait over graphics).
     bool kbhit(bool textscreen, uint64_t cycle, uint64_t& virtualms);
     int getch(bool textscreen, uint64_t cycle, uint64_t& virtualms);
-    void textwait() { screenwaiting_ = true; }
-    void mousecall(MouseRegs& regs);
-    void pauseloop(bool entering) { inpauseloop_ = entering; }
+    void textwait() { play_.screenwaiting = true; }
+    void mousecall(MouseRegs& regs) { play_.mousecall(regs); }
+    void pauseloop(bool entering) { play_.inpauseloop = entering; }
 
   private:
     bool keyready(bool textscreen, uint64_t cycle, uint64_t& virtualms);
 
-    std::deque<ScriptItem> script_;
-    uint64_t lastkeycycle_ = 0;
-    uint64_t waitcycles_ = 0;
-    bool inpauseloop_ = false;
-    bool screenwaiting_ = false;
-    int clickreadings_ = 0;
+    ScriptPlay play_;
 };
 
 }  // namespace quorl

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/fonts.h"
+#include "platform/speedtitle.h"
 #include "platform/web/webkeys.h"
 
 // clang-format off
@@ -82,23 +83,6 @@ uint32_t rgba(Rgb c) {
 }
 
 uint32_t textcolor(int index) { return rgba(egargb(textega[index & 15])); }
-
-// "QUORL - 1.23M cycles/s": three significant digits.
-std::string speedtitle(double cps) {
-    const char* unit = "";
-    double v = cps < 0 ? 0 : cps;
-    if (v >= 999.5e3) {
-        v /= 1e6;
-        unit = "M";
-    } else if (v >= 999.5) {
-        v /= 1e3;
-        unit = "k";
-    }
-    const int decimals = *unit == 0 || v >= 99.95 ? 0 : v >= 9.995 ? 1 : 2;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "QUORL - %.*f%s cycles/s", decimals, v, unit);
-    return buf;
-}
 
 EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
@@ -248,17 +232,10 @@ void WebPlatform::cycledone(World& w) {
         paused_ = p;
         updatepointer();
     }
-    if (--countdown_ > 0) return;
-    // The clock is read about every quarter millisecond, however fast
-    // cycles run.
+    if (!cadence_.due()) return;
     const double t = now();
-    const double elapsed = t - lastcheck_;
+    cadence_.read(t - lastcheck_);
     lastcheck_ = t;
-    if (elapsed < 0.1 && checkevery_ < 4096)
-        checkevery_ *= 2;
-    else if (elapsed > 1.0 && checkevery_ > 1)
-        checkevery_ /= 2;
-    countdown_ = checkevery_;
     if (t >= sliceend_) yieldframe();
 }
 

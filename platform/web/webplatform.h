@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clockcadence.h"
 #include "platform/platform.h"
 #include "platform/web/scriptplayer.h"
 
@@ -85,7 +86,7 @@ class WebPlatform : public Platform {
     double budget_ = 12;  // ms of running per frame, adapted to the display
     double frameinterval_ = 16.7;
     double lastresume_ = 0;
-    uint32_t countdown_ = 1, checkevery_ = 1;
+    ClockCadence cadence_;
     double lastcheck_ = 0;
     uint32_t kbcalls_ = 0;
     double lastpresent_ = 0;

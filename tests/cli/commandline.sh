@@ -7,14 +7,8 @@ set -uo pipefail
 headless=$1
 src=$2
 window=${3:-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 cd "$tmp" || exit 1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 programs=("$headless")
 [ -n "$window" ] && programs+=("$window")

@@ -6,13 +6,7 @@
 # Usage: deb.sh BUILD-DIR
 set -uo pipefail
 build=$(realpath "$1")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 (cd "$build" && cpack -G DEB -B "$tmp/pkg") >"$tmp/cpack.log" 2>&1 || {
   cat "$tmp/cpack.log"
   echo "FAIL: cpack -G DEB"

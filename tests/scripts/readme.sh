@@ -5,14 +5,8 @@
 set -uo pipefail
 bin=$(realpath "$1")
 src=$(realpath "$2")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 cd "$tmp" || exit 1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # The sh blocks from the quorl-headless section up to the experiments, a
 # command a line (continuations joined); the film needs ffmpeg.

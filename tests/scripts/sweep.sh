@@ -8,14 +8,8 @@
 set -uo pipefail
 headless=$1
 sweep=$(dirname "$1")/quorl-sweep
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 cd "$tmp" || exit 1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 same() {  # FILE FILE what
   cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"
 }

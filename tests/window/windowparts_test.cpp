@@ -8,6 +8,7 @@
 
 #include "core/world.h"
 #include "platform/fonts.h"
+#include "platform/speedtitle.h"
 
 namespace quorl {
 namespace {
