@@ -74,10 +74,12 @@ inline uint8_t erasecolor(int16_t trailx) { return (trailx & crapflag) ? COLORFO
 template <TrailMode M>
 inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
     constexpr bool erased = M == TrailMode::PointsErased || M == TrailMode::LinesErased;
-    if (code == 0) return COLOREMPTY;
-    if (code == 1) return static_cast<uint8_t>(ant.color);
-    if (code == COLORCRAP) return erased ? COLORCRAP : COLORFOOD;
-    return M == TrailMode::LinesPermanent ? static_cast<uint8_t>(ant.color) : code;
+    // Without branches, as the code that selects it.
+    const uint8_t own = static_cast<uint8_t>(ant.color);
+    uint8_t c = M == TrailMode::LinesPermanent ? own : code;
+    c = code == COLORCRAP ? (erased ? COLORCRAP : COLORFOOD) : c;
+    c = code == 1 ? own : c;
+    return code == 0 ? COLOREMPTY : c;
 }
 
 // drawsegment over the frame: a segment whose ends lie inside the screen
@@ -123,11 +125,15 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         const int16_t tx = ant.trailx[p];
         if (ant.trailfull) plot(f, coordinate(tx), ant.traily[p], erasecolor(tx));
         plot(f, oldx, oldy, paint);
-        if (code == 1 || code == COLORCRAP) {
-            ant.trailx[p] = code == 1 ? oldx : static_cast<int16_t>(oldx | crapflag);
-            ant.traily[p] = oldy;
-            advance(ant, p, f.length);
-        }
+        // Kept in the ring or not, without a branch: a slot not taken is
+        // rewritten with what it held.
+        const bool kept = code == 1 || code == COLORCRAP;
+        const int16_t keptx = code == 1 ? oldx : static_cast<int16_t>(oldx | crapflag);
+        ant.trailx[p] = kept ? keptx : tx;
+        ant.traily[p] = kept ? oldy : ant.traily[p];
+        const bool wraps = p + 1 >= f.length;
+        ant.trailpos = static_cast<int16_t>(kept ? (wraps ? 0 : p + 1) : p);
+        ant.trailfull = kept && wraps ? int16_t{1} : ant.trailfull;
     } else if constexpr (M == TrailMode::LinesPermanent) {
         segment(w, f, oldx, oldy, ant.x, ant.y, paint);
     } else {
