@@ -139,7 +139,7 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
     } else {
         const int p = slot(ant);
         if (ant.trailfull) {
-            const int q = (p + 1) % f.length;
+            const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
             segment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
                     erasecolor(ant.trailx[p]));
         }
