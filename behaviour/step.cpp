@@ -78,7 +78,11 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     int16_t ny = static_cast<int16_t>(y0 + ant.dy[ant.direction]);
     const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
     bool refused;
-    if (crossed && !f.screenwrap)
+    // A step that crossed no edge ends in the playfield, so on the screen
+    // whenever the playfield fits it: no bounds test.
+    if (!crossed && f.fits)
+        refused = f.pixels[ny * f.width + nx] == COLORWALL;
+    else if (crossed && !f.screenwrap)
         refused = true;
     else
         refused = static_cast<unsigned>(nx) < static_cast<unsigned>(f.width) &&

@@ -23,6 +23,7 @@ struct TrailFrame {
     int maxx, maxy, top;
     bool screenwrap;
     bool thick;  // lines 3 pixels wide
+    bool fits;   // the playfield lies within the screen
 };
 
 inline TrailFrame trailframe(World& w) {
@@ -43,7 +44,8 @@ inline TrailFrame trailframe(World& w) {
                       w.maxy,
                       toplimit(w),
                       p.screenwrap != 0,
-                      s.linewidth >= 2};
+                      s.linewidth >= 2,
+                      w.maxx < s.width && w.maxy < s.height && toplimit(w) >= -1};
 }
 
 namespace trail {
