@@ -24,6 +24,10 @@ struct TrailFrame {
     bool screenwrap;
     bool thick;  // lines 3 pixels wide
     bool fits;   // the playfield lies within the screen
+    // Where a line's ends may lie to be drawn without clipping: edge pixels
+    // in from each side (1 for thick lines), the width and height left.
+    int edge;
+    unsigned innerwidth, innerheight;
 };
 
 inline TrailFrame trailframe(World& w) {
@@ -31,6 +35,7 @@ inline TrailFrame trailframe(World& w) {
     const Params& p = w.params;
     const int n = p.traillength;
     const bool erased = p.trailserased != 0;
+    const int edge = s.linewidth >= 2 ? 1 : 0;
     TrailMode mode = p.linetrails ? (erased ? TrailMode::LinesErased : TrailMode::LinesPermanent)
                                   : (erased ? TrailMode::PointsErased : TrailMode::PointsPermanent);
     return TrailFrame{w.platform.surface.pixels,
@@ -45,7 +50,10 @@ inline TrailFrame trailframe(World& w) {
                       toplimit(w),
                       p.screenwrap != 0,
                       s.linewidth >= 2,
-                      w.maxx < s.width && w.maxy < s.height && toplimit(w) >= -1};
+                      w.maxx < s.width && w.maxy < s.height && toplimit(w) >= -1,
+                      edge,
+                      static_cast<unsigned>(s.width - 2 * edge),
+                      static_cast<unsigned>(s.height - 2 * edge)};
 }
 
 namespace trail {
@@ -92,8 +100,8 @@ inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y
         (y1 - f.top <= margin && f.maxy - y2 <= margin) || (y2 - f.top <= margin && f.maxy - y1 <= margin))
         return;
     // The line lies within the box of its ends.
-    const int e = f.thick ? 1 : 0;
-    const unsigned w2 = static_cast<unsigned>(f.width - 2 * e), h2 = static_cast<unsigned>(f.height - 2 * e);
+    const int e = f.edge;
+    const unsigned w2 = f.innerwidth, h2 = f.innerheight;
     if (static_cast<unsigned>(x1 - e) >= w2 || static_cast<unsigned>(x2 - e) >= w2 ||
         static_cast<unsigned>(y1 - e) >= h2 || static_cast<unsigned>(y2 - e) >= h2) {
         drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
