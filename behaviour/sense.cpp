@@ -22,6 +22,9 @@ SenseFrame senseframe(World& w) {
                       p.predatorvalue, p.foodvalue, p.wallvalue, p.crapvalue};
 }
 
+// G is the game type when it is 0 or 1, and -1 for any other, which scores
+// nothing; fixed for a pass, so it is tested once per colony.
+template <int G>
 inline int16_t sense(const SenseFrame& f, Ant& ant) {
     int k;
     if (ant.footprint == FPBLOCKED) {
@@ -33,7 +36,7 @@ inline int16_t sense(const SenseFrame& f, Ant& ant) {
         ant.readcolor = on ? f.pixels[ant.y * f.width + ant.x] : 0;
         k = ant.readcolor;
     }
-    if (f.gametype != 0 && f.gametype != 1) return 0;
+    if constexpr (G != 0 && G != 1) return 0;
 
     // The order settles colours that could match more than one category:
     // the tests run from the last to the first, each later one overriding,
@@ -41,7 +44,7 @@ inline int16_t sense(const SenseFrame& f, Ant& ant) {
     // reads is too varied for a branch to be guessed.
     uint8_t footprint = FPEMPTY;
     int16_t change = 0;
-    const bool prey = f.gametype == 0 || k == ant.prey;
+    const bool prey = G == 0 || k == ant.prey;
     const bool predator = k == ant.predator;
     footprint = predator ? uint8_t{FPPREDATOR} : footprint;
     change = predator ? f.predatorvalue : change;
@@ -63,16 +66,29 @@ inline int16_t sense(const SenseFrame& f, Ant& ant) {
 
 }  // namespace
 
-int16_t senseant(World& w, Ant& ant) { return sense(senseframe(w), ant); }
+int16_t senseant(World& w, Ant& ant) {
+    const SenseFrame f = senseframe(w);
+    return f.gametype == 0 ? sense<0>(f, ant) : f.gametype == 1 ? sense<1>(f, ant) : sense<-1>(f, ant);
+}
 
 namespace {
 
-void scoreants(const SenseFrame& f, Colony& colony) {
+template <int G>
+void scoregame(const SenseFrame& f, Colony& colony) {
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
-        a.energy = changedenergy(a.energy, sense(f, a));
+        a.energy = changedenergy(a.energy, sense<G>(f, a));
     }
+}
+
+void scoreants(const SenseFrame& f, Colony& colony) {
+    if (f.gametype == 0)
+        scoregame<0>(f, colony);
+    else if (f.gametype == 1)
+        scoregame<1>(f, colony);
+    else
+        scoregame<-1>(f, colony);
 }
 
 }  // namespace

@@ -57,25 +57,13 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const int s = ant.state & (MAXSTATES - 1);
     const uint8_t fp = ant.footprint;
 
-    uint8_t code;
-    switch (fp) {
-        case FPEMPTY:
-            code = 1;
-            break;
-        case FPOWN:
-            code = ant.ownwrite[s];
-            break;
-        case FPFOOD:
-        case FPCRAP:
-            code = COLORCRAP;
-            break;
-        case FPWALL:
-            code = ant.readcolor;
-            break;
-        default:
-            code = 0;
-            break;  // prey, predator, blocked
-    }
+    // Without branches: footprints follow each other too unevenly for a
+    // jump to be guessed. Prey, predator and blocked write nothing.
+    uint8_t code = 0;
+    code = fp == FPEMPTY ? uint8_t{1} : code;
+    code = fp == FPOWN ? ant.ownwrite[s] : code;
+    code = fp == FPFOOD || fp == FPCRAP ? COLORCRAP : code;
+    code = fp == FPWALL ? ant.readcolor : code;
     ant.writecode = code;
 
     // Sensing turns a blocked step into a wall reading before the next step;
@@ -90,7 +78,11 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     int16_t ny = static_cast<int16_t>(y0 + ant.dy[ant.direction]);
     const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
     bool refused;
-    if (crossed && !f.screenwrap)
+    // A step that crossed no edge ends in the playfield, so on the screen
+    // whenever the playfield fits it: no bounds test.
+    if (!crossed && f.fits)
+        refused = f.pixels[ny * f.width + nx] == COLORWALL;
+    else if (crossed && !f.screenwrap)
         refused = true;
     else
         refused = static_cast<unsigned>(nx) < static_cast<unsigned>(f.width) &&
@@ -136,10 +128,18 @@ namespace {
 void stepcolony(World& w, const TrailFrame& f, Colony& colony) {
     const int n = activeants(colony);
     switch (f.mode) {
-        case TrailMode::PointsErased: stepants<TrailMode::PointsErased>(w, f, colony, n); break;
-        case TrailMode::PointsPermanent: stepants<TrailMode::PointsPermanent>(w, f, colony, n); break;
-        case TrailMode::LinesErased: stepants<TrailMode::LinesErased>(w, f, colony, n); break;
-        case TrailMode::LinesPermanent: stepants<TrailMode::LinesPermanent>(w, f, colony, n); break;
+        case TrailMode::PointsErased:
+            stepants<TrailMode::PointsErased>(w, f, colony, n);
+            break;
+        case TrailMode::PointsPermanent:
+            stepants<TrailMode::PointsPermanent>(w, f, colony, n);
+            break;
+        case TrailMode::LinesErased:
+            stepants<TrailMode::LinesErased>(w, f, colony, n);
+            break;
+        case TrailMode::LinesPermanent:
+            stepants<TrailMode::LinesPermanent>(w, f, colony, n);
+            break;
     }
 }
 

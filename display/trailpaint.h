@@ -23,6 +23,11 @@ struct TrailFrame {
     int maxx, maxy, top;
     bool screenwrap;
     bool thick;  // lines 3 pixels wide
+    bool fits;   // the playfield lies within the screen
+    // Where a line's ends may lie to be drawn without clipping: edge pixels
+    // in from each side (1 for thick lines), the width and height left.
+    int edge;
+    unsigned innerwidth, innerheight;
 };
 
 inline TrailFrame trailframe(World& w) {
@@ -30,6 +35,7 @@ inline TrailFrame trailframe(World& w) {
     const Params& p = w.params;
     const int n = p.traillength;
     const bool erased = p.trailserased != 0;
+    const int edge = s.linewidth >= 2 ? 1 : 0;
     TrailMode mode = p.linetrails ? (erased ? TrailMode::LinesErased : TrailMode::LinesPermanent)
                                   : (erased ? TrailMode::PointsErased : TrailMode::PointsPermanent);
     return TrailFrame{w.platform.surface.pixels,
@@ -43,7 +49,11 @@ inline TrailFrame trailframe(World& w) {
                       w.maxy,
                       toplimit(w),
                       p.screenwrap != 0,
-                      s.linewidth >= 2};
+                      s.linewidth >= 2,
+                      w.maxx < s.width && w.maxy < s.height && toplimit(w) >= -1,
+                      edge,
+                      static_cast<unsigned>(s.width - 2 * edge),
+                      static_cast<unsigned>(s.height - 2 * edge)};
 }
 
 namespace trail {
@@ -74,10 +84,12 @@ inline uint8_t erasecolor(int16_t trailx) { return (trailx & crapflag) ? COLORFO
 template <TrailMode M>
 inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
     constexpr bool erased = M == TrailMode::PointsErased || M == TrailMode::LinesErased;
-    if (code == 0) return COLOREMPTY;
-    if (code == 1) return static_cast<uint8_t>(ant.color);
-    if (code == COLORCRAP) return erased ? COLORCRAP : COLORFOOD;
-    return M == TrailMode::LinesPermanent ? static_cast<uint8_t>(ant.color) : code;
+    // Without branches, as the code that selects it.
+    const uint8_t own = static_cast<uint8_t>(ant.color);
+    uint8_t c = M == TrailMode::LinesPermanent ? own : code;
+    c = code == COLORCRAP ? (erased ? COLORCRAP : COLORFOOD) : c;
+    c = code == 1 ? own : c;
+    return code == 0 ? COLOREMPTY : c;
 }
 
 // drawsegment over the frame: a segment whose ends lie inside the screen
@@ -88,8 +100,8 @@ inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y
         (y1 - f.top <= margin && f.maxy - y2 <= margin) || (y2 - f.top <= margin && f.maxy - y1 <= margin))
         return;
     // The line lies within the box of its ends.
-    const int e = f.thick ? 1 : 0;
-    const unsigned w2 = static_cast<unsigned>(f.width - 2 * e), h2 = static_cast<unsigned>(f.height - 2 * e);
+    const int e = f.edge;
+    const unsigned w2 = f.innerwidth, h2 = f.innerheight;
     if (static_cast<unsigned>(x1 - e) >= w2 || static_cast<unsigned>(x2 - e) >= w2 ||
         static_cast<unsigned>(y1 - e) >= h2 || static_cast<unsigned>(y2 - e) >= h2) {
         drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
@@ -123,17 +135,21 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         const int16_t tx = ant.trailx[p];
         if (ant.trailfull) plot(f, coordinate(tx), ant.traily[p], erasecolor(tx));
         plot(f, oldx, oldy, paint);
-        if (code == 1 || code == COLORCRAP) {
-            ant.trailx[p] = code == 1 ? oldx : static_cast<int16_t>(oldx | crapflag);
-            ant.traily[p] = oldy;
-            advance(ant, p, f.length);
-        }
+        // Kept in the ring or not, without a branch: a slot not taken is
+        // rewritten with what it held.
+        const bool kept = code == 1 || code == COLORCRAP;
+        const int16_t keptx = code == 1 ? oldx : static_cast<int16_t>(oldx | crapflag);
+        ant.trailx[p] = kept ? keptx : tx;
+        ant.traily[p] = kept ? oldy : ant.traily[p];
+        const bool wraps = p + 1 >= f.length;
+        ant.trailpos = static_cast<int16_t>(kept ? (wraps ? 0 : p + 1) : p);
+        ant.trailfull = kept && wraps ? int16_t{1} : ant.trailfull;
     } else if constexpr (M == TrailMode::LinesPermanent) {
         segment(w, f, oldx, oldy, ant.x, ant.y, paint);
     } else {
         const int p = slot(ant);
         if (ant.trailfull) {
-            const int q = (p + 1) % f.length;
+            const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
             segment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
                     erasecolor(ant.trailx[p]));
         }
