@@ -117,8 +117,9 @@ LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : na
         return;
     }
     // In memory, so that reading a character costs no call; a device gives
-    // no more than one byte past the limit.
-    size_t step = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    // no more than one byte past the limit. What is not a plain file starts
+    // with a small step, so that a short one costs little room.
+    size_t step = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 4096;
     while (data_.size() <= limit_) {
         size_t have = data_.size();
         size_t want = limit_ + 1 - have < step ? limit_ + 1 - have : step;
@@ -243,25 +244,22 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
     ++count_;
     lastwhat_ = what;
     lastplace_ = place_;
-    std::string token;
-    bool negative = false;
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        token += static_cast<char>(c);
-        c = get();
-    }
+    // The number as written stands in data_ from start; only a message
+    // copies it, so reading one costs no string.
+    const size_t start = pos_ - 1;
+    const char sign[2] = {c == '-' || c == '+' ? static_cast<char>(c) : '\0', '\0'};
+    const bool negative = c == '-';
+    if (sign[0]) c = get();
     if (c == EOF || !std::isdigit(c)) {
         unget(c);
         std::string m;
-        appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(),
-                word(token).c_str());
+        appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(), word(sign).c_str());
         fail(m);
         return false;
     }
     int64_t v = 0;
     bool huge = false;
     for (; c != EOF && std::isdigit(c); c = get()) {
-        if (token.size() < 20) token += static_cast<char>(c);
         v = v * 10 + (c - '0');
         if (v > 1000000) {
             v = 1000000;
@@ -270,11 +268,12 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
     }
     unget(c);
     if (negative) v = -v;
-    lastvalue_ = token;
+    lastvaluestart_ = start;
+    lastvaluesize_ = pos_ - start < MAXSHOWNDIGITS ? pos_ - start : MAXSHOWNDIGITS;
     if (huge || v < lo || v > hi) {
         std::string m;
-        appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, named(place_, what).c_str(), token.c_str(), lo,
-                hi);
+        appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, named(place_, what).c_str(), lastvalue().c_str(),
+                lo, hi);
         fail(m);
         return false;
     }
@@ -284,7 +283,7 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
 
 void LayoutReader::reject(const std::string& why) {
     std::string m;
-    appendf(m, "number %ld (%s) is %s, %s.", count_, named(lastplace_, lastwhat_).c_str(), lastvalue_.c_str(),
+    appendf(m, "number %ld (%s) is %s, %s.", count_, named(lastplace_, lastwhat_).c_str(), lastvalue().c_str(),
             why.c_str());
     fail(m);
 }

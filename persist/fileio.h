@@ -101,7 +101,10 @@ class LayoutReader {
     Place place_;
     Place lastplace_;            // where the last number read stands
     const char* lastwhat_ = "";  // and what it stands for
-    std::string lastvalue_;      // and how it was written
+    size_t lastvaluestart_ = 0;  // and where it is written in data_
+    size_t lastvaluesize_ = 0;   // in at most MAXSHOWNDIGITS characters
+    static constexpr size_t MAXSHOWNDIGITS = 20;
+    std::string lastvalue() const { return data_.substr(lastvaluestart_, lastvaluesize_); }
 };
 
 // Tells what is wrong with a file a reader failed on, and waits for a key.

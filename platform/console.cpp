@@ -1,5 +1,9 @@
 #include "platform/console.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace quorl {
 
 void Console::clear() {
@@ -15,9 +19,9 @@ void Console::linefeed() {
         ++row;
         return;
     }
-    for (int r = 1; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) cells[r - 1][c] = cells[r][c];
-    for (int c = 0; c < COLS; ++c) cells[ROWS - 1][c] = Cell{};
+    // The rows lie one after another: the scroll is one move.
+    std::memmove(cells[0], cells[1], sizeof cells - sizeof cells[0]);
+    std::fill(std::begin(cells[ROWS - 1]), std::end(cells[ROWS - 1]), Cell{});
 }
 
 void Console::put(char ch, uint8_t color, bool newlinereturns) {
