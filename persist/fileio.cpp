@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -134,10 +135,15 @@ LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : na
         step = 65536;
     }
     end_ = data_.size() < limit_ ? data_.size() : limit_;
+    // What lies past the limit only tells that there is more; without it
+    // the string's own terminator ends every scan, which then needs no
+    // bound of its own.
+    more_ = data_.size() > limit_;
+    data_.resize(end_);
 }
 
 int LayoutReader::atend() {
-    if (pos_ >= limit_ && data_.size() > limit_) toolarge_ = true;
+    if (pos_ >= limit_ && more_) toolarge_ = true;
     return EOF;
 }
 
@@ -156,12 +162,26 @@ std::string LayoutReader::named(const Place& at, const char* what) const {
     return n + what;
 }
 
+namespace {
+
+// The characters of the C locale's isspace and isdigit, looked up without
+// a call or a comparison.
+constexpr auto chartable(bool (*in)(int)) {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = in(c);
+    return t;
+}
+constexpr auto spacechars = chartable([](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+constexpr auto digitchars = chartable([](int c) { return c >= '0' && c <= '9'; });
+
+}  // namespace
+
 void LayoutReader::skipspace() {
-    int c;
-    do {
-        c = get();
-    } while (c != EOF && std::isspace(c));
-    unget(c);
+    const char* s = data_.c_str();
+    size_t p = pos_;
+    while (spacechars[static_cast<unsigned char>(s[p])]) ++p;
+    pos_ = p;
+    if (p == end_) atend();
 }
 
 std::string LayoutReader::word(std::string prefix) {
@@ -208,16 +228,13 @@ bool LayoutReader::text(const char* pattern) {
             continue;
         }
         // One word of the layout.
+        const char* start = p;
         const char* end = p;
         while (*end && *end != ' ') ++end;
-        std::string expected(p, end);
-        std::string matched;
         for (; p < end; ++p) {
             int c = get();
-            if (c == *p) {
-                matched += static_cast<char>(c);
-                continue;
-            }
+            if (c == *p) continue;
+            const std::string expected(start, end), matched(start, p);
             std::string after;
             if (count_ > 0) appendf(after, "number %ld (%s)", count_, named(lastplace_, lastwhat_).c_str());
             std::string m;
@@ -257,16 +274,22 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
         fail(m);
         return false;
     }
+    const char* s = data_.c_str();
+    const size_t first = pos_ - 1;
+    size_t p = pos_;
+    while (digitchars[static_cast<unsigned char>(s[p])]) ++p;
+    pos_ = p;
+    if (p == end_) atend();
+    // Past its leading zeros, a number of more than seven digits is above
+    // a million; one of seven at most is worked out whole.
+    size_t significant = first;
+    while (significant + 1 < p && s[significant] == '0') ++significant;
     int64_t v = 0;
-    bool huge = false;
-    for (; c != EOF && std::isdigit(c); c = get()) {
-        v = v * 10 + (c - '0');
-        if (v > 1000000) {
-            v = 1000000;
-            huge = true;
-        }
+    bool huge = p - significant > 7;
+    if (!huge) {
+        for (size_t i = significant; i < p; ++i) v = v * 10 + (s[i] - '0');
+        huge = v > 1000000;
     }
-    unget(c);
     if (negative) v = -v;
     lastvaluestart_ = start;
     lastvaluesize_ = pos_ - start < MAXSHOWNDIGITS ? pos_ - start : MAXSHOWNDIGITS;

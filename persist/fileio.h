@@ -97,6 +97,7 @@ class LayoutReader {
     size_t limit_;
     int readerror_ = 0;      // errno of a read that failed
     bool toolarge_ = false;  // the reading came to the limit with more there
+    bool more_ = false;      // the file holds more than limit bytes
     long count_ = 0;         // numbers read so far
     Place place_;
     Place lastplace_;            // where the last number read stands
