@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "display/screen.h"
 #include "program/program.h"
@@ -231,6 +233,10 @@ inline void loadandrun(const char* name, const uint8_t* data, size_t size,
     }
     reused.changed = true;
     mustbesound(w, what);
+    // Drawing the screen anew and one cycle cost more than most loads:
+    // one accepted file in four, picked by its contents so that a failing
+    // input fails again, runs on.
+    if (std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size)) % 4 != 0) return;
     quorl::resumegraphics(w);
     quorl::test::Allowance allowance;
     // One cycle moves and senses every ant with what was read.

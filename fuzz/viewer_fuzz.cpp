@@ -36,5 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.platform.clrscr();
     quorl::showtextfrom(w, f, "quorl.hlp");
     std::fclose(f);
+    // What is left of the keys goes with this input, not the next: the
+    // leak check counts allocations against frees per input.
+    reused.platform->setscript({});
     return 0;
 }

@@ -1,14 +1,19 @@
 #include "platform/console.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace quorl {
 
+namespace {
+
+const struct BlankRow {
+    Console::Cell cells[Console::COLS];
+} blankrow{};
+
+}  // namespace
+
 void Console::clear() {
-    for (auto& r : cells)
-        for (auto& c : r) c = Cell{};
+    for (auto& r : cells) std::memcpy(r, blankrow.cells, sizeof r);
     row = 0;
     col = 0;
     ++changes;
@@ -21,7 +26,7 @@ void Console::linefeed() {
     }
     // The rows lie one after another: the scroll is one move.
     std::memmove(cells[0], cells[1], sizeof cells - sizeof cells[0]);
-    std::fill(std::begin(cells[ROWS - 1]), std::end(cells[ROWS - 1]), Cell{});
+    std::memcpy(cells[ROWS - 1], blankrow.cells, sizeof cells[ROWS - 1]);
 }
 
 void Console::put(char ch, uint8_t color, bool newlinereturns) {
