@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -166,20 +165,29 @@ namespace {
 
 // The characters of the C locale's isspace and isdigit, looked up without
 // a call or a comparison.
-constexpr auto chartable(bool (*in)(int)) {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = in(c);
+struct CharTable {
+    bool in[256];
+};
+constexpr CharTable chartable(bool (*in)(int)) {
+    CharTable t{};
+    for (int c = 0; c < 256; ++c) t.in[c] = in(c);
     return t;
 }
-constexpr auto spacechars = chartable([](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-constexpr auto digitchars = chartable([](int c) { return c >= '0' && c <= '9'; });
+constexpr CharTable spacechars = chartable([](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+constexpr CharTable digitchars = chartable([](int c) { return c >= '0' && c <= '9'; });
+
+// The end of the run of characters of a table from p on; the string's
+// terminator stops it.
+inline const unsigned char* skipall(const CharTable& t, const unsigned char* p) {
+    while (t.in[*p]) ++p;
+    return p;
+}
 
 }  // namespace
 
 void LayoutReader::skipspace() {
-    const char* s = data_.c_str();
-    size_t p = pos_;
-    while (spacechars[static_cast<unsigned char>(s[p])]) ++p;
+    const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
+    const size_t p = static_cast<size_t>(skipall(spacechars, s + pos_) - s);
     pos_ = p;
     if (p == end_) atend();
 }
@@ -276,8 +284,8 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
     }
     const char* s = data_.c_str();
     const size_t first = pos_ - 1;
-    size_t p = pos_;
-    while (digitchars[static_cast<unsigned char>(s[p])]) ++p;
+    const size_t p = static_cast<size_t>(skipall(digitchars, reinterpret_cast<const unsigned char*>(s) + pos_) -
+                                         reinterpret_cast<const unsigned char*>(s));
     pos_ = p;
     if (p == end_) atend();
     // Past its leading zeros, a number of more than seven digits is above
