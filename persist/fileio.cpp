@@ -265,22 +265,19 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
     if (failed()) return false;
     skipspace();
     int c = get();
-    if (c == EOF) return ended(named(place_, what));
+    if (c == EOF) return endsbefore(what);
     ++count_;
     lastwhat_ = what;
     lastplace_ = place_;
     // The number as written stands in data_ from start; only a message
     // copies it, so reading one costs no string.
     const size_t start = pos_ - 1;
-    const char sign[2] = {c == '-' || c == '+' ? static_cast<char>(c) : '\0', '\0'};
+    const char sign = c == '-' || c == '+' ? static_cast<char>(c) : '\0';
     const bool negative = c == '-';
-    if (sign[0]) c = get();
+    if (sign) c = get();
     if (c == EOF || !std::isdigit(c)) {
         unget(c);
-        std::string m;
-        appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(), word(sign).c_str());
-        fail(m);
-        return false;
+        return notanumber(what, sign);
     }
     const char* s = data_.c_str();
     const size_t first = pos_ - 1;
@@ -301,15 +298,29 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
     if (negative) v = -v;
     lastvaluestart_ = start;
     lastvaluesize_ = pos_ - start < MAXSHOWNDIGITS ? pos_ - start : MAXSHOWNDIGITS;
-    if (huge || v < lo || v > hi) {
-        std::string m;
-        appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, named(place_, what).c_str(), lastvalue().c_str(),
-                lo, hi);
-        fail(m);
-        return false;
-    }
+    if (huge || v < lo || v > hi) return outside(what, lo, hi);
     value = static_cast<int32_t>(v);
     return true;
+}
+
+// The messages are made apart from number, which then keeps nothing of its
+// own in memory: a sanitizer build pays for every such thing at every call.
+bool LayoutReader::notanumber(const char* what, char sign) {
+    std::string m;
+    appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(),
+            word(sign ? std::string(1, sign) : std::string()).c_str());
+    fail(m);
+    return false;
+}
+
+bool LayoutReader::endsbefore(const char* what) { return ended(named(place_, what)); }
+
+bool LayoutReader::outside(const char* what, int32_t lo, int32_t hi) {
+    std::string m;
+    appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, named(place_, what).c_str(), lastvalue().c_str(), lo,
+            hi);
+    fail(m);
+    return false;
 }
 
 void LayoutReader::reject(const std::string& why) {

@@ -87,6 +87,10 @@ class LayoutReader {
     std::string word(std::string prefix);
     std::string named(const Place& at, const char* what) const;
     void fail(const std::string& message);
+    // What number tells of a word that is no number, and of one out of range.
+    [[gnu::noinline]] bool notanumber(const char* what, char sign);
+    [[gnu::noinline]] bool outside(const char* what, int32_t lo, int32_t hi);
+    [[gnu::noinline]] bool endsbefore(const char* what);
     bool ended(const std::string& what);
 
     std::string name_;
