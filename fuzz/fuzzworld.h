@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "display/screen.h"
 #include "program/program.h"
@@ -148,14 +150,17 @@ class CountingPlatform : public HeadlessPlatform {
 };
 
 // A started world, made once, and brought back to that start for every
-// input: the time goes to the code under test, not to making worlds. The
-// platform is shared; the readers depend on nothing of it but the text
-// mode, which each input enters anew.
+// input: the time goes to the code under test, not to making worlds. Only
+// an accepted file changes the world (a refused one is checked to change
+// nothing), so only then is the start copied back. The platform is shared;
+// the readers depend on nothing of it but the text mode, which each input
+// enters anew.
 struct ReusedWorld {
     std::unique_ptr<CountingPlatform> platform = quorl::test::makeplatform<CountingPlatform>("");
     World start{*platform};
     World world{*platform};
     bool sound = false;
+    bool changed = false;
 
     ReusedWorld() {
         quorl::test::bringup(start, 12345);
@@ -163,7 +168,8 @@ struct ReusedWorld {
         sound = quorl::test::checkinvariants(start).empty();
     }
     World& reset() {
-        copyworld(world, start);
+        if (changed) copyworld(world, start);
+        changed = false;
         quorl::entertextmode(world);
         return world;
     }
@@ -204,17 +210,20 @@ inline bool unchanged(const World& w, const World& before) {
     return true;
 }
 
-// Loads the input as a file through the reader, as the keys call it (in text
-// mode, where a message waits for its key). A refused file changes nothing;
-// an accepted one leaves a sound world that runs on soundly.
-inline void loadandrun(const char* name, const uint8_t* data, size_t size, void (*load)(World&, const std::string&),
-                       const char* what) {
-    static InputFile file(name);
+// Loads the input through the reader, as the keys call it (in text mode,
+// where a message waits for its key), from memory: opening a file by its
+// name is fuzzed by the program target. A refused file changes nothing; an
+// accepted one leaves a sound world that runs on soundly.
+inline void loadandrun(const char* name, const uint8_t* data, size_t size,
+                       void (*load)(World&, std::FILE*, const std::string&), const char* what) {
     static ReusedWorld reused;
-    const std::string& path = file.hold(data, size);
+    static const std::string path = name;
     World& w = reused.reset();
     const long waits = reused.platform->waits;
-    load(w, path);
+    std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data), size, "r");
+    if (!f) std::abort();
+    load(w, f, path);
+    std::fclose(f);
     if (!reused.sound) return;
     // Only a refusal waits for a key after its message.
     if (reused.platform->waits != waits) {
@@ -222,7 +231,12 @@ inline void loadandrun(const char* name, const uint8_t* data, size_t size, void 
         std::fprintf(stderr, "%s refused the file but changed the world\n", what);
         std::abort();
     }
+    reused.changed = true;
     mustbesound(w, what);
+    // Drawing the screen anew and one cycle cost more than most loads:
+    // one accepted file in four, picked by its contents so that a failing
+    // input fails again, runs on.
+    if (std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size)) % 4 != 0) return;
     quorl::resumegraphics(w);
     quorl::test::Allowance allowance;
     // One cycle moves and senses every ant with what was read.

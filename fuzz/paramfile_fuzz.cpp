@@ -5,6 +5,6 @@
 #include "persist/paramfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    quorl::fuzz::loadandrun("shmoo.prm", data, size, quorl::loadparams, "loadparams");
+    quorl::fuzz::loadandrun("shmoo.prm", data, size, quorl::loadparamsfrom, "loadparams");
     return 0;
 }

@@ -13,7 +13,6 @@ const char* const viewerkeys[] = {"PGDN", "PGUP",  "DOWN", "UP", "HOME", "END", 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static quorl::fuzz::InputFile file("quorl.hlp");
     static quorl::fuzz::ReusedWorld reused;
     std::string keys;
     size_t n = size ? data[0] % 32 : 0;
@@ -25,12 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<quorl::ScriptItem> items;
     std::string error;
     if (!quorl::parsescript(keys, items, error)) std::abort();
-    const std::string& path = file.hold(data + at, size - at);
     // As the keys call it: in text mode, where a message waits for its key.
-    // The viewer changes nothing of the world, so it needs no reset.
+    // The viewer changes nothing of the world, so it needs no reset. The
+    // file is read from memory: opening one by its name is fuzzed by the
+    // program target.
     quorl::World& w = reused.world;
     quorl::entertextmode(w);
     reused.platform->setscript(std::move(items));
-    quorl::showtextfile(w, path.c_str());
+    std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data + at), size - at, "r");
+    if (!f) std::abort();
+    w.platform.clrscr();
+    quorl::showtextfrom(w, f, "quorl.hlp");
+    std::fclose(f);
+    // What is left of the keys goes with this input, not the next: the
+    // leak check counts allocations against frees per input.
+    reused.platform->setscript({});
     return 0;
 }

@@ -5,6 +5,6 @@
 #include "persist/worldfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    quorl::fuzz::loadandrun("wobrel.wld", data, size, quorl::loadworld, "loadworld");
+    quorl::fuzz::loadandrun("wobrel.wld", data, size, quorl::loadworldfrom, "loadworld");
     return 0;
 }

@@ -117,8 +117,9 @@ LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : na
         return;
     }
     // In memory, so that reading a character costs no call; a device gives
-    // no more than one byte past the limit.
-    size_t step = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    // no more than one byte past the limit. What is not a plain file starts
+    // with a small step, so that a short one costs little room.
+    size_t step = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 4096;
     while (data_.size() <= limit_) {
         size_t have = data_.size();
         size_t want = limit_ + 1 - have < step ? limit_ + 1 - have : step;
@@ -133,10 +134,15 @@ LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : na
         step = 65536;
     }
     end_ = data_.size() < limit_ ? data_.size() : limit_;
+    // What lies past the limit only tells that there is more; without it
+    // the string's own terminator ends every scan, which then needs no
+    // bound of its own.
+    more_ = data_.size() > limit_;
+    data_.resize(end_);
 }
 
 int LayoutReader::atend() {
-    if (pos_ >= limit_ && data_.size() > limit_) toolarge_ = true;
+    if (pos_ >= limit_ && more_) toolarge_ = true;
     return EOF;
 }
 
@@ -155,12 +161,35 @@ std::string LayoutReader::named(const Place& at, const char* what) const {
     return n + what;
 }
 
+namespace {
+
+// The characters of the C locale's isspace and isdigit, looked up without
+// a call or a comparison.
+struct CharTable {
+    bool in[256];
+};
+constexpr CharTable chartable(bool (*in)(int)) {
+    CharTable t{};
+    for (int c = 0; c < 256; ++c) t.in[c] = in(c);
+    return t;
+}
+constexpr CharTable spacechars = chartable([](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+constexpr CharTable digitchars = chartable([](int c) { return c >= '0' && c <= '9'; });
+
+// The end of the run of characters of a table from p on; the string's
+// terminator stops it.
+inline const unsigned char* skipall(const CharTable& t, const unsigned char* p) {
+    while (t.in[*p]) ++p;
+    return p;
+}
+
+}  // namespace
+
 void LayoutReader::skipspace() {
-    int c;
-    do {
-        c = get();
-    } while (c != EOF && std::isspace(c));
-    unget(c);
+    const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
+    const size_t p = static_cast<size_t>(skipall(spacechars, s + pos_) - s);
+    pos_ = p;
+    if (p == end_) atend();
 }
 
 std::string LayoutReader::word(std::string prefix) {
@@ -207,16 +236,13 @@ bool LayoutReader::text(const char* pattern) {
             continue;
         }
         // One word of the layout.
+        const char* start = p;
         const char* end = p;
         while (*end && *end != ' ') ++end;
-        std::string expected(p, end);
-        std::string matched;
         for (; p < end; ++p) {
             int c = get();
-            if (c == *p) {
-                matched += static_cast<char>(c);
-                continue;
-            }
+            if (c == *p) continue;
+            const std::string expected(start, end), matched(start, p);
             std::string after;
             if (count_ > 0) appendf(after, "number %ld (%s)", count_, named(lastplace_, lastwhat_).c_str());
             std::string m;
@@ -239,52 +265,67 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
     if (failed()) return false;
     skipspace();
     int c = get();
-    if (c == EOF) return ended(named(place_, what));
+    if (c == EOF) return endsbefore(what);
     ++count_;
     lastwhat_ = what;
     lastplace_ = place_;
-    std::string token;
-    bool negative = false;
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        token += static_cast<char>(c);
-        c = get();
-    }
+    // The number as written stands in data_ from start; only a message
+    // copies it, so reading one costs no string.
+    const size_t start = pos_ - 1;
+    const char sign = c == '-' || c == '+' ? static_cast<char>(c) : '\0';
+    const bool negative = c == '-';
+    if (sign) c = get();
     if (c == EOF || !std::isdigit(c)) {
         unget(c);
-        std::string m;
-        appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(),
-                word(token).c_str());
-        fail(m);
-        return false;
+        return notanumber(what, sign);
     }
+    const char* s = data_.c_str();
+    const size_t first = pos_ - 1;
+    const size_t p = static_cast<size_t>(skipall(digitchars, reinterpret_cast<const unsigned char*>(s) + pos_) -
+                                         reinterpret_cast<const unsigned char*>(s));
+    pos_ = p;
+    if (p == end_) atend();
+    // Past its leading zeros, a number of more than seven digits is above
+    // a million; one of seven at most is worked out whole.
+    size_t significant = first;
+    while (significant + 1 < p && s[significant] == '0') ++significant;
     int64_t v = 0;
-    bool huge = false;
-    for (; c != EOF && std::isdigit(c); c = get()) {
-        if (token.size() < 20) token += static_cast<char>(c);
-        v = v * 10 + (c - '0');
-        if (v > 1000000) {
-            v = 1000000;
-            huge = true;
-        }
+    bool huge = p - significant > 7;
+    if (!huge) {
+        for (size_t i = significant; i < p; ++i) v = v * 10 + (s[i] - '0');
+        huge = v > 1000000;
     }
-    unget(c);
     if (negative) v = -v;
-    lastvalue_ = token;
-    if (huge || v < lo || v > hi) {
-        std::string m;
-        appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, named(place_, what).c_str(), token.c_str(), lo,
-                hi);
-        fail(m);
-        return false;
-    }
+    lastvaluestart_ = start;
+    lastvaluesize_ = pos_ - start < MAXSHOWNDIGITS ? pos_ - start : MAXSHOWNDIGITS;
+    if (huge || v < lo || v > hi) return outside(what, lo, hi);
     value = static_cast<int32_t>(v);
     return true;
 }
 
+// The messages are made apart from number, which then keeps nothing of its
+// own in memory: a sanitizer build pays for every such thing at every call.
+bool LayoutReader::notanumber(const char* what, char sign) {
+    std::string m;
+    appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(),
+            word(sign ? std::string(1, sign) : std::string()).c_str());
+    fail(m);
+    return false;
+}
+
+bool LayoutReader::endsbefore(const char* what) { return ended(named(place_, what)); }
+
+bool LayoutReader::outside(const char* what, int32_t lo, int32_t hi) {
+    std::string m;
+    appendf(m, "number %ld (%s) is %s, outside %d..%d.", count_, named(place_, what).c_str(), lastvalue().c_str(), lo,
+            hi);
+    fail(m);
+    return false;
+}
+
 void LayoutReader::reject(const std::string& why) {
     std::string m;
-    appendf(m, "number %ld (%s) is %s, %s.", count_, named(lastplace_, lastwhat_).c_str(), lastvalue_.c_str(),
+    appendf(m, "number %ld (%s) is %s, %s.", count_, named(lastplace_, lastwhat_).c_str(), lastvalue().c_str(),
             why.c_str());
     fail(m);
 }

@@ -87,6 +87,10 @@ class LayoutReader {
     std::string word(std::string prefix);
     std::string named(const Place& at, const char* what) const;
     void fail(const std::string& message);
+    // What number tells of a word that is no number, and of one out of range.
+    [[gnu::noinline]] bool notanumber(const char* what, char sign);
+    [[gnu::noinline]] bool outside(const char* what, int32_t lo, int32_t hi);
+    [[gnu::noinline]] bool endsbefore(const char* what);
     bool ended(const std::string& what);
 
     std::string name_;
@@ -97,11 +101,15 @@ class LayoutReader {
     size_t limit_;
     int readerror_ = 0;      // errno of a read that failed
     bool toolarge_ = false;  // the reading came to the limit with more there
+    bool more_ = false;      // the file holds more than limit bytes
     long count_ = 0;         // numbers read so far
     Place place_;
     Place lastplace_;            // where the last number read stands
     const char* lastwhat_ = "";  // and what it stands for
-    std::string lastvalue_;      // and how it was written
+    size_t lastvaluestart_ = 0;  // and where it is written in data_
+    size_t lastvaluesize_ = 0;   // in at most MAXSHOWNDIGITS characters
+    static constexpr size_t MAXSHOWNDIGITS = 20;
+    std::string lastvalue() const { return data_.substr(lastvaluestart_, lastvaluesize_); }
 };
 
 // Tells what is wrong with a file a reader failed on, and waits for a key.

@@ -117,11 +117,14 @@ void loadparams(World& w, const std::string& name) {
             tellnotfound(w, name);
         return;
     }
+    loadparamsfrom(w, f, name);
+    std::fclose(f);
+}
+
+void loadparamsfrom(World& w, std::FILE* f, const std::string& name) {
     LayoutReader r(f, name, MAXPARAMFILE);
     int16_t values[PARAMFIELDS];
-    bool ok = readparamfields(r, values);
-    std::fclose(f);
-    if (!ok) {
+    if (!readparamfields(r, values)) {
         telldamaged(w, r);
         return;
     }

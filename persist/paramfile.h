@@ -1,6 +1,7 @@
 // The parameter file.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "core/world.h"
@@ -13,6 +14,9 @@ namespace quorl {
 bool askparamname(World& w);
 void saveparams(World& w, const std::string& name);
 void loadparams(World& w, const std::string& name);
+// Loads from a file already open (and left open), name standing for it in
+// messages.
+void loadparamsfrom(World& w, std::FILE* f, const std::string& name);
 
 void writeparamfields(World& w, std::string& out);
 // Reads and checks the fields; false with the reader's message set.

@@ -160,11 +160,14 @@ void loadworld(World& w, const std::string& name) {
             tellandwait(w, FILEERROR);
         return;
     }
+    loadworldfrom(w, f, name);
+    std::fclose(f);
+}
+
+void loadworldfrom(World& w, std::FILE* f, const std::string& name) {
     auto rec = std::make_unique<WorldRecord>();
     std::string error;
-    bool ok = readworld(f, name, *rec, error);
-    std::fclose(f);
-    if (!ok) {
+    if (!readworld(f, name, *rec, error)) {
         telldamaged(w, error);
         return;
     }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/world.h"
-#include "persist/paramfile.h"
 #include "persist/fileio.h"
+#include "persist/paramfile.h"
 
 namespace quorl {
 
@@ -17,6 +17,9 @@ void saveworld(World& w, const std::string& name);
 // The text saveworld writes.
 std::string worldtext(World& w);
 void loadworld(World& w, const std::string& name);
+// Loads from a file already open (and left open), name standing for it in
+// messages.
+void loadworldfrom(World& w, std::FILE* f, const std::string& name);
 // Reads a whole world file and changes nothing; false with the reader's
 // message set.
 bool checkworld(LayoutReader& r);

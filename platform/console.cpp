@@ -1,10 +1,19 @@
 #include "platform/console.h"
 
+#include <cstring>
+
 namespace quorl {
 
+namespace {
+
+const struct BlankRow {
+    Console::Cell cells[Console::COLS];
+} blankrow{};
+
+}  // namespace
+
 void Console::clear() {
-    for (auto& r : cells)
-        for (auto& c : r) c = Cell{};
+    for (auto& r : cells) std::memcpy(r, blankrow.cells, sizeof r);
     row = 0;
     col = 0;
     ++changes;
@@ -15,9 +24,9 @@ void Console::linefeed() {
         ++row;
         return;
     }
-    for (int r = 1; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) cells[r - 1][c] = cells[r][c];
-    for (int c = 0; c < COLS; ++c) cells[ROWS - 1][c] = Cell{};
+    // The rows lie one after another: the scroll is one move.
+    std::memmove(cells[0], cells[1], sizeof cells - sizeof cells[0]);
+    std::memcpy(cells[ROWS - 1], blankrow.cells, sizeof cells[ROWS - 1]);
 }
 
 void Console::put(char ch, uint8_t color, bool newlinereturns) {

@@ -69,6 +69,12 @@ void showtextfile(World& w, const char* name) {
         telltoolarge(w, name);
         return;
     }
+    showtextfrom(w, f, name);
+    std::fclose(f);
+}
+
+void showtextfrom(World& w, std::FILE* f, const char* name) {
+    Platform& pf = w.platform;
     std::string out;  // printed before every wait
     int column = 0, lines = 0;
     bool skipspace = false;
@@ -110,10 +116,7 @@ void showtextfile(World& w, const char* name) {
             pf.print(out);
             out.clear();
             int k = waitkey(w);
-            if (k == 'q' || k == 'Q' || k == 27) {
-                std::fclose(f);
-                return;
-            }
+            if (k == 'q' || k == 'Q' || k == 27) return;
             pf.clrscr();
             lines = 0;
             column = 0;
@@ -123,7 +126,6 @@ void showtextfile(World& w, const char* name) {
     out += "       Press ENTER to continue.";
     pf.print(out);
     waitkey(w);
-    std::fclose(f);
 }
 
 void showhelp(World& w) {
