@@ -152,26 +152,29 @@ void throttle(World& w) {
     for (int i = 0; i < w.slowdown; ++i) w.platform.delay(20);
 }
 
+void countcycle(World& w) {
+    w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
+    ++w.cyclesrun;
+    if ((w.cyclecount & w.params.breedcycles) != 0) return;
+    for (int i = 0; i < w.params.colonycount; ++i) {
+        Colony& c = *w.colonies[i];
+        rankants(w, c);
+        c.breed(w, c);
+    }
+    rankcolonies(w);
+    drawscoreline(w);
+    w.cyclecount = 0;
+    ++w.breedingsrun;
+    if (w.onbreeding) w.onbreeding(w, w.onbreedingcontext);
+}
+
 void runcycle(World& w) {
     movecolonies(w);
     scorecolonies(w);
     drawallbodies(w);
     throttle(w);
     if (w.params.bodylines) drawallbodies(w);
-    w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
-    ++w.cyclesrun;
-    if ((w.cyclecount & w.params.breedcycles) == 0) {
-        for (int i = 0; i < w.params.colonycount; ++i) {
-            Colony& c = *w.colonies[i];
-            rankants(w, c);
-            c.breed(w, c);
-        }
-        rankcolonies(w);
-        drawscoreline(w);
-        w.cyclecount = 0;
-        ++w.breedingsrun;
-        if (w.onbreeding) w.onbreeding(w, w.onbreedingcontext);
-    }
+    countcycle(w);
     if (mousemotion(w)) w.paused = 1;
     w.platform.cycledone(w);
     handlekey(w);

@@ -27,6 +27,9 @@ void startup(World& w, const StartOptions& start = {});
 // Allocates all six colonies with their seven ants each and sets
 // colonyrank; a failure ends the program (ProgramExit).
 void makecolonies(World& w);
+// Counts the cycle; every breedcycles+1 cycles ranks and breeds each
+// colony, ranks the colonies and redraws the score line.
+void countcycle(World& w);
 // One cycle of the main loop, all eight phases.
 void runcycle(World& w);
 // The pacing phase; runs pause mode while paused.

@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "display/scoreline.h"
-#include "evolution/breed.h"
 #include "evolution/colonies.h"
 #include "platform/platform.h"
+#include "program/program.h"
 
 namespace quorl::reference {
 
@@ -332,19 +331,8 @@ void runcycles(World& w, uint64_t cycles) {
                 for (int j = 0; j < k; ++j) at(f, c.ants[j]->x, c.ants[j]->y) = f.head;
             }
         }
-        w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
-        ++w.cyclesrun;
-        if ((w.cyclecount & w.params.breedcycles) == 0) {
-            for (int i = 0; i < w.params.colonycount; ++i) {
-                Colony& c = *w.colonies[i];
-                rankants(w, c);
-                breed(w, c);
-            }
-            rankcolonies(w);
-            drawscoreline(w);
-            w.cyclecount = 0;
-            ++w.breedingsrun;
-        }
+        // Breeding and the score line are the program's own.
+        countcycle(w);
     }
 }
 
