@@ -1,5 +1,7 @@
 #include "behaviour/sense.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace quorl {
@@ -7,25 +9,67 @@ namespace quorl {
 namespace {
 
 // What one sensing needs of the world, read once per colony so that the
-// stores into the ant do not make it be read again.
+// stores into the ant do not make it be read again. The change is looked up
+// by footprint.
 struct SenseFrame {
     const uint8_t* pixels;
     int width, height;
     int gametype;
-    int16_t preyvalue, predatorvalue, foodvalue, wallvalue, crapvalue;
+    int16_t change[8];
 };
 
 SenseFrame senseframe(World& w) {
     const Surface& s = w.platform.surface;
     const Params& p = w.params;
-    return SenseFrame{s.pixels,        s.width,     s.height,    p.gametype, p.preyvalue,
-                      p.predatorvalue, p.foodvalue, p.wallvalue, p.crapvalue};
+    SenseFrame f{s.pixels, s.width, s.height, p.gametype, {}};
+    f.change[FPPREY] = p.preyvalue;
+    f.change[FPPREDATOR] = p.predatorvalue;
+    f.change[FPFOOD] = p.foodvalue;
+    f.change[FPWALL] = p.wallvalue;
+    f.change[FPCRAP] = p.crapvalue;
+    return f;
+}
+
+// The footprint of every colour the screen can hold (it holds indices
+// 0..15), for one ant's colour, prey and predator. Ants of a colony share
+// them, so a table serves a run of ants; a lookup keeps the many-way choice
+// out of the branch predictor, which cannot guess what an ant reads.
+struct SenseTable {
+    uint64_t key = ~uint64_t{0};
+    uint8_t footprint[16] = {};
+};
+
+inline uint64_t sensekey(const Ant& a) {
+    return uint64_t{static_cast<uint16_t>(a.color)} | uint64_t{static_cast<uint16_t>(a.prey)} << 16 |
+           uint64_t{static_cast<uint16_t>(a.predator)} << 32;
+}
+
+inline void mark(SenseTable& t, int colour, uint8_t footprint) {
+    if (colour >= 0 && colour < 16) t.footprint[colour] = footprint;
+}
+
+// The first category that matches decides: empty, own colour, food, wall,
+// crap, prey, predator. Written from the last to the first, each later
+// write overriding.
+template <int G>
+void buildtable(SenseTable& t, const Ant& a) {
+    t.key = sensekey(a);
+    std::memset(t.footprint, G == 0 ? FPPREY : FPEMPTY, sizeof t.footprint);
+    if (G != 0) {
+        mark(t, a.predator, FPPREDATOR);
+        mark(t, a.prey, FPPREY);
+    }
+    t.footprint[COLORCRAP] = FPCRAP;
+    t.footprint[COLORWALL] = FPWALL;
+    t.footprint[COLORFOOD] = FPFOOD;
+    mark(t, a.color, FPOWN);
+    t.footprint[COLOREMPTY] = FPEMPTY;
 }
 
 // G is the game type when it is 0 or 1, and -1 for any other, which scores
 // nothing; fixed for a pass, so it is tested once per colony.
 template <int G>
-inline int16_t sense(const SenseFrame& f, Ant& ant) {
+inline int16_t sense(const SenseFrame& f, SenseTable& t, Ant& ant) {
     int k;
     if (ant.footprint == FPBLOCKED) {
         // A refused step reads nothing: it counts as a wall.
@@ -36,69 +80,56 @@ inline int16_t sense(const SenseFrame& f, Ant& ant) {
         ant.readcolor = on ? f.pixels[ant.y * f.width + ant.x] : 0;
         k = ant.readcolor;
     }
-    if constexpr (G != 0 && G != 1) return 0;
-
-    // The order settles colours that could match more than one category:
-    // the tests run from the last to the first, each later one overriding,
-    // so the first that matches decides. Without branches: what an ant
-    // reads is too varied for a branch to be guessed.
-    uint8_t footprint = FPEMPTY;
-    int16_t change = 0;
-    const bool prey = G == 0 || k == ant.prey;
-    const bool predator = k == ant.predator;
-    footprint = predator ? uint8_t{FPPREDATOR} : footprint;
-    change = predator ? f.predatorvalue : change;
-    footprint = prey ? uint8_t{FPPREY} : footprint;
-    change = prey ? f.preyvalue : change;
-    footprint = k == COLORCRAP ? uint8_t{FPCRAP} : footprint;
-    change = k == COLORCRAP ? f.crapvalue : change;
-    footprint = k == COLORWALL ? uint8_t{FPWALL} : footprint;
-    change = k == COLORWALL ? f.wallvalue : change;
-    footprint = k == COLORFOOD ? uint8_t{FPFOOD} : footprint;
-    change = k == COLORFOOD ? f.foodvalue : change;
-    footprint = k == ant.color ? uint8_t{FPOWN} : footprint;
-    change = k == ant.color ? int16_t{0} : change;
-    footprint = k == COLOREMPTY ? uint8_t{FPEMPTY} : footprint;
-    change = k == COLOREMPTY ? int16_t{0} : change;
-    ant.footprint = footprint;
-    return change;
+    if constexpr (G != 0 && G != 1) {
+        return 0;
+    } else {
+        if (sensekey(ant) != t.key) buildtable<G>(t, ant);
+        const uint8_t footprint = t.footprint[k & 15];
+        ant.footprint = footprint;
+        return f.change[footprint];
+    }
 }
 
 }  // namespace
 
 int16_t senseant(World& w, Ant& ant) {
     const SenseFrame f = senseframe(w);
-    return f.gametype == 0 ? sense<0>(f, ant) : f.gametype == 1 ? sense<1>(f, ant) : sense<-1>(f, ant);
+    SenseTable t;
+    return f.gametype == 0 ? sense<0>(f, t, ant) : f.gametype == 1 ? sense<1>(f, t, ant) : sense<-1>(f, t, ant);
 }
 
 namespace {
 
 template <int G>
-void scoregame(const SenseFrame& f, Colony& colony) {
+void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony) {
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
-        a.energy = changedenergy(a.energy, sense<G>(f, a));
+        a.energy = changedenergy(a.energy, sense<G>(f, t, a));
     }
 }
 
-void scoreants(const SenseFrame& f, Colony& colony) {
+void scoreants(const SenseFrame& f, SenseTable& t, Colony& colony) {
     if (f.gametype == 0)
-        scoregame<0>(f, colony);
+        scoregame<0>(f, t, colony);
     else if (f.gametype == 1)
-        scoregame<1>(f, colony);
+        scoregame<1>(f, t, colony);
     else
-        scoregame<-1>(f, colony);
+        scoregame<-1>(f, t, colony);
 }
 
 }  // namespace
 
-void scorecolony(World& w, Colony& colony) { scoreants(senseframe(w), colony); }
+void scorecolony(World& w, Colony& colony) {
+    SenseTable t;
+    scoreants(senseframe(w), t, colony);
+}
 
 void scorecolonies(World& w) {
     // Sensing changes nothing the frame holds.
     const SenseFrame f = senseframe(w);
-    for (int i = 0; i < w.params.colonycount; ++i) scoreants(f, *w.colonies[i]);
+    SenseTable t;
+    for (int i = 0; i < w.params.colonycount; ++i) scoreants(f, t, *w.colonies[i]);
 }
 
 }  // namespace quorl

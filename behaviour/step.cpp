@@ -58,12 +58,13 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const uint8_t fp = ant.footprint;
 
     // Without branches: footprints follow each other too unevenly for a
-    // jump to be guessed. Prey, predator and blocked write nothing.
-    uint8_t code = 0;
-    code = fp == FPEMPTY ? uint8_t{1} : code;
-    code = fp == FPOWN ? ant.ownwrite[s] : code;
-    code = fp == FPFOOD || fp == FPCRAP ? COLORCRAP : code;
-    code = fp == FPWALL ? ant.readcolor : code;
+    // jump to be guessed. The code for each footprint is a byte of one word;
+    // prey, predator, blocked and anything beyond write nothing.
+    const uint64_t codes = uint64_t{1} << (8 * FPEMPTY) | uint64_t{ant.ownwrite[s]} << (8 * FPOWN) |
+                           uint64_t{COLORCRAP} << (8 * FPFOOD) | uint64_t{COLORCRAP} << (8 * FPCRAP) |
+                           uint64_t{ant.readcolor} << (8 * FPWALL);
+    const uint8_t code = static_cast<uint8_t>(static_cast<uint8_t>(codes >> (8 * (fp & 7))) &
+                                              static_cast<uint8_t>(-static_cast<int>(fp < 8)));
     ant.writecode = code;
 
     // Sensing turns a blocked step into a wall reading before the next step;

@@ -137,13 +137,18 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         plot(f, oldx, oldy, paint);
         // Kept in the ring or not, without a branch: a slot not taken is
         // rewritten with what it held.
-        const bool kept = code == 1 || code == COLORCRAP;
-        const int16_t keptx = code == 1 ? oldx : static_cast<int16_t>(oldx | crapflag);
-        ant.trailx[p] = kept ? keptx : tx;
-        ant.traily[p] = kept ? oldy : ant.traily[p];
-        const bool wraps = p + 1 >= f.length;
-        ant.trailpos = static_cast<int16_t>(kept ? (wraps ? 0 : p + 1) : p);
-        ant.trailfull = kept && wraps ? int16_t{1} : ant.trailfull;
+        // Masks, not selects: the compiler would make jumps of these, and
+        // the codes follow each other too unevenly for them to be guessed.
+        const int kept = -static_cast<int>(code == 1 || code == COLORCRAP);  // all ones or zero
+        const int crap = -static_cast<int>(code != 1);
+        const int keptx = oldx | (crapflag & crap);
+        ant.trailx[p] = static_cast<int16_t>((keptx & kept) | (tx & ~kept));
+        ant.traily[p] = static_cast<int16_t>((oldy & kept) | (ant.traily[p] & ~kept));
+        const int wraps = -static_cast<int>(p + 1 >= f.length);
+        const int next = (p + 1) & ~wraps;
+        ant.trailpos = static_cast<int16_t>((next & kept) | (p & ~kept));
+        const int full = kept & wraps;
+        ant.trailfull = static_cast<int16_t>((1 & full) | (ant.trailfull & ~full));
     } else if constexpr (M == TrailMode::LinesPermanent) {
         segment(w, f, oldx, oldy, ant.x, ant.y, paint);
     } else {

@@ -273,6 +273,56 @@ TEST(Sense, OwnColourBeforePreyAndPreyBeforePredator) {
     }
 }
 
+// One pass over ants whose colour, prey and predator differ from ant to ant
+// (as a file may leave them, in range or not), each read classified by its
+// own: the first of empty, own, food, wall, crap, prey, predator that matches.
+TEST(Sense, EachAntOfAPassByItsOwnColours) {
+    struct Colours {
+        int16_t color, prey, predator;
+    };
+    const Colours cases[] = {{14, 9, 12},   {14, 9, 12}, {7, 9, 12},  {3, 3, 3},  {0, 6, 8},
+                             {20, -1, 300}, {9, 14, 14}, {15, 15, 1}, {2, 12, 9}, {14, 9, 12}};
+    const auto expected = [](int gametype, const Colours& c, int k) {
+        if (k == COLOREMPTY) return FPEMPTY;
+        if (k == c.color) return FPOWN;
+        if (k == COLORFOOD) return FPFOOD;
+        if (k == COLORWALL) return FPWALL;
+        if (k == COLORCRAP) return FPCRAP;
+        if (gametype == 0 || k == c.prey) return FPPREY;
+        if (k == c.predator) return FPPREDATOR;
+        return FPEMPTY;
+    };
+    for (int16_t gametype : {int16_t{0}, int16_t{1}}) {
+        for (int k = 0; k < 16; ++k) {
+            Started s = blankworld();
+            World& w = *s;
+            w.params.gametype = gametype;
+            w.params.colonycount = 2;
+            int n = 0;
+            for (int ci = 0; ci < 2; ++ci) {
+                Colony& col = *w.colonies[ci];
+                col.antcount = 5;
+                for (int j = 0; j < 5; ++j, ++n) {
+                    Ant& a = *col.ants[j];
+                    a.color = cases[n].color;
+                    a.prey = cases[n].prey;
+                    a.predator = cases[n].predator;
+                    a.x = static_cast<int16_t>(20 + 10 * n);
+                    a.y = 100;
+                    a.footprint = FPEMPTY;
+                    screen(s).putpixel(a.x, a.y, static_cast<uint8_t>(k));
+                }
+            }
+            scorecolonies(w);
+            n = 0;
+            for (int ci = 0; ci < 2; ++ci)
+                for (int j = 0; j < 5; ++j, ++n)
+                    EXPECT_EQ(w.colonies[ci]->ants[j]->footprint, expected(gametype, cases[n], k))
+                        << "game " << gametype << " colour " << k << " ant " << n;
+        }
+    }
+}
+
 TEST(Sense, RefusedStepReadsAsWallWithoutReading) {
     Started s = blankworld();
     World& w = *s;
