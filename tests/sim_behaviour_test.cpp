@@ -280,7 +280,7 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
     struct Colours {
         int16_t color, prey, predator;
     };
-    const Colours cases[] = {{14, 9, 12},   {14, 9, 12}, {7, 9, 12},  {3, 3, 3},  {0, 6, 8},
+    const Colours cases[] = {{14, 9, 12},   {14, 9, 3},  {7, 9, 12},  {3, 3, 3},  {0, 6, 8},
                              {20, -1, 300}, {9, 14, 14}, {15, 15, 1}, {2, 12, 9}, {14, 9, 12}};
     const auto expected = [](int gametype, const Colours& c, int k) {
         if (k == COLOREMPTY) return FPEMPTY;
