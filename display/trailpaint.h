@@ -135,20 +135,24 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         const int16_t tx = ant.trailx[p];
         if (ant.trailfull) plot(f, coordinate(tx), ant.traily[p], erasecolor(tx));
         plot(f, oldx, oldy, paint);
-        // Kept in the ring or not, without a branch: a slot not taken is
-        // rewritten with what it held.
-        // Masks, not selects: the compiler would make jumps of these, and
-        // the codes follow each other too unevenly for them to be guessed.
-        const int kept = -static_cast<int>(code == 1 || code == COLORCRAP);  // all ones or zero
-        const int crap = -static_cast<int>(code != 1);
-        const int keptx = oldx | (crapflag & crap);
-        ant.trailx[p] = static_cast<int16_t>((keptx & kept) | (tx & ~kept));
-        ant.traily[p] = static_cast<int16_t>((oldy & kept) | (ant.traily[p] & ~kept));
-        const int wraps = -static_cast<int>(p + 1 >= f.length);
-        const int next = (p + 1) & ~wraps;
-        ant.trailpos = static_cast<int16_t>((next & kept) | (p & ~kept));
-        const int full = kept & wraps;
-        ant.trailfull = static_cast<int16_t>((1 & full) | (ant.trailfull & ~full));
+        // Kept in the ring or not, without a jump on it (the codes follow
+        // each other too unevenly for one to be guessed, and the compiler
+        // makes jumps of selects here): a slot not taken is rewritten with
+        // what it held, through a mask. Wrapping round the ring is rare
+        // enough to be a jump.
+        const int kept = code == 1 || code == COLORCRAP;
+        const int mask = -kept;
+        const int keptx = oldx | (crapflag & -static_cast<int>(code != 1));
+        const int ty = ant.traily[p];
+        ant.trailx[p] = static_cast<int16_t>(tx ^ ((tx ^ keptx) & mask));
+        ant.traily[p] = static_cast<int16_t>(ty ^ ((ty ^ oldy) & mask));
+        const int next = p + kept;
+        if (next >= f.length) {
+            ant.trailpos = 0;
+            ant.trailfull = 1;
+        } else {
+            ant.trailpos = static_cast<int16_t>(next);
+        }
     } else if constexpr (M == TrailMode::LinesPermanent) {
         segment(w, f, oldx, oldy, ant.x, ant.y, paint);
     } else {
