@@ -31,7 +31,8 @@ configurations=(
     "screenwrap|ENTER|s|3000000"
     "permanent trails|ENTER|T|3000000"
     "FREE FOR ALL|ENTER|g|3000000"
-    "bodies as lines|ENTER|t|1000000"
+    "bodies as lines|ENTER|t|3000000"
+    "bodies as lines, slowdown 1|ENTER|t ,|1000000"
     "line trails|ENTER|i|1500000"
     "thick lines|ENTER|i I|1000000"
 )

@@ -171,9 +171,13 @@ void countcycle(World& w) {
 void runcycle(World& w) {
     movecolonies(w);
     scorecolonies(w);
-    drawallbodies(w);
+    // Line bodies are drawn by XOR and drawn again after the wait, which takes
+    // them off. With no wait (no slowdown, not paused) nothing can see them
+    // in between, so both passes are left out: the screen is the same.
+    const bool shown = !w.params.bodylines || w.paused || w.slowdown > 0;
+    if (shown) drawallbodies(w);
     throttle(w);
-    if (w.params.bodylines) drawallbodies(w);
+    if (w.params.bodylines && shown) drawallbodies(w);
     countcycle(w);
     if (mousemotion(w)) w.paused = 1;
     w.platform.cycledone(w);

@@ -65,6 +65,11 @@ const Configuration configurations[] = {
     {"permanent trails", [](World& w) { w.params.trailserased = 0; }},
     {"free for all", [](World& w) { w.params.gametype = 0; }},
     {"bodies as lines", [](World& w) { w.params.bodylines = 1; }},
+    {"bodies as lines, slowdown 1",
+     [](World& w) {
+         w.params.bodylines = 1;
+         w.slowdown = 1;
+     }},
     {"line trails",
      [](World& w) {
          w.params.linetrails = 1;
@@ -88,7 +93,12 @@ const Configuration configurations[] = {
             w.params.traillength = 2;
         },
     },
-    {"4-colour screen, bodies as lines", [](World& w) { w.params.bodylines = 1; }, CGA, 0},
+    {"4-colour screen, bodies as lines, slowdown 2",
+     [](World& w) {
+         w.params.bodylines = 1;
+         w.slowdown = 2;
+     },
+     CGA, 0},
     {"point trails from a wider screen", narrower<false>, CGA, 0},
     {"line trails from a wider screen", narrower<true>, CGA, 0},
 };
@@ -152,6 +162,26 @@ TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
         const Surface &sa = program.platform->surface, &sb = reference.platform->surface;
         EXPECT_EQ(std::memcmp(sa.pixels, sb.pixels, sizeof sa.pixels), 0) << "screens differ";
     }
+}
+
+// Line bodies with no wait between their two passes are left out; with a
+// slowdown (which waits without showing anything here) they are drawn and
+// taken off. Either way the world and the screen come out the same.
+TEST(ReferenceLoop, LineBodiesLeftOutChangeNothing) {
+    Started drawn = startworld(quietkeys, {}, 777);
+    Started left = startworld(quietkeys, {}, 777);
+    for (Started* s : {&drawn, &left}) (*s)->params.bodylines = 1;
+    drawn->slowdown = 1;
+    for (int i = 0; i < 4500; ++i) {
+        runcycle(*drawn);
+        runcycle(*left);
+    }
+    for (int i = 0; i < MAXCOLONIES; ++i)
+        for (int j = 0; j < MAXANTS; ++j)
+            EXPECT_EQ(antdifference(*colony(*drawn, i).ants[j], *colony(*left, i).ants[j]), "") << i << " " << j;
+    EXPECT_EQ(std::memcmp(drawn.platform->surface.pixels, left.platform->surface.pixels,
+                          sizeof drawn.platform->surface.pixels),
+              0);
 }
 
 }  // namespace

@@ -313,7 +313,10 @@ void runcycles(World& w, uint64_t cycles) {
     // Nothing but breeding changes the parameters while this runs.
     const Frame f = frameof(w);
     const MoveAll move = moverfor(w.params, w.platform.surface.linewidth >= 2);
-    const bool lines = w.params.bodylines != 0, heads = !lines && !w.params.linetrails;
+    // Line bodies drawn and taken off again with no wait between change
+    // nothing, and are left out; a slowdown puts a wait between.
+    const bool lines = w.params.bodylines != 0 && w.slowdown > 0;
+    const bool heads = !w.params.bodylines && !w.params.linetrails;
     for (uint64_t n = 0; n < cycles; ++n) {
         move(w, f);
         for (int i = 0; i < w.params.colonycount; ++i) {
