@@ -1,5 +1,6 @@
 #include "behaviour/sense.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -39,9 +40,14 @@ struct SenseTable {
     uint8_t footprint[16] = {};
 };
 
+// Colour, prey and predator, read as one word with the number of headings
+// that lies between them masked out.
+static_assert(offsetof(Ant, directions) == offsetof(Ant, color) + 2 &&
+              offsetof(Ant, predator) == offsetof(Ant, color) + 4 && offsetof(Ant, prey) == offsetof(Ant, color) + 6);
 inline uint64_t sensekey(const Ant& a) {
-    return uint64_t{static_cast<uint16_t>(a.color)} | uint64_t{static_cast<uint16_t>(a.prey)} << 16 |
-           uint64_t{static_cast<uint16_t>(a.predator)} << 32;
+    uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&a) + offsetof(Ant, color), sizeof word);
+    return word & ~(uint64_t{0xffff} << 16);
 }
 
 inline void mark(SenseTable& t, int colour, uint8_t footprint) {

@@ -30,21 +30,21 @@ inline int wrapped(int maxx, int maxy, int top, int16_t& x, int16_t& y) {
     return crossed;
 }
 
-// sum mod n for an 8-bit sum and n up to 128 by a multiply: with
-// m = ceil(2^16 / n), (sum * m) >> 16 is the quotient for every sum below 256.
-// It keeps a division out of each step.
-struct Reciprocals {
-    uint32_t m[129] = {};
-    constexpr Reciprocals() {
-        for (uint32_t n = 1; n <= 128; ++n) m[n] = (65536 + n - 1) / n;
+// sum mod n for every 8-bit sum and every n up to 128, looked up: a
+// division, or a multiply by the reciprocal, is several instructions of each
+// step, and the rows in use (one per number of headings) stay in the cache.
+struct Remainders {
+    uint8_t r[129][256] = {};
+    constexpr Remainders() {
+        for (int n = 1; n <= 128; ++n)
+            for (int sum = 0; sum < 256; ++sum) r[n][sum] = static_cast<uint8_t>(sum % n);
     }
 };
-constexpr Reciprocals reciprocals;
+constexpr Remainders remainders;
 
 inline uint8_t reduced(uint8_t sum, int n) {
     if (n > 128) return static_cast<uint8_t>(sum % n);
-    const uint32_t q = (uint32_t{sum} * reciprocals.m[n]) >> 16;
-    return static_cast<uint8_t>(sum - q * static_cast<uint32_t>(n));
+    return remainders.r[n][sum];
 }
 
 // One step; the trail painter's mode is fixed for the pass.
