@@ -86,8 +86,13 @@ inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
     constexpr bool erased = M == TrailMode::PointsErased || M == TrailMode::LinesErased;
     // Without branches, as the code that selects it.
     const uint8_t own = static_cast<uint8_t>(ant.color);
+    if constexpr (erased) {
+        // Crap stays crap and erase stays erase: only the own colour is
+        // looked up, through a mask.
+        return static_cast<uint8_t>(code ^ ((code ^ own) & -static_cast<int>(code == 1)));
+    }
     uint8_t c = M == TrailMode::LinesPermanent ? own : code;
-    c = code == COLORCRAP ? (erased ? COLORCRAP : COLORFOOD) : c;
+    c = code == COLORCRAP ? COLORFOOD : c;
     c = code == 1 ? own : c;
     return code == 0 ? COLOREMPTY : c;
 }
