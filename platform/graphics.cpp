@@ -54,13 +54,31 @@ void drawline(Surface& s, i64 x1, i64 y1, i64 x2, i64 y2, uint8_t c, bool thick)
     i64 limit = xmajor ? s.width : s.height;
     i64 lo = std::max<i64>(0, -a1);
     i64 hi = std::min<i64>(static_cast<i64>(da), limit - 1 - a1);
+    if (lo > hi) return;
+    if (da == 0) {
+        plotaxis(s, xmajor, a1, b1, c, thick);
+        return;
+    }
+    constexpr u64 small = u64{1} << 31;
+    if (static_cast<u64>(hi) < small && da < small) {
+        // The same offsets carried from pixel to pixel: one division for the
+        // first, then the remainder grows by db, which is at most da. The
+        // bounds keep every product below 2^62.
+        u64 p = static_cast<u64>(lo) * db;
+        u64 q = p / da, r = p % da;
+        for (i64 i = lo;;) {
+            const i64 step = static_cast<i64>(q + (2 * r >= da ? 1 : 0));
+            plotaxis(s, xmajor, a1 + i, b1 + sb * step, c, thick);
+            if (++i > hi) break;
+            r += db;
+            if (r >= da) r -= da, ++q;
+        }
+        return;
+    }
     for (i64 i = lo; i <= hi; ++i) {
         // Minor offset: i * db / da rounded half up, without overflow.
-        i64 step = 0;
-        if (da != 0) {
-            u64 p = static_cast<u64>(i) * db;
-            step = static_cast<i64>(p / da + (2 * (p % da) + da) / (2 * da));
-        }
+        u64 p = static_cast<u64>(i) * db;
+        i64 step = static_cast<i64>(p / da + (2 * (p % da) + da) / (2 * da));
         plotaxis(s, xmajor, a1 + i, b1 + sb * step, c, thick);
     }
 }

@@ -29,7 +29,7 @@ Pixels lit(const Surface& s) {
 }
 
 class Kit : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<Surface> surface = std::make_unique<Surface>();
     Surface& s = *surface;
     void SetUp() override { setmode(s, VGA, 2); }
@@ -158,6 +158,49 @@ TEST_F(Kit, LinesClipAtTheEdgesAndSurviveHugeCoordinates) {
     Pixels expected{{0, 0}};
     for (int y = 100; y <= 200; ++y) expected.emplace(0, y);
     EXPECT_EQ(lit(s), expected);
+}
+
+__extension__ typedef __int128 wide;  // room for every product of int coordinates
+
+// Every pixel of a thin line is where the minor offset i * db / da, rounded
+// half up, puts it, counted from the line's lower end along the major axis;
+// the long lines here start off the screen and run across it, where the
+// drawer carries the offset from pixel to pixel instead of dividing.
+TEST_F(Kit, LinePixelsAreTheRoundedOffsetsFromTheLowerEnd) {
+    const LineCase cases[] = {
+        {-300, 7, 900, 200},
+        {900, 200, -300, 7},
+        {5, -1000, 300, 1400},
+        {-50, -50, 700, 700},
+        {0, 479, 639, 0},
+        {-20000, 3, 20000, 470},
+        {10, 20, 13, 90},
+        {1, 1, 639, 2},
+        {-7, 100, 3, 101},
+        {320, -5000, 321, 5000},
+        {-1000, 240, 1640, 241},
+        {INT_MIN / 2, 10, INT_MAX / 2, 400},  // beyond the carried range: divided at each pixel
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
+        cleardevice(s);
+        setcolor(s, 5);
+        line(s, c.x1, c.y1, c.x2, c.y2);
+        const wide x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+        const bool xmajor = (x2 > x1 ? x2 - x1 : x1 - x2) >= (y2 > y1 ? y2 - y1 : y1 - y2);
+        wide a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, a2 = xmajor ? x2 : y2, b2 = xmajor ? y2 : x2;
+        if (a2 < a1) std::swap(a1, a2), std::swap(b1, b2);
+        const wide da = a2 - a1, db = b2 > b1 ? b2 - b1 : b1 - b2, sb = b2 < b1 ? -1 : 1;
+        const wide limit = xmajor ? s.width : s.height;
+        Pixels expected;
+        for (wide a = std::max<wide>(a1, 0); a <= std::min<wide>(a2, limit - 1); ++a) {
+            const wide i = a - a1;
+            const wide b = b1 + sb * (da == 0 ? 0 : (2 * i * db + da) / (2 * da));
+            const wide x = xmajor ? a : b, y = xmajor ? b : a;
+            if (x >= 0 && y >= 0 && x < s.width && y < s.height) expected.emplace(int(x), int(y));
+        }
+        EXPECT_EQ(lit(s), expected);
+    }
 }
 
 // ---- circles --------------------------------------------------------------
