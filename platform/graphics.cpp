@@ -166,7 +166,12 @@ void stroketext(Surface& s, i64 x, i64 y, std::string_view text, int n) {
             }
             i64 qx = x + scaled(pen + vx - g.left, sc.xnum, sc.xden);
             i64 qy = y + scaled(vy - top, sc.ynum, sc.yden);
-            if (down)
+            if (down && std::min(px, qx) >= 0 && std::min(py, qy) >= 0 && std::max(px, qx) < s.width &&
+                std::max(py, qy) < s.height)
+                // Text strokes are short: no clipping, no test per pixel.
+                insideline<false>(s.pixels, s.width, static_cast<int>(px), static_cast<int>(py), static_cast<int>(qx),
+                                  static_cast<int>(qy), s.color & Surface::INDEXMASK);
+            else if (down)
                 drawline(s, px, py, qx, qy, s.color, false);
             else
                 plot(s, qx, qy, s.color);
