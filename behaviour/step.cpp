@@ -47,6 +47,23 @@ inline uint8_t reduced(uint8_t sum, int n) {
     return remainders.r[n][sum];
 }
 
+// By footprint: the code a step writes (empty: the own colour; food and
+// crap: crap; prey, predator, blocked and anything beyond: nothing; own and
+// wall are filled in by the step) and the genome column it reads. Sensing
+// turns a blocked step into a wall reading before the next step; should a
+// footprint of 7 or more still arrive, it is read as a wall.
+struct FootprintCodes {
+    uint8_t code[256] = {};
+    uint8_t column[256] = {};
+    constexpr FootprintCodes() {
+        code[FPEMPTY] = 1;
+        code[FPFOOD] = COLORCRAP;
+        code[FPCRAP] = COLORCRAP;
+        for (int fp = 0; fp < 256; ++fp) column[fp] = static_cast<uint8_t>(fp < FOOTPRINTS ? fp : FPWALL);
+    }
+};
+constexpr FootprintCodes footprintcodes;
+
 // One step; the trail painter's mode is fixed for the pass.
 template <TrailMode M>
 inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
@@ -58,18 +75,15 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const uint8_t fp = ant.footprint;
 
     // Without branches: footprints follow each other too unevenly for a
-    // jump to be guessed. The code for each footprint is a byte of one word;
-    // prey, predator, blocked and anything beyond write nothing.
-    const uint64_t codes = uint64_t{1} << (8 * FPEMPTY) | uint64_t{ant.ownwrite[s]} << (8 * FPOWN) |
-                           uint64_t{COLORCRAP} << (8 * FPFOOD) | uint64_t{COLORCRAP} << (8 * FPCRAP) |
-                           uint64_t{ant.readcolor} << (8 * FPWALL);
-    const uint8_t code = static_cast<uint8_t>(static_cast<uint8_t>(codes >> (8 * (fp & 7))) &
-                                              static_cast<uint8_t>(-static_cast<int>(fp < 8)));
+    // jump to be guessed. What a footprint writes and the genome column it
+    // reads are looked up; the own colour's code and the colour read back
+    // after a wall are put in by masks.
+    const uint8_t base = footprintcodes.code[fp];
+    const int own = -static_cast<int>(fp == FPOWN), wall = -static_cast<int>(fp == FPWALL);
+    uint8_t code = static_cast<uint8_t>(base ^ ((base ^ ant.ownwrite[s]) & own));
+    code = static_cast<uint8_t>(code ^ ((code ^ ant.readcolor) & wall));
     ant.writecode = code;
-
-    // Sensing turns a blocked step into a wall reading before the next step;
-    // should a footprint of 7 or more still arrive here, it is looked up as one.
-    const int column = fp < FOOTPRINTS ? int{fp} : int{FPWALL};
+    const int column = footprintcodes.column[fp];
     const uint8_t turn = ant.turn[s][column];
     ant.state = ant.newstate[s][column];
     // The sum wraps in 8 bits before it is reduced to the colony's headings.
