@@ -32,22 +32,18 @@ SenseFrame senseframe(World& w) {
 }
 
 // The footprint of every colour the screen can hold (it holds indices
-// 0..15), for one ant's colour, prey and predator. Ants of a colony share
-// them, so a table serves a run of ants; a lookup keeps the many-way choice
-// out of the branch predictor, which cannot guess what an ant reads.
-struct SenseTable {
-    uint64_t key = ~uint64_t{0};
-    uint8_t footprint[16] = {};
-};
-
-// Colour, prey and predator, read as one word with the number of headings
-// that lies between them masked out.
+// 0..15) comes from a table for one ant's colour, prey and predator. Ants of
+// a colony share them, so one table serves a colony from cycle to cycle; a
+// lookup keeps the many-way choice out of the branch predictor, which
+// cannot guess what an ant reads. The key is colour, prey and predator read
+// as one word, with the game in place of the headings between them.
 static_assert(offsetof(Ant, directions) == offsetof(Ant, color) + 2 &&
               offsetof(Ant, predator) == offsetof(Ant, color) + 4 && offsetof(Ant, prey) == offsetof(Ant, color) + 6);
+template <int G>
 inline uint64_t sensekey(const Ant& a) {
     uint64_t word;
     std::memcpy(&word, reinterpret_cast<const unsigned char*>(&a) + offsetof(Ant, color), sizeof word);
-    return word & ~(uint64_t{0xffff} << 16);
+    return (word & ~(uint64_t{0xffff} << 16)) | uint64_t{G + 1} << 16;
 }
 
 inline void mark(SenseTable& t, int colour, uint8_t footprint) {
@@ -59,7 +55,7 @@ inline void mark(SenseTable& t, int colour, uint8_t footprint) {
 // write overriding.
 template <int G>
 void buildtable(SenseTable& t, const Ant& a) {
-    t.key = sensekey(a);
+    t.key = sensekey<G>(a);
     std::memset(t.footprint, G == 0 ? FPPREY : FPEMPTY, sizeof t.footprint);
     if (G != 0) {
         mark(t, a.predator, FPPREDATOR);
@@ -89,7 +85,7 @@ inline int16_t sense(const SenseFrame& f, SenseTable& t, Ant& ant) {
     if constexpr (G != 0 && G != 1) {
         return 0;
     } else {
-        if (sensekey(ant) != t.key) buildtable<G>(t, ant);
+        if (sensekey<G>(ant) != t.key) buildtable<G>(t, ant);
         const uint8_t footprint = t.footprint[k & 15];
         ant.footprint = footprint;
         return f.change[footprint];
@@ -131,11 +127,29 @@ void scorecolony(World& w, Colony& colony) {
     scoreants(senseframe(w), t, colony);
 }
 
+namespace {
+
+// Every colony in one function, so that the loop's set-up is paid once a
+// pass and the game type is tested once.
+template <int G>
+void scoreall(World& w, const SenseFrame& f) {
+    for (int i = 0; i < w.params.colonycount; ++i) {
+        Colony& c = *w.colonies[i];
+        scoregame<G>(f, c.sensetable, c);
+    }
+}
+
+}  // namespace
+
 void scorecolonies(World& w) {
     // Sensing changes nothing the frame holds.
     const SenseFrame f = senseframe(w);
-    SenseTable t;
-    for (int i = 0; i < w.params.colonycount; ++i) scoreants(f, t, *w.colonies[i]);
+    if (f.gametype == 0)
+        scoreall<0>(w, f);
+    else if (f.gametype == 1)
+        scoreall<1>(w, f);
+    else
+        scoreall<-1>(w, f);
 }
 
 }  // namespace quorl

@@ -171,18 +171,45 @@ void movecolony(World& w, Colony& colony) {
     for (int i = 0; i < n; ++i) colony.moveant(w, *colony.ants[i]);
 }
 
+namespace {
+
+// Colonies from the first in order while their operation is the standard
+// one, all in one function so that the loop's set-up is paid once a pass;
+// returns the first colony it did not move.
+template <TrailMode M>
+int stepcolonies(World& w, const TrailFrame& f, int first) {
+    int i = first;
+    for (; i < w.params.colonycount; ++i) {
+        Colony& c = *w.colonies[i];
+        if (c.moveant != moveant) break;
+        stepants<M>(w, f, c, activeants(c));
+    }
+    return i;
+}
+
+int stepcolonies(World& w, const TrailFrame& f, int first) {
+    switch (f.mode) {
+        case TrailMode::PointsErased:
+            return stepcolonies<TrailMode::PointsErased>(w, f, first);
+        case TrailMode::PointsPermanent:
+            return stepcolonies<TrailMode::PointsPermanent>(w, f, first);
+        case TrailMode::LinesErased:
+            return stepcolonies<TrailMode::LinesErased>(w, f, first);
+        case TrailMode::LinesPermanent:
+            return stepcolonies<TrailMode::LinesPermanent>(w, f, first);
+    }
+    return first;
+}
+
+}  // namespace
+
 void movecolonies(World& w) {
     // Nothing the standard step does changes the frame, so it is read once;
     // after a replaced operation, which might, it is read again.
-    TrailFrame f = trailframe(w);
-    for (int i = 0; i < w.params.colonycount; ++i) {
-        Colony& c = *w.colonies[i];
-        if (c.moveant == moveant) {
-            stepcolony(w, f, c);
-        } else {
-            movecolony(w, c);
-            f = trailframe(w);
-        }
+    int i = 0;
+    while (i < w.params.colonycount) {
+        i = stepcolonies(w, trailframe(w), i);
+        if (i < w.params.colonycount) movecolony(w, *w.colonies[i++]);
     }
 }
 

@@ -13,7 +13,7 @@ constexpr int MAXCOLONIES = 6;
 constexpr int MAXANTS = 7;
 constexpr int ANTRECORDS = MAXCOLONIES * MAXANTS;
 constexpr int MAXSTATES = 128;
-constexpr int FOOTPRINTS = 7;   // genome columns, footprint codes 0..6
+constexpr int FOOTPRINTS = 7;  // genome columns, footprint codes 0..6
 constexpr int HEADINGSLOTS = 256;
 constexpr int TRAILSLOTS = 800;
 
@@ -80,6 +80,14 @@ struct Ant {
     uint8_t ownwrite[MAXSTATES] = {};
 };
 
+// Sensing's footprint for each of the 16 colours the screen holds, for the
+// colour, prey and predator (and game) in key. Rebuilt whenever an ant's do
+// not match, so it is only ever a cache.
+struct SenseTable {
+    uint64_t key = ~uint64_t{0};
+    uint8_t footprint[16] = {};
+};
+
 struct Colony {
     int16_t color = 0;
     int16_t directions = 0;
@@ -94,6 +102,7 @@ struct Colony {
     InitAntOp initant = nullptr;
     MoveAntOp moveant = nullptr;
     BreedOp breed = nullptr;
+    SenseTable sensetable;  // kept from cycle to cycle: its ants share their colours
 };
 
 // An energy after a change, added in a wider integer so a large change
@@ -112,12 +121,12 @@ struct Params {
     int16_t foodvalue = 3;
     int16_t crapvalue = -5;
     int16_t wallvalue = 0;
-    int16_t gametype = 1;   // 1 EAT CYCLE, 0 FREE FOR ALL
+    int16_t gametype = 1;  // 1 EAT CYCLE, 0 FREE FOR ALL
     int16_t traillength = 300;
     int16_t antspercolony = 5;
     int16_t colonycount = 4;
     int16_t statesperant = 8;
-    int16_t breedcycles = 2047;   // a mask 2^k-1; 65535 is held as -1
+    int16_t breedcycles = 2047;  // a mask 2^k-1; 65535 is held as -1
     int16_t screenwrap = 0;
     int16_t dirset = 4;
     int16_t linetrails = 0;

@@ -292,21 +292,34 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
         if (k == c.predator) return FPPREDATOR;
         return FPEMPTY;
     };
-    for (int16_t gametype : {int16_t{0}, int16_t{1}}) {
-        for (int k = 0; k < 16; ++k) {
-            Started s = blankworld();
-            World& w = *s;
+    // One world through several passes: between them the game and every
+    // ant's colours change, which a table kept from the pass before must
+    // not hide.
+    for (int k = 0; k < 16; ++k) {
+        Started s = blankworld();
+        World& w = *s;
+        w.params.colonycount = 2;
+        struct Pass {
+            int16_t gametype;
+            int turn;  // the ants get the cases turned round by this many
+        };
+        // The game alone changes, then back, then the colours alone.
+        for (const Pass pass : {Pass{1, 0}, Pass{0, 0}, Pass{1, 0}, Pass{1, 1}, Pass{1, 3}}) {
+            const int16_t gametype = pass.gametype;
             w.params.gametype = gametype;
-            w.params.colonycount = 2;
+            constexpr int count = sizeof cases / sizeof cases[0];
+            // Colony 0's ants differ from each other; colony 1's share
+            // their colours, as a colony's ants do.
+            const auto colours = [&](int n) { return cases[((n < 5 ? n : 0) + pass.turn) % count]; };
             int n = 0;
             for (int ci = 0; ci < 2; ++ci) {
                 Colony& col = *w.colonies[ci];
                 col.antcount = 5;
                 for (int j = 0; j < 5; ++j, ++n) {
                     Ant& a = *col.ants[j];
-                    a.color = cases[n].color;
-                    a.prey = cases[n].prey;
-                    a.predator = cases[n].predator;
+                    a.color = colours(n).color;
+                    a.prey = colours(n).prey;
+                    a.predator = colours(n).predator;
                     a.x = static_cast<int16_t>(20 + 10 * n);
                     a.y = 100;
                     a.footprint = FPEMPTY;
@@ -317,8 +330,8 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
             n = 0;
             for (int ci = 0; ci < 2; ++ci)
                 for (int j = 0; j < 5; ++j, ++n)
-                    EXPECT_EQ(w.colonies[ci]->ants[j]->footprint, expected(gametype, cases[n], k))
-                        << "game " << gametype << " colour " << k << " ant " << n;
+                    EXPECT_EQ(w.colonies[ci]->ants[j]->footprint, expected(gametype, colours(n), k))
+                        << "turn " << pass.turn << " game " << gametype << " colour " << k << " ant " << n;
         }
     }
 }
