@@ -38,14 +38,16 @@ cpu() {
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 longcycles() { echo $((((steps / $1 + period - 1) / period) * period)); }
 
-# Round robin over the shapes, so that a change of load meets them all.
+# Round robin over the shapes, so that a change of load meets them all; each
+# round starts from other colonies (the clock seeds them), the same for every
+# shape, since the cost of an ant depends on its genome.
 for ((i = 0; i < reps; i++)); do
     for shape in "${shapes[@]}"; do
         read -r k n <<<"$shape"
         tag=${k}x$n
-        cpu taskset -c "$core" "$headless" --clock 1 --quiet --start --keys "wait:$(longcycles $((k * n)))" \
+        cpu taskset -c "$core" "$headless" --clock "$((i + 1))" --quiet --start --keys "wait:$(longcycles $((k * n)))" \
             --set colonycount="$k" --set antspercolony="$n" "$@" >>"$tag.long"
-        cpu taskset -c "$core" "$headless" --clock 1 --quiet --start --keys "wait:$period" \
+        cpu taskset -c "$core" "$headless" --clock "$((i + 1))" --quiet --start --keys "wait:$period" \
             --set colonycount="$k" --set antspercolony="$n" "$@" >>"$tag.short"
     done
 done
