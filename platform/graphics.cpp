@@ -148,7 +148,11 @@ void stroketext(Surface& s, i64 x, i64 y, std::string_view text, int n) {
             }
             i64 qx = x + scaled(pen + vx - g.left, sc.xnum, sc.xden);
             i64 qy = y + scaled(vy - top, sc.ynum, sc.yden);
-            if (down)
+            if (down && px >= 0 && qx >= 0 && py >= 0 && qy >= 0 && px < s.width && qx < s.width && py < s.height &&
+                qy < s.height)
+                insideline<false>(s.pixels, s.width, static_cast<int>(px), static_cast<int>(py), static_cast<int>(qx),
+                                  static_cast<int>(qy), s.color & Surface::INDEXMASK);
+            else if (down)
                 drawline(s, px, py, qx, qy, s.color, false);
             else
                 plot(s, qx, qy, s.color);
