@@ -2,17 +2,18 @@
 # How the cycle's cost grows with the number of ants: quorl-headless runs at
 # the defaults with several colony and ant counts, pinned to one core, its CPU
 # time (user and system) taken from outside. A short run of one breeding
-# period is taken off a long one, so start-up does not count, and the time
-# per cycle is fitted as fixed + per-ant * ants by least squares. Printed:
-# the time per cycle of each ant count, the fit's fixed part and per-ant
-# slope, and the largest relative residual (how far from a straight line).
-# With valgrind there, the instructions per cycle (cachegrind) of two ant
-# counts give the fixed part and the slope in instructions too; they do not
-# move with the load on the machine.
+# period is taken off a long one, so start-up does not count, and the median
+# time per cycle is fitted as fixed + per-ant * ants by least squares on the
+# relative error (and beside it with a part per colony too). Printed: the
+# time per cycle of each shape, the fits and the largest relative residual
+# (how far from a straight line). With valgrind there, the instructions per
+# cycle (cachegrind) at 1x2, 1x7 and 6x7 give the parts in instructions too;
+# they do not move with the load on the machine.
 # Usage: bench/linear.sh [BUILD_DIR] [OPTION...]
 #   Options go to every run of quorl-headless (e.g. --set screenwrap=1).
 #   REPS (default 9) runs of each, CORE (default 3) the core, STEPS (default
-#   12000000) ant-steps in each long run, INSTR=0 leaves out cachegrind.
+#   12000000) ant-steps in each long run, INSTR=0 leaves out cachegrind,
+#   PERIOD (default 2048) the breeding period when an option changes it.
 set -euo pipefail
 build=${1:-build/rel}
 shift || true
@@ -26,9 +27,9 @@ cd "$work"
 
 # colonies x ants in each colony
 shapes=("1 2" "1 4" "1 7" "2 4" "3 4" "4 5" "6 2" "6 7")
-# The breeding period at the defaults: each run breeds a whole number of
+# The breeding period (breedcycles + 1): each run breeds a whole number of
 # times, the short run once.
-period=2048
+period=${PERIOD:-2048}
 
 # CPU nanoseconds of one command, its output thrown away.
 cpu() {
@@ -36,7 +37,12 @@ cpu() {
     { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{printf "%.0f\n", ($1 + $2) * 1e9}'
 }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-longcycles() { echo $((((steps / $1 + period - 1) / period) * period)); }
+# The long run's cycles: about STEPS ant-steps, whole breeding periods, at
+# least two.
+longcycles() {
+    local c=$((((steps / $1 + period - 1) / period) * period))
+    echo $((c > period ? c : 2 * period))
+}
 
 # Round robin over the shapes, so that a change of load meets them all; each
 # round starts from other colonies (the clock seeds them), the same for every
@@ -79,6 +85,10 @@ awk '{n++; t[n]=$1; k[n]=$2; x[n]=$3; c[n]=$4; y[n]=$5}
         return m[1]*(m[5]*m[9] - m[6]*m[8]) - m[2]*(m[4]*m[9] - m[6]*m[7]) + m[3]*(m[4]*m[8] - m[5]*m[7])
     }
     END {
+        for (i = 1; i <= n; i++) if (y[i] <= 0) {
+            print t[i] ": no time per cycle measured; the runs are too short (STEPS)" > "/dev/stderr"
+            exit 1
+        }
         for (i = 1; i <= n; i++) {
             w = 1 / (y[i]*y[i]); sw += w; sx += w*x[i]; sy += w*y[i]; sxx += w*x[i]*x[i]; sxy += w*x[i]*y[i]
             f[i,1] = 1; f[i,2] = k[i]; f[i,3] = x[i]
