@@ -29,22 +29,25 @@ void drawscoreline(World& w) {
         settextstyle(s, TextFont::Triplex, 2);
 
     // Old text goes by drawing it again in the background colour, so the
-    // rest of the band is left as it is.
+    // rest of the band is left as it is. Text drawn again unchanged covers
+    // the same pixels, and nothing reads them in between: its erase is left
+    // out.
     setcolor(s, 0);
-    outtextxy(s, 5, 5, label(cga, w.scoresshown != 0));
+    if ((w.scoresshown != 0) != show) outtextxy(s, 5, 5, label(cga, w.scoresshown != 0));
     for (int i = 0; i < p.colonycount; ++i) {
         const int x = cga ? 100 + 40 * i : 180 + 80 * i;
-        if (w.scoresshown) {
+        char text[16] = "";
+        if (show) {
+            std::snprintf(text, sizeof text, "%-6d", static_cast<int>(colony(w, i).score));
+            text[6] = '\0';
+        }
+        if (w.scoresshown && !(show && std::memcmp(text, w.scoretext[i], 7) == 0)) {
             setcolor(s, 0);
             outtextxy(s, x, 5, w.scoretext[i]);
         }
         if (show) {
-            const Colony& c = colony(w, i);
-            char text[16];
-            std::snprintf(text, sizeof text, "%-6d", static_cast<int>(c.score));
-            std::memcpy(w.scoretext[i], text, 6);
-            w.scoretext[i][6] = '\0';
-            setcolor(s, c.color);
+            std::memcpy(w.scoretext[i], text, 7);
+            setcolor(s, colony(w, i).color);
             outtextxy(s, x, 5, w.scoretext[i]);
         }
     }

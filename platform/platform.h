@@ -90,6 +90,11 @@ class Platform {
 
     // Once per cycle, before the key poll.
     virtual void cycledone(World&) {}
+    // Cycles the backend has promised to pass with nothing for it: no mouse
+    // motion, no key and nothing of its own at the end of the cycle. The
+    // cycle counts them down instead of polling the mouse, calling
+    // cycledone and polling the keys; any call into the backend ends them.
+    uint32_t quietcycles = 0;
     // Pause mode's loop begins (true) or ends (false) within a cycle.
     virtual void pauseloop(bool) {}
     // The program is about to close graphics for good.

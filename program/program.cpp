@@ -179,6 +179,10 @@ void runcycle(World& w) {
     throttle(w);
     if (w.params.bodylines && shown) drawallbodies(w);
     countcycle(w);
+    if (w.platform.quietcycles != 0) {
+        --w.platform.quietcycles;
+        return;
+    }
     if (mousemotion(w)) w.paused = 1;
     w.platform.cycledone(w);
     handlekey(w);

@@ -1,5 +1,6 @@
 #include "platform/headless/headless.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -37,6 +38,7 @@ void HeadlessPlatform::closeoutputs() {
 }
 
 void HeadlessPlatform::setscript(std::vector<ScriptItem> script) {
+    catchup();
     play_.items.assign(script.begin(), script.end());
     play_.keyread(cycle_);
     play_.clickreadings = 0;
@@ -61,9 +63,30 @@ bool HeadlessPlatform::keyready() {
     return play_.due(screen, cycle_);
 }
 
-bool HeadlessPlatform::kbhit() { return keyready(); }
+bool HeadlessPlatform::kbhit() {
+    catchup();
+    if (keyready()) return true;
+    if (options_.quietpass) grantquiet();
+    return false;
+}
+
+void HeadlessPlatform::grantquiet() {
+    // Only a key (or the ESC after the script) is still to come and the mouse
+    // read nothing: until the next thing due, a cycle would poll the mouse
+    // and the keys in vain and count itself.
+    if (forcedquit_ || !motionzero_ || textscreen() || play_.inpauseloop) return;
+    if (!play_.items.empty() && play_.items.front().kind != ScriptItem::Key) return;
+    uint64_t next = play_.lastkeycycle + (play_.waitcycles ? play_.waitcycles : 1);
+    if (nextframe_ > cycle_ && nextframe_ < next) next = nextframe_;
+    if (options_.cycles && options_.cycles < next) next = options_.cycles;
+    // The progress line, the cycle counter and a stop request are looked at
+    // every 1024 cycles.
+    next = std::min(next, (cycle_ | 1023) + 1);
+    if (next > cycle_ + 1) granted_ = quietcycles = static_cast<uint32_t>(next - cycle_ - 1);
+}
 
 int HeadlessPlatform::getch() {
+    catchup();
     // A read is only made once a key is waiting; should one come early, the
     // items before the next key are passed over.
     while (!keyready() && !play_.items.empty() && play_.items.front().kind != ScriptItem::Key) play_.items.pop_front();
@@ -77,6 +100,7 @@ int HeadlessPlatform::getch() {
 void HeadlessPlatform::textwait() {
     // A text screen waits here; it may stand over a graphics screen (a mode
     // step from inside the panel), and its key comes at once all the same.
+    catchup();
     play_.screenwaiting = true;
     if (!text_) return;
     std::string snap = console.text();
@@ -91,6 +115,13 @@ void HeadlessPlatform::textwait() {
 }
 
 void HeadlessPlatform::mousecall(MouseRegs& r) {
+    catchup();
+    answermouse(r);
+    // All that a quiet cycle's motion reading would have left.
+    motionzero_ = r.ax == 11 && r.bx == 0 && r.cx == 0 && r.dx == 0;
+}
+
+void HeadlessPlatform::answermouse(MouseRegs& r) {
     const std::deque<ScriptItem>& items = play_.items;
     if (!options_.mouse) {
         // No driver answers, but the mouse items are still used up where a
@@ -108,9 +139,13 @@ void HeadlessPlatform::mousecall(MouseRegs& r) {
     play_.mousecall(r);
 }
 
-void HeadlessPlatform::pauseloop(bool entering) { play_.inpauseloop = entering; }
+void HeadlessPlatform::pauseloop(bool entering) {
+    catchup();
+    play_.inpauseloop = entering;
+}
 
 void HeadlessPlatform::cycledone(World&) {
+    catchup();
     ++cycle_;
     if (cycle_ == nextframe_) {
         nextframe_ += options_.every;
@@ -138,6 +173,7 @@ void HeadlessPlatform::writeframe() {
 }
 
 void HeadlessPlatform::beforeclose() {
+    catchup();
     // What the program prints next goes to the terminal the line is on.
     progress.clear();
     if (options_.screenfile.empty()) return;

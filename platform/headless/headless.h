@@ -25,6 +25,10 @@ struct HeadlessOptions {
     std::string screenfile;
     std::string framesdir;  // empty: no frames
     uint64_t every = 0;     // a frame every so many cycles
+    // Cycles with nothing due (no key, mouse item, frame, limit or look at
+    // the clock) pass without the mouse poll, cycledone and the key poll. A
+    // platform that overrides cycledone to watch every cycle leaves it off.
+    bool quietpass = false;
 };
 
 // The score log: one CSV row per active colony at every breeding, flushed
@@ -94,7 +98,7 @@ class HeadlessPlatform : public Platform {
     void closeoutputs();
     // Failures of the output files (the runner reports them), one a line.
     const std::string& outputerror() const { return outputerror_; }
-    uint64_t cycle() const { return cycle_; }
+    uint64_t cycle() const { return cycle_ + granted_ - quietcycles; }
     uint64_t virtualms() const { return virtualms_; }
     // The time of day the program saw at start.
     int64_t clockstart() const { return clockstart_; }
@@ -120,12 +124,22 @@ class HeadlessPlatform : public Platform {
     bool keyready();
     // A text screen is waiting for its key.
     bool textscreen() const { return textmode() || play_.screenwaiting; }
+    // After a key poll found nothing due: the cycles that may pass quietly.
+    void grantquiet();
+    void answermouse(MouseRegs& regs);
+    // Counts the quiet cycles passed so far and ends the rest.
+    void catchup() {
+        cycle_ += granted_ - quietcycles;
+        granted_ = quietcycles = 0;
+    }
     void writeframe();
     void adderror(const std::string& e);
 
     HeadlessOptions options_;
     ScriptPlay play_;
     uint64_t cycle_ = 0;
+    uint32_t granted_ = 0;     // quiet cycles granted at the last key poll
+    bool motionzero_ = false;  // the last mouse call was a motion reading of none
     bool forcedquit_ = false;
     uint64_t virtualms_ = 0;
     int64_t clockstart_ = 0;

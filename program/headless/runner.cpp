@@ -218,7 +218,9 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     const bool newtext = !options.textfile.empty() && !exists(options.textfile);
     const bool newscores = !config.scoresfile.empty() && !exists(config.scoresfile);
 
-    HeadlessPlatform platform(options, std::move(script));
+    HeadlessOptions quick = options;
+    quick.quietpass = true;
+    HeadlessPlatform platform(quick, std::move(script));
     platform.capture = stdoutcapture;
     ScoreLog scores;
     if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
