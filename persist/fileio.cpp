@@ -163,23 +163,14 @@ std::string LayoutReader::named(const Place& at, const char* what) const {
 
 namespace {
 
-// The characters of the C locale's isspace and isdigit, looked up without
-// a call or a comparison.
-struct CharTable {
-    bool in[256];
-};
-constexpr CharTable chartable(bool (*in)(int)) {
-    CharTable t{};
-    for (int c = 0; c < 256; ++c) t.in[c] = in(c);
-    return t;
-}
-constexpr CharTable spacechars = chartable([](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-constexpr CharTable digitchars = chartable([](int c) { return c >= '0' && c <= '9'; });
+// The C locale's white space. Compared, not looked up: a sanitizer build
+// checks the arithmetic of every table index, and fuzzing traces each
+// such check as a comparison.
+inline bool isspacechar(unsigned c) { return c == ' ' || c - '\t' < 5u; }
 
-// The end of the run of characters of a table from p on; the string's
-// terminator stops it.
-inline const unsigned char* skipall(const CharTable& t, const unsigned char* p) {
-    while (t.in[*p]) ++p;
+// The end of the run of spaces from p on; the string's terminator stops it.
+inline const unsigned char* skipspaces(const unsigned char* p) {
+    while (isspacechar(*p)) ++p;
     return p;
 }
 
@@ -187,9 +178,8 @@ inline const unsigned char* skipall(const CharTable& t, const unsigned char* p) 
 
 void LayoutReader::skipspace() {
     const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
-    const size_t p = static_cast<size_t>(skipall(spacechars, s + pos_) - s);
-    pos_ = p;
-    if (p == end_) atend();
+    pos_ = static_cast<size_t>(skipspaces(s + pos_) - s);
+    if (pos_ == end_) atend();
 }
 
 std::string LayoutReader::word(std::string prefix) {
@@ -263,52 +253,60 @@ bool LayoutReader::text(const char* pattern) {
 
 bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t hi) {
     if (failed()) return false;
-    skipspace();
-    int c = get();
-    if (c == EOF) return endsbefore(what);
+    // One pass over the characters, each looked at once; the string's
+    // terminator ends the scans. What a sanitizer and fuzzing build trace
+    // is every comparison, so there are few.
+    const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
+    const unsigned char* start = skipspaces(s + pos_);
+    const bool negative = *start == '-';
+    const bool sign = negative || *start == '+';
+    const unsigned char* p = start;
+    if (sign) ++p;
+    const unsigned char* const first = p;
+    // Past 2^40 the value only tells that it is far too large; the bits
+    // above keep that whatever more digits come.
+    uint64_t v = 0, above = 0;
+    for (unsigned d; (d = *p - unsigned{'0'}) < 10u; ++p) {
+        v = v * 10 + d;
+        above |= v >> 40;
+    }
+    if (p == first) return notanumber(what, start, sign);
+    pos_ = static_cast<size_t>(p - s);
+    if (pos_ == end_) atend();
     ++count_;
     lastwhat_ = what;
     lastplace_ = place_;
     // The number as written stands in data_ from start; only a message
     // copies it, so reading one costs no string.
-    const size_t start = pos_ - 1;
-    const char sign = c == '-' || c == '+' ? static_cast<char>(c) : '\0';
-    const bool negative = c == '-';
-    if (sign) c = get();
-    if (c == EOF || !std::isdigit(c)) {
-        unget(c);
-        return notanumber(what, sign);
-    }
-    const char* s = data_.c_str();
-    const size_t first = pos_ - 1;
-    const size_t p = static_cast<size_t>(skipall(digitchars, reinterpret_cast<const unsigned char*>(s) + pos_) -
-                                         reinterpret_cast<const unsigned char*>(s));
-    pos_ = p;
-    if (p == end_) atend();
-    // Past its leading zeros, a number of more than seven digits is above
-    // a million; one of seven at most is worked out whole.
-    size_t significant = first;
-    while (significant + 1 < p && s[significant] == '0') ++significant;
-    int64_t v = 0;
-    bool huge = p - significant > 7;
-    if (!huge) {
-        for (size_t i = significant; i < p; ++i) v = v * 10 + (s[i] - '0');
-        huge = v > 1000000;
-    }
-    if (negative) v = -v;
-    lastvaluestart_ = start;
-    lastvaluesize_ = pos_ - start < MAXSHOWNDIGITS ? pos_ - start : MAXSHOWNDIGITS;
-    if (huge || v < lo || v > hi) return outside(what, lo, hi);
-    value = static_cast<int32_t>(v);
+    lastvaluestart_ = static_cast<size_t>(start - s);
+    lastvalueend_ = pos_;
+    // Above a million (or 2^40) is out of every range.
+    if ((v | above << 20) > 1000000) return outside(what, lo, hi);
+    const int64_t n = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    if (n < lo || n > hi) return outside(what, lo, hi);
+    value = static_cast<int32_t>(n);
     return true;
 }
 
 // The messages are made apart from number, which then keeps nothing of its
 // own in memory: a sanitizer build pays for every such thing at every call.
-bool LayoutReader::notanumber(const char* what, char sign) {
+bool LayoutReader::notanumber(const char* what, const unsigned char* start, bool sign) {
+    const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
+    // The file ends where the number should start: it is not counted.
+    pos_ = static_cast<size_t>(start - s);
+    if (pos_ == end_) {
+        atend();
+        return endsbefore(what);
+    }
+    ++count_;
+    lastwhat_ = what;
+    lastplace_ = place_;
+    // A sign is taken, and shown before the rest of its word.
+    const char taken = sign ? static_cast<char>(*start) : '\0';
+    pos_ += sign;
     std::string m;
     appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(),
-            word(sign ? std::string(1, sign) : std::string()).c_str());
+            word(taken ? std::string(1, taken) : std::string()).c_str());
     fail(m);
     return false;
 }
