@@ -20,14 +20,14 @@ if(QUORL_FUZZ)
        platform/*.cpp)
   set_source_files_properties(${QUORL_FUZZ_UNTRACED} TARGET_DIRECTORY quorlcore
                               PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
-  # The checker of the world is no code under test: its branches are no
-  # coverage to steer by.
-  set_source_files_properties(tests/invariants.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer)
+  # The checker of the world and the harness's own checks are no code under
+  # test: their branches are no coverage to steer by.
+  set_source_files_properties(tests/invariants.cpp fuzz/fuzzworld.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer)
   file(GLOB QUORL_FUZZ_SOURCES CONFIGURE_DEPENDS fuzz/*_fuzz.cpp)
   foreach(src ${QUORL_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" name ${name})
-    add_executable(fuzz-${name} ${src} tests/invariants.cpp)
+    add_executable(fuzz-${name} ${src} fuzz/fuzzworld.cpp tests/invariants.cpp)
     target_include_directories(fuzz-${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)

@@ -186,29 +186,8 @@ inline void mustbesound(const World& w, const char* after) {
 }
 
 // Whether a refused load left the world as it was: every field a load
-// writes, against the world before it.
-inline bool unchanged(const World& w, const World& before) {
-    if (std::memcmp(&w.params, &before.params, sizeof w.params) != 0) return false;
-    if (w.cyclecount != before.cyclecount || w.seed != before.seed || w.randstate != before.randstate ||
-        w.randcount != before.randcount || w.mazeon != before.mazeon || w.foodon != before.foodon)
-        return false;
-    for (int i = 0; i < MAXCOLONIES; ++i) {
-        const Colony &c = *w.colonies[i], &b = *before.colonies[i];
-        if (c.antcount != b.antcount || c.directions != b.directions || c.breedmethods != b.breedmethods ||
-            !std::equal(std::begin(c.rank), std::end(c.rank), std::begin(b.rank)))
-            return false;
-        for (int j = 0; j < MAXANTS; ++j) {
-            const Ant &a = *c.ants[j], &o = *b.ants[j];
-            if (a.x != o.x || a.y != o.y || a.energy != o.energy || a.direction != o.direction ||
-                a.footprint != o.footprint || a.readcolor != o.readcolor ||
-                std::memcmp(a.turn, o.turn, sizeof a.turn) != 0 ||
-                std::memcmp(a.newstate, o.newstate, sizeof a.newstate) != 0 ||
-                std::memcmp(a.ownwrite, o.ownwrite, sizeof a.ownwrite) != 0)
-                return false;
-        }
-    }
-    return true;
-}
+// writes, against the world before it (in fuzzworld.cpp).
+bool unchanged(const World& w, const World& before);
 
 // Loads the input through the reader, as the keys call it (in text mode,
 // where a message waits for its key), from memory: opening a file by its

@@ -37,18 +37,19 @@ void appendf(std::string& out, const char* format, ...) {
 }
 
 std::string wrapwords(const std::string& text, size_t width) {
-    std::string out;
-    size_t linestart = 0;  // in out
+    // A break only turns a space into a newline: the text is changed in place.
+    std::string out = text;
+    size_t linestart = 0;
     size_t lastspace = std::string::npos;
-    for (char c : text) {
-        out += c;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
         if (c == '\n') {
-            linestart = out.size();
+            linestart = i + 1;
             lastspace = std::string::npos;
             continue;
         }
-        if (c == ' ') lastspace = out.size() - 1;
-        if (out.size() - linestart > width && lastspace != std::string::npos) {
+        if (c == ' ') lastspace = i;
+        if (i + 1 - linestart > width && lastspace != std::string::npos) {
             out[lastspace] = '\n';
             linestart = lastspace + 1;
             lastspace = std::string::npos;
@@ -117,21 +118,30 @@ LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : na
         return;
     }
     // In memory, so that reading a character costs no call; a device gives
-    // no more than one byte past the limit. What is not a plain file starts
-    // with a small step, so that a short one costs little room.
-    size_t step = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 4096;
-    while (data_.size() <= limit_) {
-        size_t have = data_.size();
-        size_t want = limit_ + 1 - have < step ? limit_ + 1 - have : step;
-        data_.resize(have + want);
-        size_t n = std::fread(data_.data() + have, 1, want, file);
-        data_.resize(have + n);
+    // no more than one byte past the limit. A plain file is taken at once;
+    // what is not one (or a file that grew meanwhile) comes in pieces,
+    // appended as they come, so that a short one costs only its own size.
+    bool done = false;
+    auto stopshort = [&] {
+        if (std::ferror(file)) readerror_ = errno ? errno : EIO;
+        done = true;
+    };
+    if (S_ISREG(st.st_mode)) {
+        const size_t size = static_cast<size_t>(st.st_size) + 1;
+        const size_t want = size < limit_ + 1 ? size : limit_ + 1;
+        data_.resize(want);
+        const size_t n = std::fread(data_.data(), 1, want, file);
+        data_.resize(n);
         // fread stops short only at the end or at an error.
-        if (n < want) {
-            if (std::ferror(file)) readerror_ = errno ? errno : EIO;
-            break;
-        }
-        step = 65536;
+        if (n < want) stopshort();
+    }
+    char piece[4096];
+    while (!done && data_.size() <= limit_) {
+        const size_t left = limit_ + 1 - data_.size();
+        const size_t want = left < sizeof piece ? left : sizeof piece;
+        const size_t n = std::fread(piece, 1, want, file);
+        data_.append(piece, n);
+        if (n < want) stopshort();
     }
     end_ = data_.size() < limit_ ? data_.size() : limit_;
     // What lies past the limit only tells that there is more; without it

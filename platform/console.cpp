@@ -6,9 +6,7 @@ namespace quorl {
 
 namespace {
 
-const struct BlankRow {
-    Console::Cell cells[Console::COLS];
-} blankrow{};
+const struct BlankRow { Console::Cell cells[Console::COLS]; } blankrow{};
 
 }  // namespace
 
@@ -32,25 +30,25 @@ void Console::linefeed() {
 void Console::put(char ch, uint8_t color, bool newlinereturns) {
     ++changes;
     switch (ch) {
-    case '\n':
-        if (newlinereturns) col = 0;
-        linefeed();
-        return;
-    case '\r':
-        col = 0;
-        return;
-    case '\t':
-        do {
-            put(' ', color, newlinereturns);
-        } while (col % 8 != 0);
-        return;
-    case '\b':
-        if (col > 0) --col;
-        return;
-    case '\a':
-        return;
-    default:
-        break;
+        case '\n':
+            if (newlinereturns) col = 0;
+            linefeed();
+            return;
+        case '\r':
+            col = 0;
+            return;
+        case '\t':
+            do {
+                put(' ', color, newlinereturns);
+            } while (col % 8 != 0);
+            return;
+        case '\b':
+            if (col > 0) --col;
+            return;
+        case '\a':
+            return;
+        default:
+            break;
     }
     if (col >= COLS) {
         col = 0;
@@ -60,13 +58,37 @@ void Console::put(char ch, uint8_t color, bool newlinereturns) {
     ++col;
 }
 
-void Console::print(std::string_view text) {
-    for (char ch : text) put(ch, NORMAL, true);
+namespace {
+
+// The characters put() gives a meaning of their own; every other one is
+// a cell.
+constexpr bool isplain(char ch) { return ch != '\n' && ch != '\r' && ch != '\t' && ch != '\b' && ch != '\a'; }
+
+}  // namespace
+
+void Console::write(std::string_view text, uint8_t color, bool newlinereturns) {
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        // A run of plain characters that fits in the row goes in at once,
+        // as put() would place them one by one.
+        size_t run = 0;
+        const size_t room = col < COLS ? static_cast<size_t>(COLS - col) : 0;
+        while (run < room && i + run < n && isplain(text[i + run])) ++run;
+        if (run == 0) {
+            put(text[i++], color, newlinereturns);
+            continue;
+        }
+        for (size_t k = 0; k < run; ++k) cells[row][col + static_cast<int>(k)] = Cell{text[i + k], color};
+        col += static_cast<int>(run);
+        changes += static_cast<uint32_t>(run);
+        i += run;
+    }
 }
 
-void Console::cprint(std::string_view text) {
-    for (char ch : text) put(ch, textcolor, false);
-}
+void Console::print(std::string_view text) { write(text, NORMAL, true); }
+
+void Console::cprint(std::string_view text) { write(text, textcolor, false); }
 
 void Console::rubout() {
     if (col == 0) return;
