@@ -137,6 +137,16 @@ inline void copyworld(World& to, const World& from) {
     to.onbreedingcontext = from.onbreedingcontext;
 }
 
+// The input as a stream read from memory, one at a time. Its buffer is the
+// harness's own: a stream's own is allocated, and filled by the sanitizer,
+// for every input.
+inline std::FILE* memorystream(const uint8_t* data, size_t size) {
+    static char buffer[BUFSIZ];
+    std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data), size, "r");
+    if (!f || std::setvbuf(f, buffer, _IOFBF, sizeof buffer) != 0) std::abort();
+    return f;
+}
+
 // A headless platform that counts the waits for a key in text mode: a
 // refused file is told, and waited for.
 class CountingPlatform : public HeadlessPlatform {
@@ -171,6 +181,9 @@ struct ReusedWorld {
         if (changed) copyworld(world, start);
         changed = false;
         quorl::entertextmode(world);
+        // An empty text screen: the messages of earlier inputs would have
+        // every new line scroll it.
+        world.platform.clrscr();
         return world;
     }
 };
@@ -199,8 +212,7 @@ inline void loadandrun(const char* name, const uint8_t* data, size_t size,
     static const std::string path = name;
     World& w = reused.reset();
     const long waits = reused.platform->waits;
-    std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data), size, "r");
-    if (!f) std::abort();
+    std::FILE* f = memorystream(data, size);
     load(w, f, path);
     std::fclose(f);
     if (!reused.sound) return;

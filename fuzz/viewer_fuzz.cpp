@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quorl::World& w = reused.world;
     quorl::entertextmode(w);
     reused.platform->setscript(std::move(items));
-    std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data + at), size - at, "r");
-    if (!f) std::abort();
+    std::FILE* f = quorl::fuzz::memorystream(data + at, size - at);
     w.platform.clrscr();
     quorl::showtextfrom(w, f, "quorl.hlp");
     std::fclose(f);

@@ -235,30 +235,39 @@ bool LayoutReader::text(const char* pattern) {
             ++p;
             continue;
         }
-        // One word of the layout.
+        // One word of the layout, matched in place: the string's terminator
+        // matches no letter of it.
         const char* start = p;
-        const char* end = p;
-        while (*end && *end != ' ') ++end;
-        for (; p < end; ++p) {
-            int c = get();
-            if (c == *p) continue;
-            const std::string expected(start, end), matched(start, p);
-            std::string after;
-            if (count_ > 0) appendf(after, "number %ld (%s)", count_, named(lastplace_, lastwhat_).c_str());
-            std::string m;
-            if (c == EOF && matched.empty()) {
-                if (readerror_) return ended(expected);
-                m = "the file ends after " + after + ", where \"" + expected + "\" should follow.";
-            } else {
-                unget(c);
-                m = "\"" + expected + "\" should follow " + (after.empty() ? std::string("at the start") : after) +
-                    ", not \"" + word(matched) + "\".";
-            }
-            fail(m);
-            return false;
+        const char* q = data_.c_str() + pos_;
+        const char* const from = q;
+        while (*p != ' ' && *p && *q == *p) {
+            ++p;
+            ++q;
         }
+        pos_ += static_cast<size_t>(q - from);
+        if (*p != ' ' && *p) return unmatched(start, p);
     }
     return true;
+}
+
+bool LayoutReader::unmatched(const char* start, const char* p) {
+    const char* end = p;
+    while (*end && *end != ' ') ++end;
+    int c = get();
+    const std::string expected(start, end), matched(start, p);
+    std::string after;
+    if (count_ > 0) appendf(after, "number %ld (%s)", count_, named(lastplace_, lastwhat_).c_str());
+    std::string m;
+    if (c == EOF && matched.empty()) {
+        if (readerror_) return ended(expected);
+        m = "the file ends after " + after + ", where \"" + expected + "\" should follow.";
+    } else {
+        unget(c);
+        m = "\"" + expected + "\" should follow " + (after.empty() ? std::string("at the start") : after) + ", not \"" +
+            word(matched) + "\".";
+    }
+    fail(m);
+    return false;
 }
 
 bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t hi) {

@@ -91,6 +91,9 @@ class LayoutReader {
     [[gnu::noinline]] bool notanumber(const char* what, const unsigned char* start, bool sign);
     [[gnu::noinline]] bool outside(const char* what, int32_t lo, int32_t hi);
     [[gnu::noinline]] bool endsbefore(const char* what);
+    // What text tells of a word of its pattern from start that the file
+    // matches only up to p.
+    [[gnu::noinline]] bool unmatched(const char* start, const char* p);
     bool ended(const std::string& what);
 
     std::string name_;
