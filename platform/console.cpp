@@ -60,9 +60,13 @@ void Console::put(char ch, uint8_t color, bool newlinereturns) {
 
 namespace {
 
-// The characters put() gives a meaning of their own; every other one is
-// a cell.
-constexpr bool isplain(char ch) { return ch != '\n' && ch != '\r' && ch != '\t' && ch != '\b' && ch != '\a'; }
+// The characters put() gives a meaning of their own, all below a space;
+// every other one is a cell.
+constexpr uint32_t SPECIAL = 1u << '\n' | 1u << '\r' | 1u << '\t' | 1u << '\b' | 1u << '\a';
+constexpr bool isplain(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 32 || (SPECIAL >> c & 1) == 0;
+}
 
 }  // namespace
 
@@ -72,14 +76,15 @@ void Console::write(std::string_view text, uint8_t color, bool newlinereturns) {
     while (i < n) {
         // A run of plain characters that fits in the row goes in at once,
         // as put() would place them one by one.
-        size_t run = 0;
         const size_t room = col < COLS ? static_cast<size_t>(COLS - col) : 0;
-        while (run < room && i + run < n && isplain(text[i + run])) ++run;
+        const size_t most = n - i < room ? n - i : room;
+        Cell* cell = &cells[row][col < COLS ? col : 0];
+        size_t run = 0;
+        for (; run < most && isplain(text[i + run]); ++run) cell[run] = Cell{text[i + run], color};
         if (run == 0) {
             put(text[i++], color, newlinereturns);
             continue;
         }
-        for (size_t k = 0; k < run; ++k) cells[row][col + static_cast<int>(k)] = Cell{text[i + k], color};
         col += static_cast<int>(run);
         changes += static_cast<uint32_t>(run);
         i += run;
