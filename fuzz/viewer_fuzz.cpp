@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static quorl::fuzz::ReusedWorld reused;
     static const KeyItems keyitems;
     std::vector<quorl::ScriptItem> items;
+    items.reserve(64);  // 31 keys of at most two items
     size_t n = size ? data[0] % 32 : 0;
     size_t at = size ? 1 : 0;
     for (; n > 0 && at < size; --n, ++at) {

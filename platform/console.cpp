@@ -7,11 +7,12 @@ namespace quorl {
 namespace {
 
 const struct BlankRow { Console::Cell cells[Console::COLS]; } blankrow{};
+const struct BlankScreen { Console::Cell cells[Console::ROWS][Console::COLS]; } blankscreen{};
 
 }  // namespace
 
 void Console::clear() {
-    for (auto& r : cells) std::memcpy(r, blankrow.cells, sizeof r);
+    std::memcpy(cells, blankscreen.cells, sizeof cells);
     row = 0;
     col = 0;
     ++changes;
