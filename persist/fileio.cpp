@@ -173,9 +173,9 @@ std::string LayoutReader::named(const Place& at, const char* what) const {
 
 namespace {
 
-// The C locale's white space. Compared, not looked up: a sanitizer build
-// checks the arithmetic of every table index, and fuzzing traces each
-// such check as a comparison.
+// The C locale's white space. Compared, not looked up: a lookup costs the
+// comparison of what it finds all the same, and a sanitizer build checks
+// the arithmetic of its index besides.
 inline bool isspacechar(unsigned c) { return c == ' ' || c - '\t' < 5u; }
 
 // The end of the run of spaces from p on; the string's terminator stops it.
