@@ -277,10 +277,14 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
     // is every comparison, so there are few.
     const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
     const unsigned char* start = skipspaces(s + pos_);
-    const bool negative = *start == '-';
-    const bool sign = negative || *start == '+';
     const unsigned char* p = start;
-    if (sign) ++p;
+    // A sign is looked for only where no digit stands.
+    bool negative = false, sign = false;
+    if (*p - unsigned{'0'} >= 10u) {
+        negative = *p == '-';
+        sign = negative || *p == '+';
+        if (sign) ++p;
+    }
     const unsigned char* const first = p;
     // Past 2^40 the value only tells that it is far too large; the bits
     // above keep that whatever more digits come.
