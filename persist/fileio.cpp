@@ -157,7 +157,10 @@ int LayoutReader::atend() {
 }
 
 void LayoutReader::place(int colony, int ant, int state, int footprint) {
-    place_ = Place{colony, ant, state, footprint};
+    place_.colony = colony;
+    place_.ant = ant;
+    place_.state = state;
+    place_.footprint = footprint;
 }
 
 std::string LayoutReader::named(const Place& at, const char* what) const {
@@ -298,7 +301,11 @@ bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t 
     if (pos_ == end_) atend();
     ++count_;
     lastwhat_ = what;
-    lastplace_ = place_;
+    // Field by field: a sanitizer build makes a copy of the whole a call.
+    lastplace_.colony = place_.colony;
+    lastplace_.ant = place_.ant;
+    lastplace_.state = place_.state;
+    lastplace_.footprint = place_.footprint;
     // The number as written stands in data_ from start; only a message
     // copies it, so reading one costs no string.
     lastvaluestart_ = static_cast<size_t>(start - s);
