@@ -12,4 +12,26 @@ namespace quorl {
 // a != 0 seeds and returns a; a == 0 draws the next value.
 uint16_t rand16(World& w, uint16_t a = 0);
 
+// The generator taken out of the world for a run of draws, so that a loop
+// of them keeps it in registers: each next() is the draw rand16 makes.
+// The world's generator stands still until put back.
+struct RandDraws {
+    uint16_t state;
+    uint16_t count;
+    explicit RandDraws(const World& w) : state(w.randstate), count(w.randcount) {}
+    uint16_t next() {
+        // One step of rule 30 on a ring of 16 cells, mixed with a step counter.
+        const uint16_t s = state;
+        const auto rotl = static_cast<uint16_t>((s << 1) | (s >> 15));
+        const auto rotr = static_cast<uint16_t>((s >> 1) | (s << 15));
+        count = static_cast<uint16_t>(count + 1);
+        state = static_cast<uint16_t>(((s | rotl) ^ rotr) ^ count);
+        return state;
+    }
+    void putback(World& w) const {
+        w.randstate = state;
+        w.randcount = count;
+    }
+};
+
 }  // namespace quorl

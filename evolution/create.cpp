@@ -36,13 +36,16 @@ void randomgenome(World& w, Ant& ant) {
     int states = statecount(w);
     // A turn of 0 would keep the heading; a fresh genome always turns.
     int turns = headings(ant) > 1 ? headings(ant) - 1 : 1;
+    // Thousands of draws: the generator stays out of the world meanwhile.
+    RandDraws draws(w);
     for (int s = 0; s < states; ++s) {
         for (int f = 0; f < FOOTPRINTS; ++f) {
-            ant.turn[s][f] = static_cast<uint8_t>(1 + rand16(w) % turns);
-            ant.newstate[s][f] = static_cast<uint8_t>(rand16(w) % states);
+            ant.turn[s][f] = static_cast<uint8_t>(1 + draws.next() % turns);
+            ant.newstate[s][f] = static_cast<uint8_t>(draws.next() % states);
         }
-        ant.ownwrite[s] = static_cast<uint8_t>(rand16(w) & 1);
+        ant.ownwrite[s] = static_cast<uint8_t>(draws.next() & 1);
     }
+    draws.putback(w);
 }
 
 }  // namespace quorl

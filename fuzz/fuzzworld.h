@@ -137,6 +137,16 @@ inline void copyworld(World& to, const World& from) {
     to.onbreedingcontext = from.onbreedingcontext;
 }
 
+// The input as a stream read from memory, one at a time. Its buffer is the
+// harness's own: a stream's own is allocated, and filled by the sanitizer,
+// for every input.
+inline std::FILE* memorystream(const uint8_t* data, size_t size) {
+    static char buffer[BUFSIZ];
+    std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data), size, "r");
+    if (!f || std::setvbuf(f, buffer, _IOFBF, sizeof buffer) != 0) std::abort();
+    return f;
+}
+
 // A headless platform that counts the waits for a key in text mode: a
 // refused file is told, and waited for.
 class CountingPlatform : public HeadlessPlatform {
@@ -171,6 +181,9 @@ struct ReusedWorld {
         if (changed) copyworld(world, start);
         changed = false;
         quorl::entertextmode(world);
+        // An empty text screen: the messages of earlier inputs would have
+        // every new line scroll it.
+        world.platform.clrscr();
         return world;
     }
 };
@@ -186,29 +199,8 @@ inline void mustbesound(const World& w, const char* after) {
 }
 
 // Whether a refused load left the world as it was: every field a load
-// writes, against the world before it.
-inline bool unchanged(const World& w, const World& before) {
-    if (std::memcmp(&w.params, &before.params, sizeof w.params) != 0) return false;
-    if (w.cyclecount != before.cyclecount || w.seed != before.seed || w.randstate != before.randstate ||
-        w.randcount != before.randcount || w.mazeon != before.mazeon || w.foodon != before.foodon)
-        return false;
-    for (int i = 0; i < MAXCOLONIES; ++i) {
-        const Colony &c = *w.colonies[i], &b = *before.colonies[i];
-        if (c.antcount != b.antcount || c.directions != b.directions || c.breedmethods != b.breedmethods ||
-            !std::equal(std::begin(c.rank), std::end(c.rank), std::begin(b.rank)))
-            return false;
-        for (int j = 0; j < MAXANTS; ++j) {
-            const Ant &a = *c.ants[j], &o = *b.ants[j];
-            if (a.x != o.x || a.y != o.y || a.energy != o.energy || a.direction != o.direction ||
-                a.footprint != o.footprint || a.readcolor != o.readcolor ||
-                std::memcmp(a.turn, o.turn, sizeof a.turn) != 0 ||
-                std::memcmp(a.newstate, o.newstate, sizeof a.newstate) != 0 ||
-                std::memcmp(a.ownwrite, o.ownwrite, sizeof a.ownwrite) != 0)
-                return false;
-        }
-    }
-    return true;
-}
+// writes, against the world before it (in fuzzworld.cpp).
+bool unchanged(const World& w, const World& before);
 
 // Loads the input through the reader, as the keys call it (in text mode,
 // where a message waits for its key), from memory: opening a file by its
@@ -220,8 +212,7 @@ inline void loadandrun(const char* name, const uint8_t* data, size_t size,
     static const std::string path = name;
     World& w = reused.reset();
     const long waits = reused.platform->waits;
-    std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data), size, "r");
-    if (!f) std::abort();
+    std::FILE* f = memorystream(data, size);
     load(w, f, path);
     std::fclose(f);
     if (!reused.sound) return;

@@ -37,18 +37,19 @@ void appendf(std::string& out, const char* format, ...) {
 }
 
 std::string wrapwords(const std::string& text, size_t width) {
-    std::string out;
-    size_t linestart = 0;  // in out
+    // A break only turns a space into a newline: the text is changed in place.
+    std::string out = text;
+    size_t linestart = 0;
     size_t lastspace = std::string::npos;
-    for (char c : text) {
-        out += c;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
         if (c == '\n') {
-            linestart = out.size();
+            linestart = i + 1;
             lastspace = std::string::npos;
             continue;
         }
-        if (c == ' ') lastspace = out.size() - 1;
-        if (out.size() - linestart > width && lastspace != std::string::npos) {
+        if (c == ' ') lastspace = i;
+        if (i + 1 - linestart > width && lastspace != std::string::npos) {
             out[lastspace] = '\n';
             linestart = lastspace + 1;
             lastspace = std::string::npos;
@@ -117,21 +118,30 @@ LayoutReader::LayoutReader(std::FILE* file, std::string name, size_t limit) : na
         return;
     }
     // In memory, so that reading a character costs no call; a device gives
-    // no more than one byte past the limit. What is not a plain file starts
-    // with a small step, so that a short one costs little room.
-    size_t step = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 4096;
-    while (data_.size() <= limit_) {
-        size_t have = data_.size();
-        size_t want = limit_ + 1 - have < step ? limit_ + 1 - have : step;
-        data_.resize(have + want);
-        size_t n = std::fread(data_.data() + have, 1, want, file);
-        data_.resize(have + n);
+    // no more than one byte past the limit. A plain file is taken at once;
+    // what is not one (or a file that grew meanwhile) comes in pieces,
+    // appended as they come, so that a short one costs only its own size.
+    bool done = false;
+    auto stopshort = [&] {
+        if (std::ferror(file)) readerror_ = errno ? errno : EIO;
+        done = true;
+    };
+    if (S_ISREG(st.st_mode)) {
+        const size_t size = static_cast<size_t>(st.st_size) + 1;
+        const size_t want = size < limit_ + 1 ? size : limit_ + 1;
+        data_.resize(want);
+        const size_t n = std::fread(data_.data(), 1, want, file);
+        data_.resize(n);
         // fread stops short only at the end or at an error.
-        if (n < want) {
-            if (std::ferror(file)) readerror_ = errno ? errno : EIO;
-            break;
-        }
-        step = 65536;
+        if (n < want) stopshort();
+    }
+    char piece[4096];
+    while (!done && data_.size() <= limit_) {
+        const size_t left = limit_ + 1 - data_.size();
+        const size_t want = left < sizeof piece ? left : sizeof piece;
+        const size_t n = std::fread(piece, 1, want, file);
+        data_.append(piece, n);
+        if (n < want) stopshort();
     }
     end_ = data_.size() < limit_ ? data_.size() : limit_;
     // What lies past the limit only tells that there is more; without it
@@ -147,7 +157,10 @@ int LayoutReader::atend() {
 }
 
 void LayoutReader::place(int colony, int ant, int state, int footprint) {
-    place_ = Place{colony, ant, state, footprint};
+    place_.colony = colony;
+    place_.ant = ant;
+    place_.state = state;
+    place_.footprint = footprint;
 }
 
 std::string LayoutReader::named(const Place& at, const char* what) const {
@@ -163,23 +176,14 @@ std::string LayoutReader::named(const Place& at, const char* what) const {
 
 namespace {
 
-// The characters of the C locale's isspace and isdigit, looked up without
-// a call or a comparison.
-struct CharTable {
-    bool in[256];
-};
-constexpr CharTable chartable(bool (*in)(int)) {
-    CharTable t{};
-    for (int c = 0; c < 256; ++c) t.in[c] = in(c);
-    return t;
-}
-constexpr CharTable spacechars = chartable([](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-constexpr CharTable digitchars = chartable([](int c) { return c >= '0' && c <= '9'; });
+// The C locale's white space. Compared, not looked up: a lookup costs the
+// comparison of what it finds all the same, and a sanitizer build checks
+// the arithmetic of its index besides.
+inline bool isspacechar(unsigned c) { return c == ' ' || c - '\t' < 5u; }
 
-// The end of the run of characters of a table from p on; the string's
-// terminator stops it.
-inline const unsigned char* skipall(const CharTable& t, const unsigned char* p) {
-    while (t.in[*p]) ++p;
+// The end of the run of spaces from p on; the string's terminator stops it.
+inline const unsigned char* skipspaces(const unsigned char* p) {
+    while (isspacechar(*p)) ++p;
     return p;
 }
 
@@ -187,9 +191,8 @@ inline const unsigned char* skipall(const CharTable& t, const unsigned char* p) 
 
 void LayoutReader::skipspace() {
     const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
-    const size_t p = static_cast<size_t>(skipall(spacechars, s + pos_) - s);
-    pos_ = p;
-    if (p == end_) atend();
+    pos_ = static_cast<size_t>(skipspaces(s + pos_) - s);
+    if (pos_ == end_) atend();
 }
 
 std::string LayoutReader::word(std::string prefix) {
@@ -235,80 +238,105 @@ bool LayoutReader::text(const char* pattern) {
             ++p;
             continue;
         }
-        // One word of the layout.
+        // One word of the layout, matched in place: the string's terminator
+        // matches no letter of it.
         const char* start = p;
-        const char* end = p;
-        while (*end && *end != ' ') ++end;
-        for (; p < end; ++p) {
-            int c = get();
-            if (c == *p) continue;
-            const std::string expected(start, end), matched(start, p);
-            std::string after;
-            if (count_ > 0) appendf(after, "number %ld (%s)", count_, named(lastplace_, lastwhat_).c_str());
-            std::string m;
-            if (c == EOF && matched.empty()) {
-                if (readerror_) return ended(expected);
-                m = "the file ends after " + after + ", where \"" + expected + "\" should follow.";
-            } else {
-                unget(c);
-                m = "\"" + expected + "\" should follow " + (after.empty() ? std::string("at the start") : after) +
-                    ", not \"" + word(matched) + "\".";
-            }
-            fail(m);
-            return false;
+        const char* q = data_.c_str() + pos_;
+        const char* const from = q;
+        while (*p != ' ' && *p && *q == *p) {
+            ++p;
+            ++q;
         }
+        pos_ += static_cast<size_t>(q - from);
+        if (*p != ' ' && *p) return unmatched(start, p);
     }
     return true;
 }
 
+bool LayoutReader::unmatched(const char* start, const char* p) {
+    const char* end = p;
+    while (*end && *end != ' ') ++end;
+    int c = get();
+    const std::string expected(start, end), matched(start, p);
+    std::string after;
+    if (count_ > 0) appendf(after, "number %ld (%s)", count_, named(lastplace_, lastwhat_).c_str());
+    std::string m;
+    if (c == EOF && matched.empty()) {
+        if (readerror_) return ended(expected);
+        m = "the file ends after " + after + ", where \"" + expected + "\" should follow.";
+    } else {
+        unget(c);
+        m = "\"" + expected + "\" should follow " + (after.empty() ? std::string("at the start") : after) + ", not \"" +
+            word(matched) + "\".";
+    }
+    fail(m);
+    return false;
+}
+
 bool LayoutReader::number(int32_t& value, const char* what, int32_t lo, int32_t hi) {
     if (failed()) return false;
-    skipspace();
-    int c = get();
-    if (c == EOF) return endsbefore(what);
+    // One pass over the characters, each looked at once; the string's
+    // terminator ends the scans. What a sanitizer and fuzzing build trace
+    // is every comparison, so there are few.
+    const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
+    const unsigned char* start = skipspaces(s + pos_);
+    const unsigned char* p = start;
+    // A sign is looked for only where no digit stands.
+    bool negative = false, sign = false;
+    if (*p - unsigned{'0'} >= 10u) {
+        negative = *p == '-';
+        sign = negative || *p == '+';
+        if (sign) ++p;
+    }
+    const unsigned char* const first = p;
+    // Past 2^40 the value only tells that it is far too large; the bits
+    // above keep that whatever more digits come.
+    uint64_t v = 0, above = 0;
+    for (unsigned d; (d = *p - unsigned{'0'}) < 10u; ++p) {
+        v = v * 10 + d;
+        above |= v >> 40;
+    }
+    if (p == first) return notanumber(what, start, sign);
+    pos_ = static_cast<size_t>(p - s);
+    if (pos_ == end_) atend();
     ++count_;
     lastwhat_ = what;
-    lastplace_ = place_;
+    // Field by field: a sanitizer build makes a copy of the whole a call.
+    lastplace_.colony = place_.colony;
+    lastplace_.ant = place_.ant;
+    lastplace_.state = place_.state;
+    lastplace_.footprint = place_.footprint;
     // The number as written stands in data_ from start; only a message
     // copies it, so reading one costs no string.
-    const size_t start = pos_ - 1;
-    const char sign = c == '-' || c == '+' ? static_cast<char>(c) : '\0';
-    const bool negative = c == '-';
-    if (sign) c = get();
-    if (c == EOF || !std::isdigit(c)) {
-        unget(c);
-        return notanumber(what, sign);
-    }
-    const char* s = data_.c_str();
-    const size_t first = pos_ - 1;
-    const size_t p = static_cast<size_t>(skipall(digitchars, reinterpret_cast<const unsigned char*>(s) + pos_) -
-                                         reinterpret_cast<const unsigned char*>(s));
-    pos_ = p;
-    if (p == end_) atend();
-    // Past its leading zeros, a number of more than seven digits is above
-    // a million; one of seven at most is worked out whole.
-    size_t significant = first;
-    while (significant + 1 < p && s[significant] == '0') ++significant;
-    int64_t v = 0;
-    bool huge = p - significant > 7;
-    if (!huge) {
-        for (size_t i = significant; i < p; ++i) v = v * 10 + (s[i] - '0');
-        huge = v > 1000000;
-    }
-    if (negative) v = -v;
-    lastvaluestart_ = start;
-    lastvaluesize_ = pos_ - start < MAXSHOWNDIGITS ? pos_ - start : MAXSHOWNDIGITS;
-    if (huge || v < lo || v > hi) return outside(what, lo, hi);
-    value = static_cast<int32_t>(v);
+    lastvaluestart_ = static_cast<size_t>(start - s);
+    lastvalueend_ = pos_;
+    // Above a million (or 2^40) is out of every range.
+    if ((v | above << 20) > 1000000) return outside(what, lo, hi);
+    const int64_t n = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    if (n < lo || n > hi) return outside(what, lo, hi);
+    value = static_cast<int32_t>(n);
     return true;
 }
 
 // The messages are made apart from number, which then keeps nothing of its
 // own in memory: a sanitizer build pays for every such thing at every call.
-bool LayoutReader::notanumber(const char* what, char sign) {
+bool LayoutReader::notanumber(const char* what, const unsigned char* start, bool sign) {
+    const auto* s = reinterpret_cast<const unsigned char*>(data_.c_str());
+    // The file ends where the number should start: it is not counted.
+    pos_ = static_cast<size_t>(start - s);
+    if (pos_ == end_) {
+        atend();
+        return endsbefore(what);
+    }
+    ++count_;
+    lastwhat_ = what;
+    lastplace_ = place_;
+    // A sign is taken, and shown before the rest of its word.
+    const char taken = sign ? static_cast<char>(*start) : '\0';
+    pos_ += sign;
     std::string m;
     appendf(m, "number %ld (%s) is \"%s\", not a number.", count_, named(place_, what).c_str(),
-            word(sign ? std::string(1, sign) : std::string()).c_str());
+            word(taken ? std::string(1, taken) : std::string()).c_str());
     fail(m);
     return false;
 }

@@ -88,9 +88,12 @@ class LayoutReader {
     std::string named(const Place& at, const char* what) const;
     void fail(const std::string& message);
     // What number tells of a word that is no number, and of one out of range.
-    [[gnu::noinline]] bool notanumber(const char* what, char sign);
+    [[gnu::noinline]] bool notanumber(const char* what, const unsigned char* start, bool sign);
     [[gnu::noinline]] bool outside(const char* what, int32_t lo, int32_t hi);
     [[gnu::noinline]] bool endsbefore(const char* what);
+    // What text tells of a word of its pattern from start that the file
+    // matches only up to p.
+    [[gnu::noinline]] bool unmatched(const char* start, const char* p);
     bool ended(const std::string& what);
 
     std::string name_;
@@ -107,9 +110,12 @@ class LayoutReader {
     Place lastplace_;            // where the last number read stands
     const char* lastwhat_ = "";  // and what it stands for
     size_t lastvaluestart_ = 0;  // and where it is written in data_
-    size_t lastvaluesize_ = 0;   // in at most MAXSHOWNDIGITS characters
+    size_t lastvalueend_ = 0;    // and where it ends
     static constexpr size_t MAXSHOWNDIGITS = 20;
-    std::string lastvalue() const { return data_.substr(lastvaluestart_, lastvaluesize_); }
+    std::string lastvalue() const {
+        size_t n = lastvalueend_ - lastvaluestart_;
+        return data_.substr(lastvaluestart_, n < MAXSHOWNDIGITS ? n : MAXSHOWNDIGITS);
+    }
 };
 
 // Tells what is wrong with a file a reader failed on, and waits for a key.

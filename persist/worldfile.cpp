@@ -80,12 +80,14 @@ bool readrecord(LayoutReader& r, WorldRecord& rec) {
     rec.cyclecount = static_cast<int16_t>(v);
     if (!readparamfields(r, rec.params)) return false;
     int ants = rec.params[FIELDANTS], colonies = rec.params[FIELDCOLONIES], states = rec.params[FIELDSTATES];
-    rec.ants.resize(static_cast<size_t>(colonies * ants));
+    // Room for every ant, but each one made only when the file comes to it.
+    rec.ants.clear();
+    rec.ants.reserve(static_cast<size_t>(colonies * ants));
     for (int i = 0; i < colonies; ++i) {
         r.place(i);
         if (!r.text(" Colony") || !r.number(v, "colony line")) return false;
         for (int j = 0; j < ants; ++j)
-            if (!readant(r, rec.ants[static_cast<size_t>(i * ants + j)], i, j, states)) return false;
+            if (!readant(r, rec.ants.emplace_back(), i, j, states)) return false;
     }
     return true;
 }

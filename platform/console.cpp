@@ -10,10 +10,14 @@ const struct BlankRow {
     Console::Cell cells[Console::COLS];
 } blankrow{};
 
+const struct BlankScreen {
+    Console::Cell cells[Console::ROWS][Console::COLS];
+} blankscreen{};
+
 }  // namespace
 
 void Console::clear() {
-    for (auto& r : cells) std::memcpy(r, blankrow.cells, sizeof r);
+    std::memcpy(cells, blankscreen.cells, sizeof cells);
     row = 0;
     col = 0;
     ++changes;
@@ -60,13 +64,42 @@ void Console::put(char ch, uint8_t color, bool newlinereturns) {
     ++col;
 }
 
-void Console::print(std::string_view text) {
-    for (char ch : text) put(ch, NORMAL, true);
+namespace {
+
+// The characters put() gives a meaning of their own, all below a space;
+// every other one is a cell.
+constexpr uint32_t SPECIAL = 1u << '\n' | 1u << '\r' | 1u << '\t' | 1u << '\b' | 1u << '\a';
+constexpr bool isplain(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 32 || (SPECIAL >> c & 1) == 0;
 }
 
-void Console::cprint(std::string_view text) {
-    for (char ch : text) put(ch, textcolor, false);
+}  // namespace
+
+void Console::write(std::string_view text, uint8_t color, bool newlinereturns) {
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        // A run of plain characters that fits in the row goes in at once,
+        // as put() would place them one by one.
+        const size_t room = col < COLS ? static_cast<size_t>(COLS - col) : 0;
+        const size_t most = n - i < room ? n - i : room;
+        Cell* cell = &cells[row][col < COLS ? col : 0];
+        size_t run = 0;
+        for (; run < most && isplain(text[i + run]); ++run) cell[run] = Cell{text[i + run], color};
+        if (run == 0) {
+            put(text[i++], color, newlinereturns);
+            continue;
+        }
+        col += static_cast<int>(run);
+        changes += static_cast<uint32_t>(run);
+        i += run;
+    }
 }
+
+void Console::print(std::string_view text) { write(text, NORMAL, true); }
+
+void Console::cprint(std::string_view text) { write(text, textcolor, false); }
 
 void Console::rubout() {
     if (col == 0) return;

@@ -39,6 +39,7 @@ struct Console {
 
   private:
     void linefeed();
+    void write(std::string_view text, uint8_t color, bool newlinereturns);
 };
 
 }  // namespace quorl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -258,10 +259,14 @@ void floodfill(Surface& s, int x, int y, int border) {
     uint8_t edge = static_cast<uint8_t>(border) & Surface::INDEXMASK;
     if (!s.onscreen(x, y) || s.getpixel(x, y) == edge) return;
     int w = s.width, h = s.height;
-    std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    auto open = [&](int px, int py) {
-        return !seen[static_cast<size_t>(py) * w + px] && s.pixels[py * w + px] != edge;
+    // One bit a pixel: a screen's worth is small enough to be made for
+    // every fill.
+    std::vector<uint64_t> seen((static_cast<size_t>(w) * static_cast<size_t>(h) + 63) / 64, 0);
+    auto isseen = [&](int px, int py) {
+        const size_t i = static_cast<size_t>(py) * w + px;
+        return (seen[i / 64] >> (i % 64) & 1) != 0;
     };
+    auto open = [&](int px, int py) { return !isseen(px, py) && s.pixels[py * w + px] != edge; };
     std::vector<std::pair<int, int>> stack{{x, y}};
     while (!stack.empty()) {
         auto [sx, sy] = stack.back();
@@ -271,7 +276,8 @@ void floodfill(Surface& s, int x, int y, int border) {
         while (left > 0 && open(left - 1, sy)) --left;
         while (right < w - 1 && open(right + 1, sy)) ++right;
         for (int px = left; px <= right; ++px) {
-            seen[static_cast<size_t>(sy) * w + px] = 1;
+            const size_t i = static_cast<size_t>(sy) * w + px;
+            seen[i / 64] |= uint64_t{1} << (i % 64);
             s.putpixel(px, sy, s.fillcolor);
         }
         for (int ny : {sy - 1, sy + 1}) {
