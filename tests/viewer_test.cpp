@@ -97,6 +97,27 @@ TEST(Viewer, CrLfLineEndsReadAsOne) {
     EXPECT_EQ(trimmed(w.screens()[0]), "one\ntwo\n\n" + endprompt);
 }
 
+// Runs of plain characters longer than the viewer gathers at a time, beside
+// a CR LF, a wrap and a lone CR (which the console takes as a return to the
+// line's start), read as one character at a time would.
+TEST(Viewer, LongRunsOfPlainCharactersReadWhole) {
+    ScratchDir dir;
+    const std::string word(600, 'w');
+    {
+        std::ofstream out("long.txt", std::ios::binary);
+        out << word << "\r\n" << std::string(70, 'v') << "  after\rXY\n";
+    }
+    Recorded w = startrecorded("ENTER");
+    showtextfile(*w, "long.txt");
+    ASSERT_EQ(w.screens().size(), 1u);
+    // The console wraps at 80 columns on its own; only a space lets the
+    // viewer break a line.
+    std::string expected;
+    for (size_t i = 0; i < word.size(); i += 80) expected += word.substr(i, 80) + "\n";
+    expected += std::string(70, 'v') + "\n" + "XYter\n";
+    EXPECT_EQ(trimmed(w.screens()[0]), expected + "\n" + endprompt);
+}
+
 TEST(Viewer, HelpFilesAreLookedForHereFirstThenBesideTheProgram) {
     std::string here = executabledir();
     ASSERT_FALSE(here.empty());

@@ -76,20 +76,38 @@ void showtextfile(World& w, const char* name) {
 void showtextfrom(World& w, std::FILE* f, const char* name) {
     Platform& pf = w.platform;
     std::string out;  // printed before every wait
+    // Plain characters gather here and go into out a run at a time.
+    char run[512];
+    size_t pending = 0;
+    const auto flush = [&] {
+        out.append(run, pending);
+        pending = 0;
+    };
     int column = 0, lines = 0;
     bool skipspace = false;
     size_t taken = 0;
     int c;
-    while ((c = std::getc(f)) != EOF) {
+    // The file is this function's alone: no lock taken for each character.
+    while ((c = getc_unlocked(f)) != EOF) {
         if (++taken > MAXTEXTFILE) {
             // A device without end: what was read is shown, and why it stops.
+            flush();
             out += "\n";
             out += toolarge(name);
             break;
         }
+        if (c != '\r' && c != '\n' && c != ' ') {
+            // Neither a line end nor a place to wrap.
+            run[pending++] = static_cast<char>(c);
+            if (pending == sizeof run) flush();
+            skipspace = false;
+            ++column;
+            continue;
+        }
+        flush();
         if (c == '\r') {
             // A line end written as CR LF reads as one newline.
-            int next = std::getc(f);
+            int next = getc_unlocked(f);
             if (next == '\n') {
                 c = next;
             } else if (next != EOF) {
@@ -122,6 +140,7 @@ void showtextfrom(World& w, std::FILE* f, const char* name) {
             column = 0;
         }
     }
+    flush();
     out += "\n----------------------------------------\n";
     out += "       Press ENTER to continue.";
     pf.print(out);
