@@ -720,6 +720,7 @@ void SdlPlatform::service() {
     }
     if (titlepending_) applytitle();
     const uint64_t ms = SDL_GetTicks64();
+    clockms_ = ms;
     closeidleaudio(ms);
     const uint64_t frames = presenter_ ? presenter_->frames.load(std::memory_order_relaxed) : 0;
     const uint64_t drawus = presenter_ ? presenter_->drawus.load(std::memory_order_relaxed) : 0;
@@ -881,7 +882,12 @@ void SdlPlatform::mousecall(MouseRegs& r) {
             break;
         case 11: {
             int cx = 0, cy = 0;
-            motion_.take(SDL_GetTicks64(), cx, cy);
+            // While the colonies run, the clock as the window's service last
+            // read it (about every quarter millisecond, never more than a
+            // millisecond or so ago): reading it here would cost each cycle
+            // more than a tenth of its time. Waiting loops read it afresh.
+            const bool running = !textmode() && !inpauseloop_ && clockms_ != 0;
+            motion_.take(running ? clockms_ : SDL_GetTicks64(), cx, cy);
             r.cx = static_cast<uint16_t>(static_cast<int16_t>(cx));
             r.dx = static_cast<uint16_t>(static_cast<int16_t>(cy));
             break;

@@ -102,6 +102,7 @@ class SdlPlatform : public Platform {
 
     ClockCadence cadence_;
     uint64_t lastcheckus_ = 0;
+    uint64_t clockms_ = 0;  // SDL_GetTicks64() at the last service
     uint32_t kbcalls_ = 0;
 
     // Title.
