@@ -64,8 +64,9 @@ bool parsenumber(const char* s, T& out) {
 
 // INT or TERM asks the program to quit as if ESC was pressed, so that a
 // stopped run still closes its files and reports; the process then ends by
-// that signal. The quit comes within a cycle, so a repeated signal (some
-// tools send one to the process and one to its group) changes nothing.
+// that signal. The quit comes within 1,024 cycles (the runner looks at the
+// request when it looks at the clock), and a repeated signal (some tools
+// send one to the process and one to its group) changes nothing.
 // A lock-free atomic, so that the handler may set it and threads read it.
 // Before the run has made anything there is nothing to close: the signal
 // then ends the process at once, also in a wait for a script from a pipe.
