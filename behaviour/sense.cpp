@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -92,15 +93,17 @@ inline int16_t sense(const SenseFrame& f, SenseTable& t, Ant& ant) {
     }
 }
 
-}  // namespace
-
-int16_t senseant(World& w, Ant& ant) {
-    const SenseFrame f = senseframe(w);
-    SenseTable t;
-    return f.gametype == 0 ? sense<0>(f, t, ant) : f.gametype == 1 ? sense<1>(f, t, ant) : sense<-1>(f, t, ant);
+// Calls op with the game type as a compile-time constant: 0 or 1, or -1
+// for any other, which scores nothing.
+template <class Op>
+void withgame(int gametype, Op&& op) {
+    if (gametype == 0)
+        op(std::integral_constant<int, 0>{});
+    else if (gametype == 1)
+        op(std::integral_constant<int, 1>{});
+    else
+        op(std::integral_constant<int, -1>{});
 }
-
-namespace {
 
 template <int G>
 void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony) {
@@ -111,45 +114,31 @@ void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony) {
     }
 }
 
-void scoreants(const SenseFrame& f, SenseTable& t, Colony& colony) {
-    if (f.gametype == 0)
-        scoregame<0>(f, t, colony);
-    else if (f.gametype == 1)
-        scoregame<1>(f, t, colony);
-    else
-        scoregame<-1>(f, t, colony);
-}
-
 }  // namespace
+
+int16_t senseant(World& w, Ant& ant) {
+    const SenseFrame f = senseframe(w);
+    SenseTable t;
+    int16_t change = 0;
+    withgame(f.gametype, [&](auto game) { change = sense<decltype(game)::value>(f, t, ant); });
+    return change;
+}
 
 void scorecolony(World& w, Colony& colony) {
-    SenseTable t;
-    scoreants(senseframe(w), t, colony);
+    const SenseFrame f = senseframe(w);
+    withgame(f.gametype, [&](auto game) { scoregame<decltype(game)::value>(f, colony.sensetable, colony); });
 }
-
-namespace {
-
-// Every colony in one function, so that the loop's set-up is paid once a
-// pass and the game type is tested once.
-template <int G>
-void scoreall(World& w, const SenseFrame& f) {
-    for (int i = 0; i < w.params.colonycount; ++i) {
-        Colony& c = *w.colonies[i];
-        scoregame<G>(f, c.sensetable, c);
-    }
-}
-
-}  // namespace
 
 void scorecolonies(World& w) {
-    // Sensing changes nothing the frame holds.
+    // Sensing changes nothing the frame holds; every colony in one function,
+    // so that the loop's set-up is paid once a pass and the game tested once.
     const SenseFrame f = senseframe(w);
-    if (f.gametype == 0)
-        scoreall<0>(w, f);
-    else if (f.gametype == 1)
-        scoreall<1>(w, f);
-    else
-        scoreall<-1>(w, f);
+    withgame(f.gametype, [&](auto game) {
+        for (int i = 0; i < w.params.colonycount; ++i) {
+            Colony& c = *w.colonies[i];
+            scoregame<decltype(game)::value>(f, c.sensetable, c);
+        }
+    });
 }
 
 }  // namespace quorl

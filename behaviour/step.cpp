@@ -121,50 +121,15 @@ void stepants(World& w, const TrailFrame& f, Colony& colony, int n) {
 
 void moveant(World& w, Ant& ant) {
     const TrailFrame f = trailframe(w);
-    switch (f.mode) {
-        case TrailMode::PointsErased:
-            stepant<TrailMode::PointsErased>(w, f, ant);
-            break;
-        case TrailMode::PointsPermanent:
-            stepant<TrailMode::PointsPermanent>(w, f, ant);
-            break;
-        case TrailMode::LinesErased:
-            stepant<TrailMode::LinesErased>(w, f, ant);
-            break;
-        case TrailMode::LinesPermanent:
-            stepant<TrailMode::LinesPermanent>(w, f, ant);
-            break;
-    }
+    withtrailmode(f.mode, [&](auto mode) { stepant<decltype(mode)::value>(w, f, ant); });
 }
-
-namespace {
-
-// The standard step for one colony, over a frame read before.
-void stepcolony(World& w, const TrailFrame& f, Colony& colony) {
-    const int n = activeants(colony);
-    switch (f.mode) {
-        case TrailMode::PointsErased:
-            stepants<TrailMode::PointsErased>(w, f, colony, n);
-            break;
-        case TrailMode::PointsPermanent:
-            stepants<TrailMode::PointsPermanent>(w, f, colony, n);
-            break;
-        case TrailMode::LinesErased:
-            stepants<TrailMode::LinesErased>(w, f, colony, n);
-            break;
-        case TrailMode::LinesPermanent:
-            stepants<TrailMode::LinesPermanent>(w, f, colony, n);
-            break;
-    }
-}
-
-}  // namespace
 
 void movecolony(World& w, Colony& colony) {
     // The standard step is taken here directly, so it is inlined into the
     // loop; a replaced operation is called as it is.
     if (colony.moveant == moveant) {
-        stepcolony(w, trailframe(w), colony);
+        const TrailFrame f = trailframe(w);
+        withtrailmode(f.mode, [&](auto mode) { stepants<decltype(mode)::value>(w, f, colony, activeants(colony)); });
         return;
     }
     const int n = activeants(colony);
@@ -188,17 +153,9 @@ int stepcolonies(World& w, const TrailFrame& f, int first) {
 }
 
 int stepcolonies(World& w, const TrailFrame& f, int first) {
-    switch (f.mode) {
-        case TrailMode::PointsErased:
-            return stepcolonies<TrailMode::PointsErased>(w, f, first);
-        case TrailMode::PointsPermanent:
-            return stepcolonies<TrailMode::PointsPermanent>(w, f, first);
-        case TrailMode::LinesErased:
-            return stepcolonies<TrailMode::LinesErased>(w, f, first);
-        case TrailMode::LinesPermanent:
-            return stepcolonies<TrailMode::LinesPermanent>(w, f, first);
-    }
-    return first;
+    int next = first;
+    withtrailmode(f.mode, [&](auto mode) { next = stepcolonies<decltype(mode)::value>(w, f, first); });
+    return next;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // chosen once per pass, not at every step.
 #pragma once
 
+#include <type_traits>
+
 #include "core/world.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -13,6 +15,26 @@ namespace quorl {
 void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color);
 
 enum class TrailMode : uint8_t { PointsErased, PointsPermanent, LinesErased, LinesPermanent };
+
+// Calls op with the mode as a compile-time constant (a std::integral_constant),
+// so that the code for one mode is made without tests of the others.
+template <class Op>
+inline void withtrailmode(TrailMode mode, Op&& op) {
+    switch (mode) {
+        case TrailMode::PointsErased:
+            op(std::integral_constant<TrailMode, TrailMode::PointsErased>{});
+            break;
+        case TrailMode::PointsPermanent:
+            op(std::integral_constant<TrailMode, TrailMode::PointsPermanent>{});
+            break;
+        case TrailMode::LinesErased:
+            op(std::integral_constant<TrailMode, TrailMode::LinesErased>{});
+            break;
+        case TrailMode::LinesPermanent:
+            op(std::integral_constant<TrailMode, TrailMode::LinesPermanent>{});
+            break;
+    }
+}
 
 struct TrailFrame {
     uint8_t* pixels;
@@ -84,13 +106,13 @@ inline uint8_t erasecolor(int16_t trailx) { return (trailx & crapflag) ? COLORFO
 template <TrailMode M>
 inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
     constexpr bool erased = M == TrailMode::PointsErased || M == TrailMode::LinesErased;
-    // Without branches, as the code that selects it.
     const uint8_t own = static_cast<uint8_t>(ant.color);
     if constexpr (erased) {
         // Crap stays crap and erase stays erase: only the own colour is
         // looked up, through a mask.
         return static_cast<uint8_t>(code ^ ((code ^ own) & -static_cast<int>(code == 1)));
     }
+    // Without branches, as the code that selects it.
     uint8_t c = M == TrailMode::LinesPermanent ? own : code;
     c = code == COLORCRAP ? COLORFOOD : c;
     c = code == 1 ? own : c;

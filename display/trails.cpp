@@ -10,20 +10,7 @@ namespace quorl {
 
 void drawtrail(World& w, int16_t oldx, int16_t oldy, Ant& ant) {
     const TrailFrame f = trailframe(w);
-    switch (f.mode) {
-        case TrailMode::PointsErased:
-            painttrail<TrailMode::PointsErased>(w, f, oldx, oldy, ant);
-            break;
-        case TrailMode::PointsPermanent:
-            painttrail<TrailMode::PointsPermanent>(w, f, oldx, oldy, ant);
-            break;
-        case TrailMode::LinesErased:
-            painttrail<TrailMode::LinesErased>(w, f, oldx, oldy, ant);
-            break;
-        case TrailMode::LinesPermanent:
-            painttrail<TrailMode::LinesPermanent>(w, f, oldx, oldy, ant);
-            break;
-    }
+    withtrailmode(f.mode, [&](auto mode) { painttrail<decltype(mode)::value>(w, f, oldx, oldy, ant); });
 }
 
 void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
