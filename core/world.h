@@ -70,8 +70,10 @@ struct Ant {
     uint8_t readcolor = 0;
     uint8_t footprint = 0;
     uint8_t writecode = 1;
-    int16_t trailx[TRAILSLOTS] = {};
-    int16_t traily[TRAILSLOTS] = {};
+    // The ring, and one spare slot after it that takes a point the ring does
+    // not keep, so that a step stores its point without a test.
+    int16_t trailx[TRAILSLOTS + 1] = {};
+    int16_t traily[TRAILSLOTS + 1] = {};
     int16_t trailpos = 0;
     int16_t trailfull = 0;
     // The genome.

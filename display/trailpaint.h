@@ -163,16 +163,13 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         if (ant.trailfull) plot(f, coordinate(tx), ant.traily[p], erasecolor(tx));
         plot(f, oldx, oldy, paint);
         // Kept in the ring or not, without a jump on it (the codes follow
-        // each other too unevenly for one to be guessed, and the compiler
-        // makes jumps of selects here): a slot not taken is rewritten with
-        // what it held, through a mask. Wrapping round the ring is rare
-        // enough to be a jump.
+        // each other too unevenly for one to be guessed): a point not kept
+        // goes to the spare slot. Wrapping round the ring is rare enough to
+        // be a jump.
         const int kept = code == 1 || code == COLORCRAP;
-        const int mask = -kept;
-        const int keptx = oldx | (crapflag & -static_cast<int>(code != 1));
-        const int ty = ant.traily[p];
-        ant.trailx[p] = static_cast<int16_t>(tx ^ ((tx ^ keptx) & mask));
-        ant.traily[p] = static_cast<int16_t>(ty ^ ((ty ^ oldy) & mask));
+        const int q = kept ? p : TRAILSLOTS;
+        ant.trailx[q] = static_cast<int16_t>(oldx | (code == COLORCRAP ? crapflag : 0));
+        ant.traily[q] = oldy;
         const int next = p + kept;
         if (next >= f.length) {
             ant.trailpos = 0;

@@ -144,7 +144,10 @@ bool writediagram(const std::string& dottext, const std::string& out, std::strin
 
 std::string statelist(const std::vector<int>& states) {
     std::string s;
-    for (int v : states) s += (s.empty() ? "" : " ") + std::to_string(v);
+    for (int v : states) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(v);
+    }
     return s;
 }
 

@@ -44,8 +44,9 @@ uint64_t digest(World& w, const Surface& s) {
             d.add(a->footprint);
             d.add(a->trailpos);
             d.add(a->trailfull);
-            d.add(a->trailx);
-            d.add(a->traily);
+            // The ring without its spare slot, which holds only scratch.
+            d.add(a->trailx, sizeof a->trailx[0] * TRAILSLOTS);
+            d.add(a->traily, sizeof a->traily[0] * TRAILSLOTS);
             d.add(a->turn);
             d.add(a->newstate);
             d.add(a->ownwrite);

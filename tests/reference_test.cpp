@@ -109,6 +109,9 @@ std::string antdifference(const Ant& a, const Ant& b) {
     if (a.f != b.f) return #f
 #define SAMEARRAY(f) \
     if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f
+// The ring's spare slot holds only scratch.
+#define SAMERING(f) \
+    if (std::memcmp(a.f, b.f, sizeof a.f[0] * TRAILSLOTS) != 0) return #f
     SAME(color);
     SAME(directions);
     SAME(predator);
@@ -123,8 +126,8 @@ std::string antdifference(const Ant& a, const Ant& b) {
     SAME(readcolor);
     SAME(footprint);
     SAME(writecode);
-    SAMEARRAY(trailx);
-    SAMEARRAY(traily);
+    SAMERING(trailx);
+    SAMERING(traily);
     SAME(trailpos);
     SAME(trailfull);
     SAMEARRAY(turn);
@@ -132,6 +135,7 @@ std::string antdifference(const Ant& a, const Ant& b) {
     SAMEARRAY(ownwrite);
 #undef SAME
 #undef SAMEARRAY
+#undef SAMERING
     return "";
 }
 

@@ -50,12 +50,17 @@ std::string antdifference(const Ant& a, const Ant& b) {
     if (a.f != b.f) return #f;
 #define SAMEARRAY(f) \
     if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f;
+// The ring's spare slot holds only scratch.
+#define SAMERING(f) \
+    if (std::memcmp(a.f, b.f, sizeof a.f[0] * TRAILSLOTS) != 0) return #f;
     SAME(color)
-    SAME(directions) SAME(predator) SAME(prey) SAMEARRAY(dx) SAMEARRAY(dy) SAME(x) SAME(y) SAME(energy) SAME(direction)
-        SAME(state) SAME(readcolor) SAME(footprint) SAME(writecode) SAMEARRAY(trailx) SAMEARRAY(traily) SAME(trailpos)
-            SAME(trailfull) SAMEARRAY(turn) SAMEARRAY(newstate) SAMEARRAY(ownwrite)
+    SAME(directions)
+    SAME(predator) SAME(prey) SAMEARRAY(dx) SAMEARRAY(dy) SAME(x) SAME(y) SAME(energy) SAME(direction) SAME(state)
+        SAME(readcolor) SAME(footprint) SAME(writecode) SAMERING(trailx) SAMERING(traily) SAME(trailpos) SAME(trailfull)
+            SAMEARRAY(turn) SAMEARRAY(newstate) SAMEARRAY(ownwrite)
 #undef SAME
 #undef SAMEARRAY
+#undef SAMERING
                 return "";
 }
 
