@@ -11,55 +11,46 @@ namespace {
 // Each correction applied at most once, each to what the one before left.
 inline int wrapped(int maxx, int maxy, int top, int16_t& x, int16_t& y) {
     int crossed = 0;
-    if (x > maxx) {
+    if (x > maxx) [[unlikely]] {
         x = static_cast<int16_t>(x - (maxx + 1));
         crossed = 1;
     }
-    if (x < 0) {
+    if (x < 0) [[unlikely]] {
         x = static_cast<int16_t>(x + (maxx + 1));
         crossed = 1;
     }
-    if (y > maxy) {
+    if (y > maxy) [[unlikely]] {
         y = static_cast<int16_t>(y - (maxy - top));
         crossed = 1;
     }
-    if (y <= top) {
+    if (y <= top) [[unlikely]] {
         y = static_cast<int16_t>(y + (maxy - top));
         crossed = 1;
     }
     return crossed;
 }
 
-// sum mod n for every 8-bit sum and every n up to 128, looked up: a
-// division, or a multiply by the reciprocal, is several instructions of each
-// step, and the rows in use (one per number of headings) stay in the cache.
-struct Remainders {
-    uint8_t r[129][256] = {};
-    constexpr Remainders() {
-        for (int n = 1; n <= 128; ++n)
-            for (int sum = 0; sum < 256; ++sum) r[n][sum] = static_cast<uint8_t>(sum % n);
-    }
-};
-constexpr Remainders remainders;
-
+// sum mod n. A heading and a turn are each below n unless a file says
+// otherwise, so one subtraction does: a few instructions where a table would
+// put one more load on the step's longest chain.
 inline uint8_t reduced(uint8_t sum, int n) {
-    if (n > 128) return static_cast<uint8_t>(sum % n);
-    return remainders.r[n][sum];
+    if (sum >= 2 * n) [[unlikely]]
+        return static_cast<uint8_t>(sum % n);
+    // Without a jump: whether the sum reaches n is as hard to guess as the
+    // turn. n is added back where the difference is negative.
+    const int d = sum - n;
+    return static_cast<uint8_t>(d + (n & (d >> 31)));
 }
 
-// By footprint: the code a step writes (empty: the own colour; food and
+// By footprint, the code a step writes (empty: the own colour; food and
 // crap: crap; prey, predator, blocked and anything beyond: nothing; own and
-// wall are filled in by the step) and the genome column it reads. Sensing
-// turns a blocked step into a wall reading before the next step; should a
-// footprint of 7 or more still arrive, it is read as a wall.
+// wall are filled in by the step).
 struct FootprintCodes {
     uint8_t code[256] = {};
-    uint8_t column[256] = {};
     constexpr FootprintCodes() {
         code[FPEMPTY] = 1;
         code[FPFOOD] = COLORCRAP;
         code[FPCRAP] = COLORCRAP;
-        for (int fp = 0; fp < 256; ++fp) column[fp] = static_cast<uint8_t>(fp < FOOTPRINTS ? fp : FPWALL);
     }
 };
 constexpr FootprintCodes footprintcodes;
@@ -75,15 +66,17 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const uint8_t fp = ant.footprint;
 
     // Without branches: footprints follow each other too unevenly for a
-    // jump to be guessed. What a footprint writes and the genome column it
-    // reads are looked up; the own colour's code and the colour read back
-    // after a wall are put in by masks.
+    // jump to be guessed. What a footprint writes is looked up; the own
+    // colour's code and the colour read back after a wall are put in by
+    // masks.
     const uint8_t base = footprintcodes.code[fp];
     const int own = -static_cast<int>(fp == FPOWN), wall = -static_cast<int>(fp == FPWALL);
     uint8_t code = static_cast<uint8_t>(base ^ ((base ^ ant.ownwrite[s]) & own));
     code = static_cast<uint8_t>(code ^ ((code ^ ant.readcolor) & wall));
     ant.writecode = code;
-    const int column = footprintcodes.column[fp];
+    // Sensing turns a blocked step into a wall reading before the next step;
+    // should a footprint of 7 or more still arrive, it is read as a wall.
+    const int column = fp < FOOTPRINTS ? int{fp} : int{FPWALL};
     const uint8_t turn = ant.turn[s][column];
     ant.state = ant.newstate[s][column];
     // The sum wraps in 8 bits before it is reduced to the colony's headings.
@@ -103,7 +96,7 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
         refused = static_cast<unsigned>(nx) < static_cast<unsigned>(f.width) &&
                   static_cast<unsigned>(ny) < static_cast<unsigned>(f.height) &&
                   f.pixels[ny * f.width + nx] == COLORWALL;
-    if (refused) {
+    if (refused) [[unlikely]] {
         ant.footprint = FPBLOCKED;
     } else {
         ant.x = nx;

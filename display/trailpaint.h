@@ -119,6 +119,19 @@ inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
     return code == 0 ? COLOREMPTY : c;
 }
 
+// By the code a step writes, what the ring of erased point trails makes of
+// the point: it keeps the own colour and crap (keep is all ones) and marks
+// crap with the crap flag.
+struct RingMarks {
+    int16_t keep[256] = {};
+    int16_t flag[256] = {};
+    constexpr RingMarks() {
+        keep[1] = keep[COLORCRAP] = -1;
+        flag[COLORCRAP] = crapflag;
+    }
+};
+inline constexpr RingMarks ringmarks;
+
 // drawsegment over the frame: a segment whose ends lie inside the screen
 // with the line's width is drawn here at once; any other goes the long way.
 inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c) {
@@ -164,13 +177,14 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         plot(f, oldx, oldy, paint);
         // Kept in the ring or not, without a jump on it (the codes follow
         // each other too unevenly for one to be guessed): a point not kept
-        // goes to the spare slot. Wrapping round the ring is rare enough to
-        // be a jump.
-        const int kept = code == 1 || code == COLORCRAP;
-        const int q = kept ? p : TRAILSLOTS;
-        ant.trailx[q] = static_cast<int16_t>(oldx | (code == COLORCRAP ? crapflag : 0));
+        // goes to the spare slot, through a mask looked up by code (one the
+        // optimiser cannot turn back into a jump). Wrapping round the ring
+        // is rare enough to be a jump.
+        const int keep = ringmarks.keep[code];
+        const int q = TRAILSLOTS ^ ((p ^ TRAILSLOTS) & keep);
+        ant.trailx[q] = static_cast<int16_t>(oldx | ringmarks.flag[code]);
         ant.traily[q] = oldy;
-        const int next = p + kept;
+        const int next = p - keep;
         if (next >= f.length) {
             ant.trailpos = 0;
             ant.trailfull = 1;
