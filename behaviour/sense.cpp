@@ -72,15 +72,17 @@ void buildtable(SenseTable& t, const Ant& a) {
 // G is the game type when it is 0 or 1, and -1 for any other, which scores
 // nothing; fixed for a pass, so it is tested once per colony.
 template <int G>
-inline int16_t sense(const SenseFrame& f, SenseTable& t, Ant& ant) {
+inline int16_t sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot) {
+    const bool on = static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
+                    static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height);
+    const int32_t at = ant.y * f.width + ant.x;
+    spot = on ? at : -1;
     int k;
     if (ant.footprint == FPBLOCKED) {
         // A refused step reads nothing: it counts as a wall.
         k = COLORWALL;
     } else {
-        const bool on = static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
-                        static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height);
-        ant.readcolor = on ? f.pixels[ant.y * f.width + ant.x] : 0;
+        ant.readcolor = on ? f.pixels[at] : 0;
         k = ant.readcolor;
     }
     if constexpr (G != 0 && G != 1) {
@@ -105,13 +107,31 @@ void withgame(int gametype, Op&& op) {
         op(std::integral_constant<int, -1>{});
 }
 
-template <int G>
-void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony) {
+// With Mark, each ant's spot is noted in spots, which moves on past it.
+template <int G, bool Mark>
+void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony, int32_t*& spots) {
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
-        a.energy = changedenergy(a.energy, sense<G>(f, t, a));
+        int32_t spot;
+        a.energy = changedenergy(a.energy, sense<G>(f, t, a, spot));
+        if constexpr (Mark) *spots++ = spot;
     }
+}
+
+// Sensing changes nothing the frame holds; every colony in one function, so
+// that the loop's set-up is paid once a pass and the game tested once.
+// Returns the end of the spots noted.
+template <bool Mark>
+int32_t* scoreall(World& w, int32_t* spots) {
+    const SenseFrame f = senseframe(w);
+    withgame(f.gametype, [&](auto game) {
+        for (int i = 0; i < w.params.colonycount; ++i) {
+            Colony& c = *w.colonies[i];
+            scoregame<decltype(game)::value, Mark>(f, c.sensetable, c, spots);
+        }
+    });
+    return spots;
 }
 
 }  // namespace
@@ -120,25 +140,20 @@ int16_t senseant(World& w, Ant& ant) {
     const SenseFrame f = senseframe(w);
     SenseTable t;
     int16_t change = 0;
-    withgame(f.gametype, [&](auto game) { change = sense<decltype(game)::value>(f, t, ant); });
+    int32_t spot;
+    withgame(f.gametype, [&](auto game) { change = sense<decltype(game)::value>(f, t, ant, spot); });
     return change;
 }
 
 void scorecolony(World& w, Colony& colony) {
     const SenseFrame f = senseframe(w);
-    withgame(f.gametype, [&](auto game) { scoregame<decltype(game)::value>(f, colony.sensetable, colony); });
+    int32_t* none = nullptr;
+    withgame(f.gametype,
+             [&](auto game) { scoregame<decltype(game)::value, false>(f, colony.sensetable, colony, none); });
 }
 
-void scorecolonies(World& w) {
-    // Sensing changes nothing the frame holds; every colony in one function,
-    // so that the loop's set-up is paid once a pass and the game tested once.
-    const SenseFrame f = senseframe(w);
-    withgame(f.gametype, [&](auto game) {
-        for (int i = 0; i < w.params.colonycount; ++i) {
-            Colony& c = *w.colonies[i];
-            scoregame<decltype(game)::value>(f, c.sensetable, c);
-        }
-    });
-}
+void scorecolonies(World& w) { scoreall<false>(w, nullptr); }
+
+void scorecolonies(World& w, AntSpots& spots) { spots.n = static_cast<int>(scoreall<true>(w, spots.at) - spots.at); }
 
 }  // namespace quorl

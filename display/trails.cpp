@@ -68,6 +68,17 @@ void drawallbodies(World& w) {
     for (int i = 0; i < w.params.colonycount; ++i) drawheads(pixels, width, height, head, *w.colonies[i]);
 }
 
+void drawallbodies(World& w, const AntSpots& spots) {
+    if (w.params.bodylines || w.params.linetrails) {
+        drawallbodies(w);
+        return;
+    }
+    uint8_t* const pixels = w.platform.surface.pixels;
+    const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
+    for (int i = 0; i < spots.n; ++i)
+        if (spots.at[i] >= 0) pixels[spots.at[i]] = head;
+}
+
 void drawbody(World& w, Ant& ant) {
     Surface& s = w.platform.surface;
     // The body colour shows the state; a display with fewer than three

@@ -170,12 +170,15 @@ void countcycle(World& w) {
 
 void runcycle(World& w) {
     movecolonies(w);
-    scorecolonies(w);
+    // Sensing notes where the ants stand, so the head pass after it need not
+    // work each place out again.
+    AntSpots spots;
+    scorecolonies(w, spots);
     // Line bodies are drawn by XOR and drawn again after the wait, which takes
     // them off. With no wait (no slowdown, not paused) nothing can see them
     // in between, so both passes are left out: the screen is the same.
     const bool shown = !w.params.bodylines || w.paused || w.slowdown > 0;
-    if (shown) drawallbodies(w);
+    if (shown) drawallbodies(w, spots);
     throttle(w);
     if (w.params.bodylines && shown) drawallbodies(w);
     countcycle(w);
