@@ -88,7 +88,8 @@ inline int16_t sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot
     if constexpr (G != 0 && G != 1) {
         return 0;
     } else {
-        if (sensekey<G>(ant) != t.key) buildtable<G>(t, ant);
+        if (sensekey<G>(ant) != t.key) [[unlikely]]
+            buildtable<G>(t, ant);
         const uint8_t footprint = t.footprint[k & 15];
         ant.footprint = footprint;
         return f.change[footprint];

@@ -109,8 +109,8 @@ inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
     const uint8_t own = static_cast<uint8_t>(ant.color);
     if constexpr (erased) {
         // Crap stays crap and erase stays erase: only the own colour is
-        // looked up, through a mask.
-        return static_cast<uint8_t>(code ^ ((code ^ own) & -static_cast<int>(code == 1)));
+        // looked up.
+        return code == 1 ? own : code;
     }
     // Without branches, as the code that selects it.
     uint8_t c = M == TrailMode::LinesPermanent ? own : code;

@@ -75,8 +75,11 @@ void drawallbodies(World& w, const AntSpots& spots) {
     }
     uint8_t* const pixels = w.platform.surface.pixels;
     const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
-    for (int i = 0; i < spots.n; ++i)
-        if (spots.at[i] >= 0) pixels[spots.at[i]] = head;
+    // In locals: a byte store could otherwise be taken to change them.
+    const int32_t* const at = spots.at;
+    const int n = spots.n;
+    for (int i = 0; i < n; ++i)
+        if (at[i] >= 0) pixels[at[i]] = head;
 }
 
 void drawbody(World& w, Ant& ant) {
