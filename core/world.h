@@ -107,6 +107,14 @@ struct Colony {
     SenseTable sensetable;  // kept from cycle to cycle: its ants share their colours
 };
 
+// Where the ants of a sense phase stand, in its order: each one's pixel
+// offset on the screen, or -1 off it. The head pass after it draws there
+// without working each place out again.
+struct AntSpots {
+    int32_t at[MAXCOLONIES * MAXANTS];
+    int n = 0;
+};
+
 // An energy after a change, added in a wider integer so a large change
 // cannot wrap before it is held within -MAXENERGY..MAXENERGY.
 inline int16_t changedenergy(int16_t energy, int change) {

@@ -1,7 +1,6 @@
 // Trails and bodies.
 #pragma once
 
-#include "behaviour/sense.h"
 #include "core/world.h"
 
 namespace quorl {
