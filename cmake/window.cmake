@@ -9,6 +9,15 @@ add_executable(quorl ${CMAKE_CURRENT_SOURCE_DIR}/app/quorl.cpp)
 target_link_libraries(quorl PRIVATE quorlsdl quorlcommandline)
 install(TARGETS quorl RUNTIME DESTINATION ${QUORL_INSTALL_BINDIR})
 
+# The window's cycle, polling and quiet, in turns on one world.
+if(QUORL_BENCH)
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND)
+    add_executable(quorl-window-bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/window/window_bench.cpp)
+    target_link_libraries(quorl-window-bench PRIVATE quorlsdl benchmark::benchmark)
+  endif()
+endif()
+
 if(QUORL_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)

@@ -393,6 +393,7 @@ SdlPlatform::~SdlPlatform() {
 // --- start and end --------------------------------------------------------
 
 void SdlPlatform::detectgraph(int16_t& driver, int16_t& mode) {
+    catchup();
     if (!detected_) {
         detected_ = true;
         displayok_ = openwindow();
@@ -527,6 +528,7 @@ void SdlPlatform::closewindow() {
 }
 
 void SdlPlatform::beforeclose() {
+    catchup();
     // The exit screen goes to the terminal; the window goes with graphics.
     closewindow();
 }
@@ -811,6 +813,7 @@ void SdlPlatform::present() {
 }
 
 void SdlPlatform::screenchanged() {
+    catchup();
     dirty_ = true;
     nextframe_ = 0;  // show the new screen at once
     updatepointer();
@@ -819,6 +822,8 @@ void SdlPlatform::screenchanged() {
 // --- keyboard ---------------------------------------------------------------
 
 bool SdlPlatform::kbhit() {
+    const bool cyclepoll = keypollquiet_;
+    catchup();
     if (quitting_ || !window_ || !keys_.empty()) return true;
     if (textmode()) {
         // Waiting on a text screen: sleep until something happens or the
@@ -838,12 +843,36 @@ bool SdlPlatform::kbhit() {
     } else {
         // The cycle services the window in cycledone; this only keeps a
         // loop that waits in graphics mode alive.
-        if (++kbcalls_ % 1024 == 0) service();
+        if (++kbcalls_ % 1024 == 0)
+            service();
+        else if (cyclepoll)
+            grantquiet();
     }
     return quitting_ || !keys_.empty();
 }
 
+void SdlPlatform::grantquiet() {
+    // Keys and motion reach the program only through a service, which this
+    // cycle did not make: until the cadence's next reading every cycle
+    // would poll in vain, as the mouse reads at the clock of the last
+    // service. This cycle's reading was the first at that clock. (Text
+    // screens and pause mode's loop poll elsewhere.) Motion still waiting,
+    // or the pause it made, is for the next cycle.
+    if (paused_ || motion_.pending()) return;
+    granted_ = quietcycles = quietspan(cadence_.countdown, kbcalls_);
+}
+
+void SdlPlatform::endquiet() {
+    // What each quiet cycle would have counted in cycledone and kbhit.
+    const uint32_t passed = granted_ - quietcycles;
+    cycles_ += passed;
+    kbcalls_ += passed;
+    cadence_.countdown -= passed;
+    granted_ = quietcycles = 0;
+}
+
 int SdlPlatform::getch() {
+    catchup();
     for (;;) {
         if (!keys_.empty()) {
             int k = keys_.front();
@@ -861,6 +890,7 @@ int SdlPlatform::getch() {
 }
 
 void SdlPlatform::textwait() {
+    catchup();
     blinkstart_ = SDL_GetTicks64();
     dirty_ = true;
     present();
@@ -870,6 +900,7 @@ void SdlPlatform::textwait() {
 // --- mouse, sound, time -------------------------------------------------------
 
 void SdlPlatform::mousecall(MouseRegs& r) {
+    catchup();
     switch (r.ax) {
         case 0:
             r.ax = 0xFFFF;
@@ -898,6 +929,7 @@ void SdlPlatform::mousecall(MouseRegs& r) {
 }
 
 void SdlPlatform::sound(int hz) {
+    catchup();
     if (!audio_ || !audio_->usable) return;
     if (!audio_->device && !openaudiodevice()) return;
     audio_->closeatms = 0;
@@ -906,6 +938,7 @@ void SdlPlatform::sound(int hz) {
 }
 
 void SdlPlatform::nosound() {
+    catchup();
     if (!audio_ || !audio_->device) return;
     audio_->hz.store(0, std::memory_order_relaxed);
     SDL_PauseAudioDevice(audio_->device, 1);
@@ -913,6 +946,7 @@ void SdlPlatform::nosound() {
 }
 
 void SdlPlatform::delay(int ms) {
+    catchup();
     if (ms <= 0) return;
     const uint64_t end = nowus() + static_cast<uint64_t>(ms) * 1000;
     for (;;) {
@@ -924,18 +958,29 @@ void SdlPlatform::delay(int ms) {
     }
 }
 
-uint32_t SdlPlatform::ticks() { return static_cast<uint32_t>(SDL_GetTicks64() * 182 / 10000); }
+uint32_t SdlPlatform::ticks() {
+    catchup();
+    return static_cast<uint32_t>(SDL_GetTicks64() * 182 / 10000);
+}
 
-int64_t SdlPlatform::timeofday() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t SdlPlatform::timeofday() {
+    catchup();
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 void SdlPlatform::cycledone(World& w) {
+    catchup();
     ++cycles_;
     const bool p = w.paused != 0;
     if (p != paused_) {
         paused_ = p;
         updatepointer();
     }
-    if (!cadence_.due()) return;
+    if (!cadence_.due()) {
+        // With a slowdown each cycle's delay serves the window anyway.
+        keypollquiet_ = quietpass && w.slowdown == 0;
+        return;
+    }
     const uint64_t us = nowus();
     cadence_.read(static_cast<double>(us - lastcheckus_) / 1000.0);
     lastcheckus_ = us;
@@ -943,6 +988,7 @@ void SdlPlatform::cycledone(World& w) {
 }
 
 void SdlPlatform::pauseloop(bool entering) {
+    catchup();
     inpauseloop_ = entering;
     if (entering) paused_ = true;
     updatepointer();

@@ -39,10 +39,29 @@ class SdlPlatform : public Platform {
     void pauseloop(bool entering) override;
     void beforeclose() override;
 
+    // Off, every running cycle polls the mouse and the keys (for comparing
+    // runs with and without quiet cycles).
+    bool quietpass = true;
+    // The cycles the title counts, quiet ones included.
+    uint64_t cyclescounted() const { return cycles_ + granted_ - quietcycles; }
+    // A key or mouse motion has come and waits to be read.
+    bool keywaiting() const { return !keys_.empty(); }
+    bool motionwaiting() const { return motion_.pending(); }
+
   protected:
     void screenchanged() override;
 
   private:
+    // Counts the quiet cycles passed so far and ends the rest; every call
+    // from the program comes through here first.
+    void catchup() {
+        keypollquiet_ = false;
+        if (granted_) endquiet();
+    }
+    void endquiet();
+    // After a running cycle's key poll found nothing: the cycles until the
+    // next service pass quietly.
+    void grantquiet();
     bool openwindow();
     void closewindow();
     // Starts the sound system; the device itself opens with the first tone.
@@ -104,6 +123,10 @@ class SdlPlatform : public Platform {
     uint64_t lastcheckus_ = 0;
     uint64_t clockms_ = 0;  // SDL_GetTicks64() at the last service
     uint32_t kbcalls_ = 0;
+    uint32_t granted_ = 0;  // quiet cycles granted at the last key poll
+    // The next key poll is a running cycle's whose cycledone did not serve
+    // the window: it may grant quiet cycles.
+    bool keypollquiet_ = false;
 
     // Title.
     std::string title_;          // what the title should say

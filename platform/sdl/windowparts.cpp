@@ -136,6 +136,11 @@ void MotionGatherer::take(uint64_t nowms, int& cx, int& cy) {
     cy = static_cast<int>(py) * 4;
 }
 
+uint32_t quietspan(uint32_t countdown, uint32_t kbcalls) {
+    const uint32_t tocadence = countdown > 0 ? countdown - 1 : 0;
+    return std::min(tocadence, 1023 - kbcalls % 1024);
+}
+
 void PointerTracker::windowat(int x, int y) {
     winx_ = x;
     winy_ = y;

@@ -81,6 +81,13 @@ class PointerTracker {
     bool known_ = false;
 };
 
+// --- quiet cycles --------------------------------------------------------
+// The cycles that may pass without polling after a running cycle's key poll
+// found nothing: until the cadence's next reading (countdown cycles from now
+// reads the clock) and before the key poll that serves the window (every
+// 1024th; kbcalls polls so far). Both of those cycles still poll.
+uint32_t quietspan(uint32_t countdown, uint32_t kbcalls);
+
 // --- picture -------------------------------------------------------------
 struct Box {
     int x = 0, y = 0, w = 0, h = 0;
