@@ -103,42 +103,6 @@ const Configuration configurations[] = {
     {"line trails from a wider screen", narrower<true>, CGA, 0},
 };
 
-// The first field of the two ants that differs, or "".
-std::string antdifference(const Ant& a, const Ant& b) {
-#define SAME(f) \
-    if (a.f != b.f) return #f
-#define SAMEARRAY(f) \
-    if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f
-// The ring's spare slot holds only scratch.
-#define SAMERING(f) \
-    if (std::memcmp(a.f, b.f, sizeof a.f[0] * TRAILSLOTS) != 0) return #f
-    SAME(color);
-    SAME(directions);
-    SAME(predator);
-    SAME(prey);
-    SAMEARRAY(dx);
-    SAMEARRAY(dy);
-    SAME(x);
-    SAME(y);
-    SAME(energy);
-    SAME(direction);
-    SAME(state);
-    SAME(readcolor);
-    SAME(footprint);
-    SAME(writecode);
-    SAMERING(trailx);
-    SAMERING(traily);
-    SAME(trailpos);
-    SAME(trailfull);
-    SAMEARRAY(turn);
-    SAMEARRAY(newstate);
-    SAMEARRAY(ownwrite);
-#undef SAME
-#undef SAMEARRAY
-#undef SAMERING
-    return "";
-}
-
 TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
     constexpr int cycles = 4500;  // two breedings
     for (const Configuration& c : configurations) {

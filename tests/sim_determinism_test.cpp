@@ -44,26 +44,6 @@ Started run(const Configuration& setup, uint16_t seed, int cycles) {
     return s;
 }
 
-// Every field of every ant, with the reason when two differ.
-std::string antdifference(const Ant& a, const Ant& b) {
-#define SAME(f) \
-    if (a.f != b.f) return #f;
-#define SAMEARRAY(f) \
-    if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f;
-// The ring's spare slot holds only scratch.
-#define SAMERING(f) \
-    if (std::memcmp(a.f, b.f, sizeof a.f[0] * TRAILSLOTS) != 0) return #f;
-    SAME(color)
-    SAME(directions)
-    SAME(predator) SAME(prey) SAMEARRAY(dx) SAMEARRAY(dy) SAME(x) SAME(y) SAME(energy) SAME(direction) SAME(state)
-        SAME(readcolor) SAME(footprint) SAME(writecode) SAMERING(trailx) SAMERING(traily) SAME(trailpos) SAME(trailfull)
-            SAMEARRAY(turn) SAMEARRAY(newstate) SAMEARRAY(ownwrite)
-#undef SAME
-#undef SAMEARRAY
-#undef SAMERING
-                return "";
-}
-
 TEST(Determinism, SameSeedSameWorldAfterThousandsOfCycles) {
     const Configuration setups[] = {{"defaults", defaults}, {"busy", busy}, {"freeforall", freeforall}};
     for (const Configuration& setup : setups) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "harness.h"
 #include "platform/platform.h"
@@ -58,6 +59,42 @@ inline bool samegenome(const Ant& a, const Ant& b) {
     return std::memcmp(a.turn, b.turn, sizeof a.turn) == 0 &&
            std::memcmp(a.newstate, b.newstate, sizeof a.newstate) == 0 &&
            std::memcmp(a.ownwrite, b.ownwrite, sizeof a.ownwrite) == 0;
+}
+
+// The first field of the two ants that differs, or "".
+inline std::string antdifference(const Ant& a, const Ant& b) {
+#define SAME(f) \
+    if (a.f != b.f) return #f
+#define SAMEARRAY(f) \
+    if (std::memcmp(a.f, b.f, sizeof a.f) != 0) return #f
+// The ring's spare slot holds only scratch.
+#define SAMERING(f) \
+    if (std::memcmp(a.f, b.f, sizeof a.f[0] * TRAILSLOTS) != 0) return #f
+    SAME(color);
+    SAME(directions);
+    SAME(predator);
+    SAME(prey);
+    SAMEARRAY(dx);
+    SAMEARRAY(dy);
+    SAME(x);
+    SAME(y);
+    SAME(energy);
+    SAME(direction);
+    SAME(state);
+    SAME(readcolor);
+    SAME(footprint);
+    SAME(writecode);
+    SAMERING(trailx);
+    SAMERING(traily);
+    SAME(trailpos);
+    SAME(trailfull);
+    SAMEARRAY(turn);
+    SAMEARRAY(newstate);
+    SAMEARRAY(ownwrite);
+#undef SAME
+#undef SAMEARRAY
+#undef SAMERING
+    return "";
 }
 
 }  // namespace quorl::test
