@@ -30,9 +30,10 @@ inline int wrapped(int maxx, int maxy, int top, int16_t& x, int16_t& y) {
     return crossed;
 }
 
-// sum mod n. A heading and a turn are each below n unless a file says
-// otherwise, so one subtraction does: a few instructions where a table would
-// put one more load on the step's longest chain.
+// sum mod n. A heading and a turn are each at most n as a rule (a file, or
+// fewer headings than a genome was made for, can leave larger ones), so one
+// subtraction does: a few instructions where a table would put one more load
+// on the step's longest chain.
 inline uint8_t reduced(uint8_t sum, int n) {
     if (sum >= 2 * n) [[unlikely]]
         return static_cast<uint8_t>(sum % n);
