@@ -1,6 +1,5 @@
 #include "persist/paramfile.h"
 
-#include <array>
 #include <cstdio>
 
 #include "core/directions.h"
@@ -13,50 +12,6 @@ namespace quorl {
 
 namespace {
 
-constexpr int STATESFIELD = 9;
-
-std::array<int16_t*, PARAMFIELDS> fieldsof(World& w) {
-    Params& p = w.params;
-    return {&p.preyvalue,
-            &p.predatorvalue,
-            &p.foodvalue,
-            &p.crapvalue,
-            &p.wallvalue,
-            &p.gametype,
-            &p.traillength,
-            &p.antspercolony,
-            &p.colonycount,
-            &p.statesperant,
-            &p.breedcycles,
-            &p.screenwrap,
-            &p.dirset,
-            &w.colonies[0]->breedmethods,
-            &w.colonies[1]->breedmethods,
-            &w.colonies[2]->breedmethods,
-            &w.colonies[3]->breedmethods,
-            &w.colonies[4]->breedmethods,
-            &w.colonies[5]->breedmethods,
-            &w.seed,
-            &w.mazeon,
-            &w.mazex,
-            &w.mazey,
-            &w.foodon,
-            &w.foodcount,
-            &w.foodx[0],
-            &w.foody[0],
-            &w.foodxradius[0],
-            &w.foodyradius[0],
-            &w.foodx[1],
-            &w.foody[1],
-            &w.foodxradius[1],
-            &w.foodyradius[1],
-            &w.foodx[2],
-            &w.foody[2],
-            &w.foodxradius[2],
-            &w.foodyradius[2],
-            &p.linetrails};
-}
-
 const char* const prompt[4] = {
     "Give the name of the parameter file you wish write or read.\n",
     "Specify the name as up to eight characters, followed by a period,\n",
@@ -67,15 +22,16 @@ const char* const prompt[4] = {
 }  // namespace
 
 void writeparamfields(World& w, std::string& out) {
-    for (int16_t* f : fieldsof(w)) appendf(out, "%d ", *f);
+    for (int i = 0; i < PARAMFIELDS; ++i) appendf(out, "%d ", setting(i).at(w));
 }
 
 bool readparamfields(LayoutReader& r, int16_t values[PARAMFIELDS]) {
     for (int i = 0; i < PARAMFIELDS; ++i) {
+        const Setting& s = setting(i);
         int32_t v = 0;
-        if (!r.number(v, setting(i).what, setting(i).lo, setting(i).hi)) return false;
-        if (i == STATESFIELD && (v & (v - 1)) != 0) {
-            r.reject("not a power of two");
+        if (!r.number(v, s.what, s.range.lo, s.range.hi)) return false;
+        if (const char* fault = filefault(s, v)) {
+            r.reject(fault);
             return false;
         }
         values[i] = static_cast<int16_t>(v);
@@ -84,8 +40,7 @@ bool readparamfields(LayoutReader& r, int16_t values[PARAMFIELDS]) {
 }
 
 void storeparamfields(World& w, const int16_t values[PARAMFIELDS]) {
-    auto f = fieldsof(w);
-    for (int i = 0; i < PARAMFIELDS; ++i) *f[i] = values[i];
+    for (int i = 0; i < PARAMFIELDS; ++i) setting(i).at(w) = values[i];
 }
 
 void settlecounts(World& w, int16_t oldcolonycount) {
@@ -143,8 +98,7 @@ void applyparamfields(World& w, const int16_t values[PARAMFIELDS]) {
 
 ParamValues currentfields(World& w) {
     ParamValues v{};
-    auto f = fieldsof(w);
-    for (int i = 0; i < PARAMFIELDS; ++i) v[i] = *f[i];
+    for (int i = 0; i < PARAMFIELDS; ++i) v[i] = setting(i).at(w);
     return v;
 }
 

@@ -2,56 +2,138 @@
 
 #include <charconv>
 
-#include "core/world.h"
-
 namespace quorl {
 
 namespace {
 
-constexpr int32_t ANY16LO = -32768, ANY16HI = 32767;
-
-constexpr Setting settings[PARAMFIELDS] = {
-    {"preyvalue", "preyvalue", ANY16LO, ANY16HI, "energy for stepping on prey"},
-    {"predatorvalue", "predatorvalue", ANY16LO, ANY16HI, "energy for stepping on a predator"},
-    {"foodvalue", "foodvalue", ANY16LO, ANY16HI, "energy for stepping on food"},
-    {"crapvalue", "crapvalue", ANY16LO, ANY16HI, "energy for stepping on crap"},
-    {"wallvalue", "wallvalue", ANY16LO, ANY16HI, "energy for stepping on a wall"},
-    {"gametype", "gametype", 0, 1, "1 eat cycle, 0 free for all"},
-    {"traillength", "traillength", 2, 800, "trail points per ant"},
-    {"antspercolony", "antspercolony", 2, 7, "ants in each colony"},
-    {"colonycount", "colonycount", 1, 6, "colonies taking part"},
-    {"statesperant", "statesperant", 1, MAXSTATES, "states of each genome, a power of two"},
-    {"breedcycles", "breedcycles", ANY16LO, ANY16HI, "breeding every breedcycles+1 cycles, a mask 2^k-1 (-1 is 65535)"},
-    {"screenwrap", "screenwrap", 0, 1, "1: ants leaving one edge come in at the other"},
-    {"dirset", "dirset", 0, 9, "the direction set"},
-    {"breedmethods1", "breedmethods of colony 1", 0, 7, "colony 1 breeds by: 1 cloning, 2 zapping, 4 sex (a sum)"},
-    {"breedmethods2", "breedmethods of colony 2", 0, 7, "colony 2 breeds by: 1 cloning, 2 zapping, 4 sex"},
-    {"breedmethods3", "breedmethods of colony 3", 0, 7, "colony 3 breeds by: 1 cloning, 2 zapping, 4 sex"},
-    {"breedmethods4", "breedmethods of colony 4", 0, 7, "colony 4 breeds by: 1 cloning, 2 zapping, 4 sex"},
-    {"breedmethods5", "breedmethods of colony 5", 0, 7, "colony 5 breeds by: 1 cloning, 2 zapping, 4 sex"},
-    {"breedmethods6", "breedmethods of colony 6", 0, 7, "colony 6 breeds by: 1 cloning, 2 zapping, 4 sex"},
-    {"seed", "seed", ANY16LO, ANY16HI, "the generator's seed for the first generation (0 draws instead)"},
-    {"mazeon", "mazeon", 0, 1, "1: the maze is drawn"},
-    {"mazex", "mazex", ANY16LO, ANY16HI, "x of the maze centre"},
-    {"mazey", "mazey", ANY16LO, ANY16HI, "y of the maze centre"},
-    {"foodon", "foodon", 0, 1, "1: the food patches are drawn"},
-    {"foodcount", "foodcount", 0, 2, "the food patch slot counter"},
-    {"foodx0", "foodx of slot 0", ANY16LO, ANY16HI, "x of food patch 0"},
-    {"foody0", "foody of slot 0", ANY16LO, ANY16HI, "y of food patch 0"},
-    {"foodxradius0", "foodxradius of slot 0", ANY16LO, ANY16HI, "x radius of food patch 0"},
-    {"foodyradius0", "foodyradius of slot 0", ANY16LO, ANY16HI, "y radius of food patch 0"},
-    {"foodx1", "foodx of slot 1", ANY16LO, ANY16HI, "x of food patch 1"},
-    {"foody1", "foody of slot 1", ANY16LO, ANY16HI, "y of food patch 1"},
-    {"foodxradius1", "foodxradius of slot 1", ANY16LO, ANY16HI, "x radius of food patch 1"},
-    {"foodyradius1", "foodyradius of slot 1", ANY16LO, ANY16HI, "y radius of food patch 1"},
-    {"foodx2", "foodx of slot 2", ANY16LO, ANY16HI, "x of food patch 2"},
-    {"foody2", "foody of slot 2", ANY16LO, ANY16HI, "y of food patch 2"},
-    {"foodxradius2", "foodxradius of slot 2", ANY16LO, ANY16HI, "x radius of food patch 2"},
-    {"foodyradius2", "foodyradius of slot 2", ANY16LO, ANY16HI, "y radius of food patch 2"},
-    {"linetrails", "linetrails", 0, 1, "1: trails drawn as lines"},
+// Where a field lives, and its value at start.
+struct Field {
+    int16_t& (*at)(World&);
+    int16_t initial;
 };
 
-constexpr int STATESFIELD = 9;
+template <int16_t Params::*M>
+int16_t& inparams(World& w) {
+    return w.params.*M;
+}
+template <int16_t Params::*M>
+constexpr Field param{&inparams<M>, Params{}.*M};
+
+template <int I>
+int16_t& breedmethodsof(World& w) {
+    return w.colonies[I]->breedmethods;
+}
+template <int I>
+constexpr Field breedmethods{&breedmethodsof<I>, Colony{}.breedmethods};
+
+// The seed and the scenery: no scenery at start, and the seed the clock's.
+template <int16_t World::*M>
+int16_t& inworld(World& w) {
+    return w.*M;
+}
+template <int16_t World::*M>
+constexpr Field world{&inworld<M>, 0};
+
+template <int16_t (World::*A)[3], int K>
+int16_t& inslot(World& w) {
+    return (w.*A)[K];
+}
+template <int16_t (World::*A)[3], int K>
+constexpr Field slot{&inslot<A, K>, 0};
+
+constexpr Range ANY16{-32768, 32767}, ONOFF{0, 1};
+constexpr Range BREEDMETHODS{0, CLONING | ZAPPING | SEX};
+
+struct Row {
+    const char* name;
+    Range range;
+    const char* meaning;
+    Field field;
+    const char* what = nullptr;  // the name unless told
+
+    constexpr Setting entry() const {
+        return {name, range, meaning, field.initial, field.at, what ? what : name};
+    }
+};
+
+constexpr Row rows[] = {
+    {"preyvalue", ANY16, "energy for stepping on prey", param<&Params::preyvalue>},
+    {"predatorvalue", ANY16, "energy for stepping on a predator", param<&Params::predatorvalue>},
+    {"foodvalue", ANY16, "energy for stepping on food", param<&Params::foodvalue>},
+    {"crapvalue", ANY16, "energy for stepping on crap", param<&Params::crapvalue>},
+    {"wallvalue", ANY16, "energy for stepping on a wall", param<&Params::wallvalue>},
+    {"gametype", ONOFF, "1 eat cycle, 0 free for all", param<&Params::gametype>},
+    {"traillength", {2, TRAILSLOTS}, "trail points per ant", param<&Params::traillength>},
+    {"antspercolony", {2, MAXANTS}, "ants in each colony", param<&Params::antspercolony>},
+    {"colonycount", {1, MAXCOLONIES}, "colonies taking part", param<&Params::colonycount>},
+    {"statesperant", {1, MAXSTATES, Rule::powerof2}, "states of each genome, a power of two",
+     param<&Params::statesperant>},
+    {"breedcycles", {-32768, 32767, Rule::mask}, "breeding every breedcycles+1 cycles, a mask 2^k-1 (-1 is 65535)",
+     param<&Params::breedcycles>},
+    {"screenwrap", ONOFF, "1: ants leaving one edge come in at the other", param<&Params::screenwrap>},
+    {"dirset", {0, 9}, "the direction set", param<&Params::dirset>},
+    {"breedmethods1", BREEDMETHODS, "colony 1 breeds by: 1 cloning, 2 zapping, 4 sex (a sum)", breedmethods<0>,
+     "breedmethods of colony 1"},
+    {"breedmethods2", BREEDMETHODS, "colony 2 breeds by: 1 cloning, 2 zapping, 4 sex", breedmethods<1>,
+     "breedmethods of colony 2"},
+    {"breedmethods3", BREEDMETHODS, "colony 3 breeds by: 1 cloning, 2 zapping, 4 sex", breedmethods<2>,
+     "breedmethods of colony 3"},
+    {"breedmethods4", BREEDMETHODS, "colony 4 breeds by: 1 cloning, 2 zapping, 4 sex", breedmethods<3>,
+     "breedmethods of colony 4"},
+    {"breedmethods5", BREEDMETHODS, "colony 5 breeds by: 1 cloning, 2 zapping, 4 sex", breedmethods<4>,
+     "breedmethods of colony 5"},
+    {"breedmethods6", BREEDMETHODS, "colony 6 breeds by: 1 cloning, 2 zapping, 4 sex", breedmethods<5>,
+     "breedmethods of colony 6"},
+    {"seed", ANY16, "the generator's seed for the first generation (0 draws instead)", world<&World::seed>},
+    {"mazeon", ONOFF, "1: the maze is drawn", world<&World::mazeon>},
+    {"mazex", ANY16, "x of the maze centre", world<&World::mazex>},
+    {"mazey", ANY16, "y of the maze centre", world<&World::mazey>},
+    {"foodon", ONOFF, "1: the food patches are drawn", world<&World::foodon>},
+    {"foodcount", {0, 2}, "the food patch slot counter", world<&World::foodcount>},
+    {"foodx0", ANY16, "x of food patch 0", slot<&World::foodx, 0>, "foodx of slot 0"},
+    {"foody0", ANY16, "y of food patch 0", slot<&World::foody, 0>, "foody of slot 0"},
+    {"foodxradius0", ANY16, "x radius of food patch 0", slot<&World::foodxradius, 0>, "foodxradius of slot 0"},
+    {"foodyradius0", ANY16, "y radius of food patch 0", slot<&World::foodyradius, 0>, "foodyradius of slot 0"},
+    {"foodx1", ANY16, "x of food patch 1", slot<&World::foodx, 1>, "foodx of slot 1"},
+    {"foody1", ANY16, "y of food patch 1", slot<&World::foody, 1>, "foody of slot 1"},
+    {"foodxradius1", ANY16, "x radius of food patch 1", slot<&World::foodxradius, 1>, "foodxradius of slot 1"},
+    {"foodyradius1", ANY16, "y radius of food patch 1", slot<&World::foodyradius, 1>, "foodyradius of slot 1"},
+    {"foodx2", ANY16, "x of food patch 2", slot<&World::foodx, 2>, "foodx of slot 2"},
+    {"foody2", ANY16, "y of food patch 2", slot<&World::foody, 2>, "foody of slot 2"},
+    {"foodxradius2", ANY16, "x radius of food patch 2", slot<&World::foodxradius, 2>, "foodxradius of slot 2"},
+    {"foodyradius2", ANY16, "y radius of food patch 2", slot<&World::foodyradius, 2>, "foodyradius of slot 2"},
+    {"linetrails", ONOFF, "1: trails drawn as lines", param<&Params::linetrails>},
+};
+static_assert(std::size(rows) == PARAMFIELDS);
+
+constexpr bool named(int index, std::string_view name) { return rows[index].name == name; }
+static_assert(named(FIELDGAMETYPE, "gametype") && named(FIELDANTS, "antspercolony") &&
+              named(FIELDCOLONIES, "colonycount") && named(FIELDSTATES, "statesperant") &&
+              named(FIELDBREEDCYCLES, "breedcycles") && named(FIELDDIRSET, "dirset") && named(FIELDSEED, "seed"));
+
+constexpr std::array<Setting, PARAMFIELDS> settings = [] {
+    std::array<Setting, PARAMFIELDS> s{};
+    for (int i = 0; i < PARAMFIELDS; ++i) s[i] = rows[i].entry();
+    return s;
+}();
+
+// The smallest breeding mask the keys give, 2^8-1.
+constexpr uint32_t SHORTESTMASK = 255;
+
+bool keepsrule(Rule rule, int64_t value) {
+    switch (rule) {
+        case Rule::none:
+            return true;
+        case Rule::powerof2:
+            return (value & (value - 1)) == 0;
+        case Rule::mask: {
+            // As the 16-bit word the cycle count is ANDed with.
+            const uint32_t word = static_cast<uint16_t>(value);
+            return (word & (word + 1)) == 0 && word >= SHORTESTMASK;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -72,16 +154,34 @@ std::string settingnames() {
     return s;
 }
 
-std::string settingrange(int index) {
-    const Setting& s = settings[index];
-    if (index == STATESFIELD) return std::string(s.name) + " is a power of two from 1 to 128";
-    return std::string(s.name) + " is " + std::to_string(s.lo) + " to " + std::to_string(s.hi);
+std::string rangetext(int index) {
+    const Range& r = settings[index].range;
+    const std::string lo = std::to_string(r.lo), hi = std::to_string(r.hi);
+    switch (r.rule) {
+        case Rule::none:
+            break;
+        case Rule::powerof2:
+            return "a power of two from " + lo + " to " + hi;
+        case Rule::mask:
+            return "a mask 2^k-1 from " + std::to_string(SHORTESTMASK) + " to " + hi + ", or -1 for 65535";
+    }
+    return lo + " to " + hi;
+}
+
+std::string settingrange(int index) { return std::string(settings[index].name) + " is " + rangetext(index); }
+
+std::string initialtext(int index) {
+    return index == FIELDSEED ? "from the clock" : std::to_string(settings[index].initial);
+}
+
+const char* filefault(const Setting& s, int64_t value) {
+    if (s.range.rule == Rule::powerof2 && !keepsrule(s.range.rule, value)) return "not a power of two";
+    return nullptr;
 }
 
 bool checksetting(int index, int64_t value, std::string& error) {
     const Setting& s = settings[index];
-    bool ok = value >= s.lo && value <= s.hi;
-    if (index == STATESFIELD && (value & (value - 1)) != 0) ok = false;
+    bool ok = value >= s.range.lo && value <= s.range.hi && keepsrule(s.range.rule, value);
     if (!ok) error = std::string(s.name) + " cannot be " + std::to_string(value) + ": " + settingrange(index);
     return ok;
 }
@@ -111,16 +211,9 @@ bool parsesetting(std::string_view text, int& index, int16_t& value, std::string
 }
 
 ParamValues defaultfields(int16_t seed) {
-    const Params p;
-    const Colony c;
     ParamValues v{};
-    const int16_t head[13] = {p.preyvalue,   p.predatorvalue, p.foodvalue,     p.crapvalue,   p.wallvalue,
-                              p.gametype,    p.traillength,   p.antspercolony, p.colonycount, p.statesperant,
-                              p.breedcycles, p.screenwrap,    p.dirset};
-    for (int i = 0; i < 13; ++i) v[i] = head[i];
-    for (int i = 13; i < 19; ++i) v[i] = c.breedmethods;
-    v[19] = seed;
-    v[37] = p.linetrails;
+    for (int i = 0; i < PARAMFIELDS; ++i) v[i] = settings[i].initial;
+    v[FIELDSEED] = seed;
     return v;
 }
 
@@ -135,7 +228,7 @@ std::string describesettings(const ParamValues& values) {
     for (int i = 0; i < PARAMFIELDS; ++i) {
         std::string line = std::string(settings[i].name) + " = " + std::to_string(values[i]);
         if (line.size() < 24) line.append(24 - line.size(), ' ');
-        out += line + "  # " + settings[i].comment + "\n";
+        out += line + "  # " + settings[i].meaning + "\n";
     }
     return out;
 }

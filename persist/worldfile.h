@@ -40,9 +40,6 @@ struct WorldRecord {
     std::vector<AntRecord> ants;       // colony by colony, in file order
 };
 
-// Where the counts stand among the parameter fields.
-constexpr int FIELDGAMETYPE = 5, FIELDANTS = 7, FIELDCOLONIES = 8, FIELDSTATES = 9, FIELDDIRSET = 12;
-
 // Reads and checks a whole world file; false with the message that a load
 // would tell. Nothing but rec changes.
 bool readworld(std::FILE* file, const std::string& name, WorldRecord& rec, std::string& error);
