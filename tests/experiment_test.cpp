@@ -143,6 +143,9 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = 100\n", "x.toml:4: traillength in [grid] must be a list"},
         {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = [100,\n  900]\n",
          "x.toml:5: traillength cannot be 900: traillength is 2 to 800 in [grid]"},
+        {"name = \"a\"\ncycles = 10\n[grid]\nbreedcycles = [1023, 1000]\n",
+         "x.toml:4: breedcycles cannot be 1000: breedcycles is a mask 2^k-1 from 255 to 32767, or -1 for 65535 in "
+         "[grid]"},
         {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = [100, 100]\n",
          "x.toml:4: traillength in [grid] lists 100 twice"},
         {"name = \"a\"\ncycles = 10\n[grid]\nseed = [1, 2]\n", "x.toml:4: seed cannot stand in [grid]"},

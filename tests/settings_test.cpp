@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "core/json.h"
+#include "harness.h"
+#include "persist/paramfile.h"
 
 namespace quorl::test {
 namespace {
@@ -39,7 +41,21 @@ TEST(Settings, ParseTakesValuesInRangeAndNamesTheRangeOtherwise) {
         {"statesperant=0", -1, 0, "statesperant is a power of two from 1 to 128"},
         {"statesperant=48", -1, 0, "statesperant is a power of two from 1 to 128"},
         {"statesperant=256", -1, 0, "statesperant is a power of two from 1 to 128"},
+        // Breeding comes when the cycle count has none of the mask's bits
+        // set: only 2^k-1 from 255 breeds every breedcycles+1 cycles, 1000
+        // breeds every cycle.
+        {"breedcycles=1023", 10, 1023, ""},
+        {"breedcycles=255", 10, 255, ""},
+        {"breedcycles=32767", 10, 32767, ""},
         {"breedcycles=-1", 10, -1, ""},
+        {"breedcycles=1000", -1, 0,
+         "breedcycles cannot be 1000: breedcycles is a mask 2^k-1 from 255 to 32767, or -1 for 65535"},
+        {"breedcycles=1024", -1, 0, "breedcycles cannot be 1024"},
+        {"breedcycles=127", -1, 0, "breedcycles cannot be 127"},
+        {"breedcycles=0", -1, 0, "breedcycles cannot be 0"},
+        {"breedcycles=-2", -1, 0, "breedcycles cannot be -2"},
+        {"breedcycles=-32768", -1, 0, "breedcycles cannot be -32768"},
+        {"breedcycles=65535", -1, 0, "breedcycles cannot be 65535"},
         {"seed=-32768", 19, -32768, ""},
         {"seed=32768", -1, 0, "seed cannot be 32768: seed is -32768 to 32767"},
         {"breedmethods6=7", 18, 7, ""},
@@ -65,6 +81,15 @@ TEST(Settings, ParseTakesValuesInRangeAndNamesTheRangeOtherwise) {
         } else {
             EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
         }
+    }
+}
+
+TEST(Settings, StartValuesAreThoseOfAWorldJustStarted) {
+    for (uint16_t seed : {uint16_t{1}, uint16_t{777}, uint16_t{65535}}) {
+        Recorded w = startrecorded("", {}, seed);
+        ParamValues fresh = currentfields(*w);
+        ParamValues start = defaultfields(static_cast<int16_t>(seed));
+        for (int i = 0; i < PARAMFIELDS; ++i) EXPECT_EQ(start[i], fresh[i]) << setting(i).name;
     }
 }
 
