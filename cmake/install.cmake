@@ -31,15 +31,21 @@ find_program(QUORL_PANDOC pandoc)
 if(NOT QUORL_PANDOC)
   message(FATAL_ERROR "pandoc not found: it makes the manual pages (scripts/deps build installs it)")
 endif()
+# Their list of settings is written from the settings table by
+# tools/settingsdoc.
+add_executable(quorl-settingsdoc tools/settingsdoc.cpp)
+target_link_libraries(quorl-settingsdoc PRIVATE quorlcore)
 set(QUORL_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(QUORL_MAN_PAGES)
 foreach(page quorl quorl-headless)
   set(src ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${page}.6.md)
+  set(md ${QUORL_MAN_DIR}/${page}.6.md)
   add_custom_command(OUTPUT ${QUORL_MAN_DIR}/${page}.6 ${QUORL_MAN_DIR}/${page}.6.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORL_MAN_DIR}
-    COMMAND ${QUORL_PANDOC} -s -t man -M "footer=quorl ${PROJECT_VERSION}" -o ${QUORL_MAN_DIR}/${page}.6 ${src}
+    COMMAND quorl-settingsdoc ${src} ${md}
+    COMMAND ${QUORL_PANDOC} -s -t man -M "footer=quorl ${PROJECT_VERSION}" -o ${QUORL_MAN_DIR}/${page}.6 ${md}
     COMMAND gzip -9nkf ${QUORL_MAN_DIR}/${page}.6
-    DEPENDS ${src}
+    DEPENDS ${src} quorl-settingsdoc
     COMMENT "Making the manual page ${page}(6)"
     VERBATIM)
   list(APPEND QUORL_MAN_PAGES ${QUORL_MAN_DIR}/${page}.6.gz)

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/json.h"
+#include "filetest.h"
 #include "harness.h"
 #include "persist/paramfile.h"
 
@@ -120,6 +121,18 @@ TEST(Settings, DescribedOneLineEachInFileOrderAsTomlReads) {
         last = at + 1;
     }
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), PARAMFIELDS);
+}
+
+TEST(Settings, TheReadmeListsTheTable) {
+    std::string expected;
+    for (int i = 0; i < PARAMFIELDS; ++i)
+        expected += "| `" + std::string(setting(i).name) + "` | " + rangetext(i) + " | " + initialtext(i) + " | " +
+                    setting(i).meaning + " |\n";
+    const std::string readme = readtext(QUORL_SOURCE_DIR "/README.md");
+    const size_t section = readme.find("\n### The settings\n");
+    ASSERT_NE(section, std::string::npos);
+    const size_t first = readme.find("\n| `", section) + 1, end = readme.find("\n\n", first);
+    EXPECT_EQ(readme.substr(first, end + 1 - first), expected);
 }
 
 TEST(Json, StringsAreEscapedAndStayValidUtf8) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual pages: well-formed for man, and listing exactly the options that
-# --help lists, for both programs.
+# The manual pages: well-formed for man, listing exactly the options that
+# --help lists and the settings that --show-params lists, for both programs.
 # Usage: manpages.sh MAN-DIR PATH-TO-quorl-headless [PATH-TO-quorl]
 set -uo pipefail
 mandir=$1
@@ -25,6 +25,13 @@ for bin in "$@"; do
     fail "$name: --help and $name(6) disagree:"
     diff <(echo "$fromhelp") <(echo "$fromman") | sed -n 's/^</  only in --help:/p; s/^>/  only in the manual:/p'
   fi
+  # The SETTINGS section lists the settings --show-params prints, in its
+  # order.
+  mansettings=$(awk '/^\.SH SETTINGS/ { on = 1; next } /^\.SH/ { on = 0 }
+                     on && prev == ".TP" { gsub(/\\f\[[A-Z]*\]/, ""); print $1 } { prev = $0 }' "$page")
+  shown=$("$bin" --show-params | sed -n 's/^\([a-z0-9]*\) = .*/\1/p')
+  [ "$(echo "$shown" | wc -l)" -eq 38 ] || fail "$name --show-params lists $(echo "$shown" | wc -l) settings"
+  [ "$mansettings" = "$shown" ] || fail "$name(6) SETTINGS and --show-params disagree: $(diff <(echo "$shown") <(echo "$mansettings") | grep '^[<>]' | head -n 3)"
   # Both pages name their exit statuses and give examples.
   grep -q '^\.SH EXIT STATUS' "$page" || fail "$name(6) has no EXIT STATUS"
   grep -q '^\.SH EXAMPLES' "$page" || fail "$name(6) has no EXAMPLES"
