@@ -193,9 +193,9 @@ TEST(Panel, HeldDownYEndsAsTwoPressesDo) {
     const World &a = *many.world, &b = *two.world;
     EXPECT_EQ(a.cyclesrun, b.cyclesrun);
     EXPECT_EQ(a.randstate, b.randstate);
-    EXPECT_EQ(std::memcmp(many.platform->surface.pixels, two.platform->surface.pixels,
-                          sizeof many.platform->surface.pixels),
-              0)
+    EXPECT_EQ(
+        std::memcmp(many.platform->surface.pixels, two.platform->surface.pixels, sizeof many.platform->surface.pixels),
+        0)
         << "the screens differ";
     EXPECT_EQ(many.platform->console.text(), two.platform->console.text());
     EXPECT_EQ(many.out, two.out);
