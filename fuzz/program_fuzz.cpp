@@ -15,6 +15,7 @@ class CheckedPlatform : public quorl::HeadlessPlatform {
   public:
     using HeadlessPlatform::HeadlessPlatform;
     void cycledone(quorl::World& w) override {
+        world_ = &w;
         // Only a world that starts sound is held to the rules.
         if (first_) sound_ = quorl::test::checkinvariants(w).empty();
         first_ = false;
@@ -30,7 +31,15 @@ class CheckedPlatform : public quorl::HeadlessPlatform {
         HeadlessPlatform::cycledone(w);
     }
 
+    int getch() override {
+        // The keys typed in the panel can set a state count and leave it
+        // again between two checks.
+        if (sound_) allowance_.watch(*world_);
+        return HeadlessPlatform::getch();
+    }
+
   private:
+    quorl::World* world_ = nullptr;
     bool first_ = true;
     bool sound_ = false;
     quorl::test::Allowance allowance_;

@@ -75,7 +75,8 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             const Ant* a = col.ants[j];
             if (!a) return ant(c, j) + "not allocated";
             if (!headingcount(a->directions)) return ant(c, j) + "directions " + num(a->directions);
-            if (a->direction >= a->directions && !limits.headingsunsettled)
+            const bool unsettled = limits.headingsunsettled || (limits.unsettled && limits.unsettled[c * MAXANTS + j]);
+            if (a->direction >= a->directions && !unsettled)
                 return ant(c, j) + "direction " + num(a->direction) + " of " + num(a->directions);
             int allowed = limits.statesallowed ? limits.statesallowed[c * MAXANTS + j] : 0;
             if (allowed < states) allowed = states;
@@ -102,10 +103,23 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
 }
 
 void Allowance::update(const World& w) {
+    watch(w);
     known = true;
     maxx = w.maxx;
     maxy = w.maxy;
     top = toplimit(w);
+    for (int c = 0; c < MAXCOLONIES; ++c) {
+        if (!w.colonies[c]) continue;
+        for (int j = 0; j < MAXANTS; ++j) {
+            const Ant* a = w.colonies[c]->ants[j];
+            if (!a) continue;
+            x[c * MAXANTS + j] = a->x;
+            y[c * MAXANTS + j] = a->y;
+        }
+    }
+}
+
+void Allowance::watch(const World& w) {
     int16_t count = w.params.statesperant;
     for (int c = 0; c < MAXCOLONIES; ++c) {
         if (!w.colonies[c]) continue;
@@ -114,9 +128,20 @@ void Allowance::update(const World& w) {
             if (!a) continue;
             int16_t& al = states[c * MAXANTS + j];
             if (a->state < count || al < count) al = count;
-            x[c * MAXANTS + j] = a->x;
-            y[c * MAXANTS + j] = a->y;
         }
+    }
+}
+
+void Allowance::loaded() {
+    for (bool& u : unsettled) u = true;
+}
+
+void Allowance::moved(const World& w) {
+    const int colonies = w.params.colonycount < MAXCOLONIES ? w.params.colonycount : MAXCOLONIES;
+    for (int c = 0; c < colonies; ++c) {
+        if (!w.colonies[c]) continue;
+        const int ants = w.colonies[c]->antcount < MAXANTS ? w.colonies[c]->antcount : MAXANTS;
+        for (int j = 0; j < ants; ++j) unsettled[c * MAXANTS + j] = false;
     }
 }
 

@@ -5,7 +5,11 @@
 
 #include <functional>
 
+#include "filetest.h"
 #include "harness.h"
+#include "persist/worldfile.h"
+#include "program/program.h"
+#include "ui/keys.h"
 
 namespace quorl::test {
 namespace {
@@ -140,6 +144,76 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     allowance.update(w);
     a.y = 29;
     EXPECT_NE(checkinvariants(w, allowance.limits()).find("outside the playfield"), std::string::npos);
+}
+
+// A world load keeps every ant's state and the rows above the file's count.
+// Here the count is raised and an ant's row changed (as "x" may) between two
+// checks, as keys typed in the panel do, and then a file with the first
+// count is read: the ant's next step follows its old row.
+TEST(Invariants, AStateCountSetBetweenChecksCounts) {
+    ScratchDir dir;
+    Started s = startworld();
+    World& w = *s;
+    ASSERT_EQ(w.params.statesperant, 8);
+    saveworld(w, "eight.wld");
+    Allowance checked;
+    checked.update(w);
+    docommand(w, 'V');
+    docommand(w, 'V');
+    ASSERT_EQ(w.params.statesperant, 32);
+    Allowance watched = checked;
+    watched.watch(w);  // at the next key read
+    Ant& a = *w.colonies[0]->ants[0];
+    a.state = 8;
+    for (uint8_t& next : a.newstate[8]) next = 20;
+    loadworld(w, "eight.wld");
+    ASSERT_EQ(w.params.statesperant, 8);
+    EXPECT_EQ(a.state, 8) << "a load keeps the state";
+    resumegraphics(w);
+    runcycle(w);
+    watched.moved(w);
+    ASSERT_EQ(a.state, 20);
+    EXPECT_EQ(checkinvariants(w, watched.limits()), "");
+    checked.moved(w);
+    EXPECT_NE(checkinvariants(w, checked.limits()).find("state 20 with statesperant 8"), std::string::npos);
+}
+
+// A world load installs the file's direction set and rescales no heading,
+// also of the ants it leaves inactive; each is reduced at its ant's next
+// move, and only a move may not leave one beyond the count.
+TEST(Invariants, AHeadingALoadLeftStandsUntilItsAntMoves) {
+    ScratchDir dir;
+    Started s = startworld();
+    World& w = *s;
+    docommand(w, '2');
+    const int16_t fewer = w.colonies[0]->directions;
+    saveworld(w, "fewer.wld");
+    docommand(w, '9');
+    ASSERT_GT(w.colonies[0]->directions, 100);
+    ASSERT_EQ(w.params.antspercolony, 5);
+    Ant& sleeper = *w.colonies[0]->ants[6];
+    sleeper.direction = 100;
+    Allowance allowance;
+    allowance.update(w);
+    loadworld(w, "fewer.wld");
+    allowance.loaded();
+    ASSERT_EQ(w.colonies[0]->directions, fewer);
+    docommand(w, 'M');
+    docommand(w, 'M');
+    ASSERT_EQ(sleeper.direction, 100);
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "") << "woken before it moved";
+    Allowance unaware;
+    unaware.update(w);
+    EXPECT_NE(checkinvariants(w, unaware.limits()).find("ant 6: direction 100 of " + std::to_string(fewer)),
+              std::string::npos);
+    resumegraphics(w);
+    runcycle(w);
+    allowance.moved(w);
+    EXPECT_LT(sleeper.direction, fewer);
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
+    allowance.update(w);
+    sleeper.direction = 100;
+    EXPECT_NE(checkinvariants(w, allowance.limits()).find("direction 100"), std::string::npos) << "after a move";
 }
 
 TEST(Invariants, StartedWorldIsSoundOnEveryAdapter) {

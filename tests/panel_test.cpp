@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "filetest.h"
 #include "harness.h"
+#include "sim_fixture.h"
+#include "ui/keys.h"
 
 namespace quorl::test {
 namespace {
@@ -163,6 +167,68 @@ TEST(Panel, YInThePanelNestsAndEnterLeavesBoth) {
     for (const std::string& t : s)
         if (t.find("Press ENTER to get back to the QUORL!") != std::string::npos) ++panels;
     EXPECT_EQ(panels, 2u);
+}
+
+}  // namespace
+}  // namespace quorl::test
+
+namespace quorl::test {
+namespace {
+
+// A run of the whole program that opens the panel and types "y" in it
+// presses - 1 times, each opening a panel inside the last, then closes them
+// all with ENTER and runs on for a few cycles.
+ProgramRun nestedpanels(int presses) {
+    std::string keys = "ENTER";
+    for (int i = 0; i < presses; ++i) keys += " y";
+    keys += " ENTER wait:3 q";
+    return runprogram(keys);
+}
+
+TEST(Panel, HeldDownYEndsAsTwoPressesDo) {
+    // Key repeat gives thousands of presses; none of them may cost stack.
+    ProgramRun many = nestedpanels(60000), two = nestedpanels(2);
+    ASSERT_EQ(many.status, 0);
+    ASSERT_EQ(two.status, 0);
+    const World &a = *many.world, &b = *two.world;
+    EXPECT_EQ(a.cyclesrun, b.cyclesrun);
+    EXPECT_EQ(a.randstate, b.randstate);
+    EXPECT_EQ(
+        std::memcmp(many.platform->surface.pixels, two.platform->surface.pixels, sizeof many.platform->surface.pixels),
+        0)
+        << "the screens differ";
+    EXPECT_EQ(many.platform->console.text(), two.platform->console.text());
+    EXPECT_EQ(many.out, two.out);
+    for (int i = 0; i < MAXCOLONIES; ++i)
+        for (int j = 0; j < MAXANTS; ++j) {
+            const Ant &x = *a.colonies[i]->ants[j], &y = *b.colonies[i]->ants[j];
+            EXPECT_EQ(antdifference(x, y), "") << "colony " << i << " ant " << j;
+        }
+}
+
+TEST(Panel, EveryPanelClosedReturnsToGraphicsOnce) {
+    // With a scrambled palette on the 4-colour screen each return to
+    // graphics steps the mode, so it counts the panels that ended (and the
+    // help screen, which ends them all).
+    const struct {
+        const char* keys;
+        int panels;
+    } cases[] = {{"ENTER", 1}, {"y ENTER", 2}, {"y y y ENTER", 4}, {"y A y h", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Started s = startworld(c.keys);
+        World& w = *s;
+        docommand(w, 'p');
+        docommand(w, 'f');
+        ASSERT_EQ(w.graphdriver, CGA);
+        ASSERT_EQ(w.scrambled, 1);
+        const int before = w.graphmode;
+        docommand(w, 'y');
+        EXPECT_EQ(w.graphmode, (before + c.panels) % 5);
+        EXPECT_EQ(w.panelopen, 0);
+        EXPECT_EQ(w.intextmode, 0);
+        EXPECT_FALSE(s.platform->textmode());
+    }
 }
 
 }  // namespace

@@ -145,8 +145,13 @@ class SoakPlatform : public HeadlessPlatform {
 
     World* world = nullptr;
 
+    // The whole world is allocated.
+    bool built() const {
+        return world && world->colonies[MAXCOLONIES - 1] && world->colonies[MAXCOLONIES - 1]->ants[MAXANTS - 1];
+    }
+
     void check(const char* when) {
-        if (!world || !world->colonies[MAXCOLONIES - 1] || !world->colonies[MAXCOLONIES - 1]->ants[MAXANTS - 1]) return;
+        if (!built()) return;
         std::string why = checkinvariants(*world, allowance_.limits());
         if (!why.empty()) {
             const World& w = *world;
@@ -160,6 +165,7 @@ class SoakPlatform : public HeadlessPlatform {
     void cycledone(World& w) override {
         world = &w;
         ++result_.cycles;
+        if (built()) allowance_.moved(w);
         check("after a cycle");
         if (rng_.chance(1) && rng_.chance(5)) {
             damagefile(rng_, rng_.pick(goodnames));
@@ -169,6 +175,9 @@ class SoakPlatform : public HeadlessPlatform {
     }
 
     int getch() override {
+        // What the keys before this one did, in case it changes it again
+        // before the next check: the panel takes many keys between two.
+        if (built()) allowance_.watch(*world);
         int k = HeadlessPlatform::getch();
         recent_[recentcount_++ % RECENT] = k;
         if (extended_) {
@@ -176,6 +185,7 @@ class SoakPlatform : public HeadlessPlatform {
             return k;
         }
         ++result_.keysread;
+        if (k == 'R' && built()) allowance_.loaded();
         if (k == 0) {
             extended_ = true;
             return k;

@@ -14,8 +14,6 @@ struct SoakOptions {
     uint64_t cycles = 100000;  // in all, over as many sessions as it takes
     int meanwait = 40;         // mean cycles between two script items
     bool verbose = false;      // one line per session on standard error
-    // Pass over ants made active with a genome a world load left beyond the
-    // state count (a known fault of the world file reader), counting them.
 };
 
 struct SoakResult {

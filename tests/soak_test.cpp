@@ -25,8 +25,9 @@ void report(const SoakOptions& o, const SoakResult& r) {
         n(r.filesdamaged));
 }
 
-std::string replay(const SoakResult& r) {
+std::string replay(const SoakOptions& o, const SoakResult& r) {
     return r.failure + "\nreplay: QUORL_SOAK_SEED=" + std::to_string(r.failedseed) +
+           " QUORL_SOAK_MEANWAIT=" + std::to_string(o.meanwait) +
            " QUORL_SOAK_CYCLES=1000000 quorl-tests --gtest_filter=Soak.Long\nscript kept in " + r.failedscript;
 }
 
@@ -53,9 +54,29 @@ TEST(Soak, Short) {
     o.meanwait = 20;
     SoakResult r = runsoak(o);
     report(o, r);
-    ASSERT_EQ(r.failure, "") << replay(r);
+    ASSERT_EQ(r.failure, "") << replay(o, r);
     EXPECT_EQ(r.cycles, o.cycles);
     EXPECT_EQ(r.commandsseen, 66) << "never read: " << r.unseen;
+}
+
+// Sessions the soak once stopped on, each at what a world load leaves as it
+// should: a state beyond the file's count, reached through a count that was
+// set and left inside one panel visit, between two checks; and a heading
+// beyond the loaded direction set, on an ant that the quit key left unmoved.
+TEST(Soak, SessionsThatOnceStopped) {
+    const struct {
+        uint64_t seed;
+        int meanwait;
+    } cases[] = {{1003444, 5}, {2001765, 20}, {6026164, 20}, {6026164, 1}};
+    for (const auto& c : cases) {
+        SoakOptions o;
+        o.seed = c.seed;
+        o.meanwait = c.meanwait;
+        o.cycles = 3000;
+        SoakResult r = runsoak(o);
+        EXPECT_EQ(r.failure, "") << replay(o, r);
+        EXPECT_EQ(r.cycles, o.cycles) << "seed " << c.seed;
+    }
 }
 
 TEST(Soak, Long) {
@@ -67,7 +88,7 @@ TEST(Soak, Long) {
     o.verbose = true;
     SoakResult r = runsoak(o);
     report(o, r);
-    ASSERT_EQ(r.failure, "") << replay(r);
+    ASSERT_EQ(r.failure, "") << replay(o, r);
 }
 
 }  // namespace

@@ -101,13 +101,9 @@ void modeswitch(World& w) {
 }
 
 void panelcommand(World& w) {
-    if (!w.panelopen) {
-        w.panelopen = 1;
-        entertextmode(w);
-    }
+    openpanel(w);
     showpanel(w);
-    resumegraphics(w);
-    scramblepalette(w, 1);
+    closepanel(w);
 }
 
 Outcome command(World& w, int code) {
@@ -276,7 +272,7 @@ Outcome command(World& w, int code) {
         }
         w.cyclecount = 0;
         return Outcome::Redraw;
-    case 'y': panelcommand(w); return Outcome::Done;
+    case PANELKEY: panelcommand(w); return Outcome::Done;
     case 'z': return Outcome::Redraw;
     default:
         if (code >= '0' && code <= '9') {
@@ -292,12 +288,17 @@ Outcome command(World& w, int code) {
 }  // namespace
 
 void handlekey(World& w) {
-    if (!w.platform.kbhit()) return;
+    int code = readkey(w);
+    if (code >= 0) docommand(w, code);
+}
+
+int readkey(World& w) {
+    if (!w.platform.kbhit()) return -1;
     int code = w.platform.getch();
     // An extended key is 0 and then its scan code; it must not pass for the
     // character of that code.
     if (code == 0) code = 256 + w.platform.getch();
-    docommand(w, code);
+    return code;
 }
 
 void docommand(World& w, int code) {

@@ -1,5 +1,8 @@
 #include "ui/panel.h"
 
+#include <cstdint>
+
+#include "display/screen.h"
 #include "persist/fileio.h"
 #include "platform/platform.h"
 #include "platform/waitkey.h"
@@ -56,12 +59,39 @@ void printpanel(World& w) {
 }  // namespace
 
 void showpanel(World& w) {
-    while (w.panelopen) {
-        w.platform.clrscr();
-        printpanel(w);
-        awaitkey(w);
-        handlekey(w);
+    // The panels opened inside this one are counted rather than called: a
+    // held-down key would nest them until the stack ran out. Each one that
+    // ends is closed as the panel command closes it, and the one around it
+    // then goes on from the top of its pass, as a returning call would.
+    uint64_t inner = 0;
+    for (;;) {
+        while (w.panelopen) {
+            w.platform.clrscr();
+            printpanel(w);
+            awaitkey(w);
+            const int code = readkey(w);
+            if (code == PANELKEY) {
+                openpanel(w);
+                ++inner;
+            } else if (code >= 0) {
+                docommand(w, code);
+            }
+        }
+        if (inner == 0) return;
+        --inner;
+        closepanel(w);
     }
+}
+
+void openpanel(World& w) {
+    if (w.panelopen) return;
+    w.panelopen = 1;
+    entertextmode(w);
+}
+
+void closepanel(World& w) {
+    resumegraphics(w);
+    scramblepalette(w, 1);
 }
 
 }  // namespace quorl
