@@ -312,6 +312,51 @@ std::FILE* openstream(const std::string& name, std::string& why) {
     return f;
 }
 
+int64_t streamlength(std::FILE* f) {
+    struct stat st {};
+    if (!f || std::fflush(f) != 0 || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    off_t at = ::lseek(fileno(f), 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
+bool checkreopen(const std::string& name, int64_t length, std::string& why) {
+    if (length < 0) return canwritestream(name, why);
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "no longer a regular file";
+        return false;
+    }
+    if (st.st_size < length) {
+        why = "shorter than at the checkpoint: " + std::to_string(st.st_size) + " bytes, not " +
+              std::to_string(length);
+        return false;
+    }
+    if (::access(name.c_str(), W_OK) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::FILE* reopenstream(const std::string& name, int64_t length, std::string& why) {
+    if (length < 0) return openstream(name, why);
+    int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    if (!err && st.st_size < length) err = EINVAL;
+    if (!err && (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::lseek(fd, 0, SEEK_END) < 0)) err = errno;
+    std::FILE* f = err ? nullptr : ::fdopen(fd, "w");
+    if (!f) {
+        why = std::strerror(err ? err : errno);
+        if (fd >= 0) ::close(fd);
+    }
+    return f;
+}
+
 std::FILE* openinput(const std::string& name, OpenProblem& problem) {
     problem = OpenProblem::None;
     int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -3,6 +3,7 @@
 // fail, streams opened without blocking, and reads held to a size.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ bool canwritestream(const std::string& name, std::string& why);
 // Opens name for writing as a stream (truncated, or created), without
 // waiting for a FIFO's reader; null with why on failure.
 std::FILE* openstream(const std::string& name, std::string& why);
+
+// Going on with a stream after a checkpoint. streamlength is where a stream
+// stands now (flushed), or -1 when it is not a regular file. checkreopen
+// tells whether name still holds at least length bytes (any length will do
+// for -1) and creates nothing; reopenstream then opens it cut to length and
+// positioned at its end (with -1 as openstream would). Null with why.
+int64_t streamlength(std::FILE* f);
+bool checkreopen(const std::string& name, int64_t length, std::string& why);
+std::FILE* reopenstream(const std::string& name, int64_t length, std::string& why);
 
 enum class OpenProblem { None, Missing, NotAFile };
 

@@ -102,6 +102,16 @@ class Platform {
     // The error of the first write to standard output that failed, or 0.
     int stdouterror() const { return stdouterror_; }
 
+    // The console's modes as a checkpoint keeps them.
+    struct Modes {
+        bool textmode = true, up = false, printedingraphics = false;
+        int stdouterror = 0;
+    };
+    Modes modes() const { return {textmode_, up_, printedingraphics_, stdouterror_}; }
+    void setmodes(const Modes& m) {
+        textmode_ = m.textmode, up_ = m.up, printedingraphics_ = m.printedingraphics, stdouterror_ = m.stdouterror;
+    }
+
   protected:
     // Where the console goes once graphics is closed.
     virtual void writestdout(std::string_view text);

@@ -105,13 +105,24 @@ void loadstartfile(World& w, const StartOptions& start) {
     }
 }
 
-int run(World& w, const StartOptions& start) {
-    startup(w, start);
+int cyclesandexit(World& w) {
     while (!w.quitrequested) runcycle(w);
     w.platform.closegraph();
     w.platform.nosound();
     exitscreen(w);
     return 0;
+}
+
+int run(World& w, const StartOptions& start) {
+    startup(w, start);
+    return cyclesandexit(w);
+}
+
+// What a caught exit leaves: graphics closed, no sound, its status.
+int exited(World& w, const ProgramExit& e) {
+    w.platform.closegraph();
+    w.platform.nosound();
+    return e.status;
 }
 
 }  // namespace
@@ -195,9 +206,17 @@ int quorlmain(World& w, const StartOptions& start) {
     try {
         return run(w, start);
     } catch (const ProgramExit& e) {
-        w.platform.closegraph();
-        w.platform.nosound();
-        return e.status;
+        return exited(w, e);
+    }
+}
+
+int quorlcontinue(World& w) {
+    try {
+        // The rest of the cycle the checkpoint was taken in.
+        handlekey(w);
+        return cyclesandexit(w);
+    } catch (const ProgramExit& e) {
+        return exited(w, e);
     }
 }
 

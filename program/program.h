@@ -21,6 +21,9 @@ struct StartOptions {
 
 // Runs the whole program on the world's platform; returns the exit status.
 int quorlmain(World& w, const StartOptions& start = {});
+// Goes on from a checkpoint: the world and its platform restored as they
+// were at a cycle boundary, just before that cycle's key poll.
+int quorlcontinue(World& w);
 // The start-up: seed, graphics, title page and its key, colonies and ants,
 // up to the graphics screen where the first cycle begins.
 void startup(World& w, const StartOptions& start = {});

@@ -14,7 +14,7 @@ namespace quorl {
 HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options, std::vector<ScriptItem> script)
     : options_(options), play_(script) {
     clockstart_ = options.clockgiven ? options.clock : static_cast<int64_t>(std::time(nullptr));
-    if (!options_.textfile.empty()) {
+    if (!options_.textfile.empty() && !options_.resuming) {
         std::string why;
         text_ = openstream(options_.textfile, why);
         if (!text_) adderror("cannot write " + options_.textfile + " (" + why + ")");
@@ -78,6 +78,7 @@ void HeadlessPlatform::grantquiet() {
     if (!play_.items.empty() && play_.items.front().kind != ScriptItem::Key) return;
     uint64_t next = play_.lastkeycycle + (play_.waitcycles ? play_.waitcycles : 1);
     if (nextframe_ > cycle_ && nextframe_ < next) next = nextframe_;
+    if (oncheckpoint && checkpointevery) next = std::min(next, (cycle_ / checkpointevery + 1) * checkpointevery);
     if (options_.cycles && options_.cycles < next) next = options_.cycles;
     // The progress line, the cycle counter and a stop request are looked at
     // every 1024 cycles.
@@ -144,7 +145,7 @@ void HeadlessPlatform::pauseloop(bool entering) {
     play_.inpauseloop = entering;
 }
 
-void HeadlessPlatform::cycledone(World&) {
+void HeadlessPlatform::cycledone(World& w) {
     catchup();
     ++cycle_;
     if (cycle_ == nextframe_) {
@@ -156,7 +157,15 @@ void HeadlessPlatform::cycledone(World&) {
         if (progress.out) progress.update(cycle_);
         if (cyclecounter) cyclecounter->store(cycle_, std::memory_order_relaxed);
     }
-    if (options_.cycles && cycle_ >= options_.cycles) forcedquit_ = true;
+    const bool limit = options_.cycles && cycle_ >= options_.cycles;
+    if (oncheckpoint && !forcedquit_) {
+        // A stop request is taken here, at a boundary, so that the last
+        // checkpoint holds the state the run stopped in.
+        const bool stop = stoprequest && stoprequest->load(std::memory_order_relaxed);
+        if (limit || stop || (checkpointevery && cycle_ % checkpointevery == 0)) oncheckpoint(w, checkpointcontext);
+        if (stop) stopped_ = forcedquit_ = true;
+    }
+    if (limit) forcedquit_ = true;
 }
 
 void HeadlessPlatform::writeframe() {
@@ -203,7 +212,7 @@ void Progress::update(uint64_t done) {
     if (now - (lastshown >= 0 ? lastshown : started) < 0.25) return;
     lastshown = now;
     double elapsed = now - started;
-    double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+    double rate = elapsed > 0 && done > first ? static_cast<double>(done - first) / elapsed : 0;
     char line[128];
     int n;
     if (rate > 0 && total > done) {
@@ -248,6 +257,16 @@ bool ScoreLog::open(const std::string& name) {
         return false;
     }
     return true;
+}
+
+bool ScoreLog::reopen(const std::string& name, int64_t length) {
+    close();
+    path = name;
+    error.clear();
+    std::string why;
+    file = reopenstream(name, length, why);
+    if (!file) error = "cannot go on writing " + name + " (" + why + ")";
+    return file != nullptr;
 }
 
 void ScoreLog::attach(World& w) {

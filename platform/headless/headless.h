@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/headless/statebytes.h"
 #include "platform/scriptplay.h"
 
 namespace quorl {
@@ -29,6 +30,9 @@ struct HeadlessOptions {
     // the clock) pass without the mouse poll, cycledone and the key poll. A
     // platform that overrides cycledone to watch every cycle leaves it off.
     bool quietpass = false;
+    // Going on from a checkpoint: the text file is not made afresh but
+    // opened again by resumetext once the platform state is restored.
+    bool resuming = false;
 };
 
 // The score log: one CSV row per active colony at every breeding, flushed
@@ -45,6 +49,9 @@ struct ScoreLog {
 
     // Creates the file and writes the header; false with a message.
     bool open(const std::string& name);
+    // Goes on with the log of a checkpoint, cut to the length it had then
+    // (-1: a stream, opened afresh) and without a new header.
+    bool reopen(const std::string& name, int64_t length);
     // Logs this breeding; installs itself as the world's breeding hook.
     void attach(World& w);
     void log(const World& w);
@@ -57,6 +64,7 @@ struct ScoreLog {
 struct Progress {
     std::FILE* out = nullptr;  // null: no progress line
     uint64_t total = 0;
+    uint64_t first = 0;  // the cycle the run went on from (a checkpoint's)
     double started = 0;  // seconds on the steady clock
     double lastshown = -1;
     size_t shownwidth = 0;
@@ -114,6 +122,25 @@ class HeadlessPlatform : public Platform {
     std::atomic<uint64_t>* cyclecounter = nullptr;
     bool stopped() const { return stopped_; }
     uint64_t frameswritten() const { return frame_; }
+
+    // --- checkpoints (headlessstate.cpp) ---------------------------------
+    // Called at a cycle boundary (in cycledone, before the cycle's key poll)
+    // every checkpointevery cycles (0: never) and at the last boundary of a
+    // run ended from outside: its cycle limit or a stop request.
+    void (*oncheckpoint)(World&, void* context) = nullptr;
+    void* checkpointcontext = nullptr;
+    uint64_t checkpointevery = 0;
+    // Everything of this platform and its base a run needs to go on from
+    // the boundary: screen, console, modes, clock, cycle, frames, script.
+    void savestate(ByteWriter& out) const;
+    // Restores it into a platform made with the same options (resuming);
+    // false with a message. Opens no file.
+    bool restorestate(ByteReader& in, std::string& error);
+    // Where the text file stands now: -2 none open, -1 a stream, else its
+    // length. resumetext opens it again there (see reopenstream); false with
+    // a message.
+    int64_t textplace() const;
+    bool resumetext(int64_t place, std::string& error);
 
   protected:
     void writestdout(std::string_view text) override;

@@ -22,6 +22,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/outputs.h"
 #include "program/commandline.h"
+#include "program/headless/checkpoint.h"
 #include "program/headless/startsettings.h"
 #include "program/program.h"
 
@@ -35,7 +36,8 @@ const char* usage =
     "                      [--screen FILE.png] [--no-mouse] [--scores FILE.csv]\n"
     "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
     "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
-    "                      [--start] [FILE]\n"
+    "                      [--checkpoint FILE [--checkpoint-every N]] [--start] [FILE]\n"
+    "       quorl-headless --resume FILE [--cycles N] [--checkpoint-every N] [--quiet]\n"
     "       quorl-headless --help | --version\n";
 
 const char* summary =
@@ -138,6 +140,13 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     app.add_flag("--quiet", config.quiet, "no progress line on a terminal");
     std::string world;
     option("--world", world, "FILE.wld", "write the final world as a world file", "--world needs a file name");
+    std::string checkpoint, checkpointevery, resume;
+    option("--checkpoint", checkpoint, "FILE", "write a checkpoint to go on from, every N cycles and at the end",
+           "--checkpoint needs a file name");
+    option("--checkpoint-every", checkpointevery, "N", "how many cycles apart the checkpoints are",
+           "--checkpoint-every needs a whole number of cycles, at least 1");
+    option("--resume", resume, "FILE", "go on from a checkpoint, as the run it was taken in",
+           "--resume needs a file name");
     SettingsOptions named;
     named.add(cl);
     if (int status = cl.parse(argc, argv); status >= 0) return status;
@@ -189,10 +198,30 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     if (!named.take(config.settings, error)) return fail(error);
     config.showparams = named.show;
     config.start = cl.start;
+
+    // Checkpoints, and going on from one.
+    if (!name("--checkpoint", checkpoint, config.checkpointfile, "--checkpoint needs a file name")) return 2;
+    if (!name("--resume", resume, config.resumefile, "--resume needs a file name")) return 2;
+    if (cl.given("--checkpoint-every") &&
+        (!parsenumber(checkpointevery.c_str(), config.checkpointevery) || config.checkpointevery == 0))
+        return fail("--checkpoint-every needs a whole number of cycles, at least 1");
+    if (config.checkpointevery && config.checkpointfile.empty() && config.resumefile.empty())
+        return fail("--checkpoint-every goes with --checkpoint FILE");
+    if (!config.resumefile.empty()) {
+        // The run goes on as the checkpoint holds it: nothing that would
+        // change it may be given, and the outputs must be its own.
+        for (const char* o : {"--adapter", "--clock", "--keys", "--no-mouse", "--replace-frames", "--params", "--set",
+                              "--show-params", "--start", "FILE"})
+            if (cl.given(o))
+                return fail(std::string(std::strcmp(o, "FILE") ? o : "a file to load") +
+                            " cannot be given with --resume: the run goes on as the checkpoint holds it");
+        for (const char* o : {"--text", "--screen", "--scores", "--world", "--frames", "--every"})
+            if (cl.given(o)) config.resumegiven.emplace_back(o);
+    }
     return -1;
 }
 
-RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest, std::string* stdoutcapture,
+RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stoprequest, std::string* stdoutcapture,
                       bool progressline) {
     RunResult result;
     auto bad = [&](std::string message) {
@@ -201,45 +230,75 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
         result.errors = message + "\n";
         return result;
     };
+    std::string error;
+    // Going on from a checkpoint: the run as it holds it.
+    Resume resume;
+    const bool resuming = !asked.resumefile.empty();
+    if (resuming && !loadresume(asked, resume, error)) return bad(error);
+    const RunConfig& config = resuming ? resume.config : asked;
     const HeadlessOptions& options = config.options;
     std::vector<ScriptItem> script;
-    std::string error;
     if (!parsescript(config.keys, script, error)) return bad(error);
     StartOptions start = config.start;
-    if (!checkstartfile(start, error)) {
+    if (!resuming && !checkstartfile(start, error)) {
         bad(error);
         result.status = 1;
         return result;
     }
     // Every output is looked at before any is made; should one still fail
     // to be made, the files this run created go again.
-    if (!checkoutputs(options, config.scoresfile, config.replaceframes, error)) return bad(error);
-    for (const std::string& file : {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json"})
+    if (resuming ? !checkresumeoutputs(resume, error)
+                 : !checkoutputs(options, config.scoresfile, config.replaceframes, error))
+        return bad(error);
+    for (const std::string& file : {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json",
+                                    config.checkpointfile})
         if (!file.empty() && !canwritewhole(file, error)) return bad("cannot write " + file + " (" + error + ")");
-    const bool newtext = !options.textfile.empty() && !exists(options.textfile);
-    const bool newscores = !config.scoresfile.empty() && !exists(config.scoresfile);
+    const bool newtext = !resuming && !options.textfile.empty() && !exists(options.textfile);
+    const bool newscores = !resuming && !config.scoresfile.empty() && !exists(config.scoresfile);
 
     HeadlessOptions quick = options;
     quick.quietpass = true;
-    HeadlessPlatform platform(quick, std::move(script));
+    quick.resuming = resuming;
+    HeadlessPlatform platform(quick, resuming ? std::vector<ScriptItem>{} : std::move(script));
     platform.capture = stdoutcapture;
     ScoreLog scores;
-    if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
-    error = platform.outputerror() + scores.error;
-    if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
-    if (!error.empty()) {
-        platform.closeoutputs();
-        scores.close();
-        if (newtext) removecreated(options.textfile);
-        if (newscores) removecreated(config.scoresfile);
-        return bad(error);
+    Checkpointer checkpoints;
+    checkpoints.config = &config;
+    checkpoints.result = &result;
+    checkpoints.platform = &platform;
+    checkpoints.scores = &scores;
+    World world(platform);
+    if (resuming) {
+        // All restored before a file is touched; then the outputs are taken
+        // up where the checkpoint left them.
+        result = resume.result;
+        if (!restorerun(resume, platform, world, checkpoints.parts, error)) return bad(error);
+        if (!options.framesdir.empty() && !resumeframes(options.framesdir, platform.frameswritten(), error))
+            return bad(error);
+        if (resume.scoresplace >= -1 && !scores.reopen(config.scoresfile, resume.scoresplace)) return bad(scores.error);
+        if (!platform.resumetext(resume.textplace, error)) return bad(error);
+        // A log that had failed before stays failed, and told.
+        if (resume.scoresplace < -1) scores.error = resume.scoreserror;
+    } else {
+        if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
+        error = platform.outputerror() + scores.error;
+        if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
+        if (!error.empty()) {
+            platform.closeoutputs();
+            scores.close();
+            if (newtext) removecreated(options.textfile);
+            if (newscores) removecreated(config.scoresfile);
+            return bad(error);
+        }
     }
     if (progressline && options.cycles && !config.quiet && isatty(fileno(stderr))) {
         platform.progress.out = stderr;
         platform.progress.total = options.cycles;
+        platform.progress.first = result.resumedat;
     }
     platform.stoprequest = stoprequest;
     platform.cyclecounter = config.cyclecounter;
+    if (!config.checkpointfile.empty()) checkpoints.attach(platform);
 
     double started = nowseconds();
     platform.progress.started = started;
@@ -247,18 +306,18 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     result.clock = platform.clockstart();
     std::string outerrors;
     {
-        World world(platform);
         if (scores.file) scores.attach(world);
         StartHook hook{&config.settings, &result};
         world.onstart = onstart;
         world.onstartcontext = &hook;
-        result.status = quorlmain(world, start);
+        result.status = resuming ? quorlcontinue(world) : quorlmain(world, start);
         result.cycles = world.cyclesrun;
         // The final world, when the program got as far as making one.
         if (!config.worldfile.empty() && result.started && !savefile(world, config.worldfile, worldtext(world)))
             outerrors += "cannot write " + config.worldfile + "\n";
         if (!config.scoresfile.empty() && !savefile(world, config.scoresfile + ".json", sidecartext(config, result)))
             outerrors += "cannot write " + config.scoresfile + ".json\n";
+        if (!checkpoints.error.empty()) outerrors += checkpoints.error + "\n";
     }
     result.seconds = nowseconds() - started;
     platform.progress.clear();
@@ -301,8 +360,10 @@ int headlessmain(int argc, char** argv) {
     }
     for (size_t at = 0, end; (end = r.errors.find('\n', at)) != std::string::npos; at = end + 1)
         std::fprintf(stderr, "quorl-headless: %s\n", r.errors.substr(at, end - at).c_str());
-    std::fprintf(stderr, "quorl-headless: %" PRIu64 " cycles in %.3f s, %.0f cycles/s%s\n", r.cycles, r.seconds,
-                 r.seconds > 0 ? static_cast<double>(r.cycles) / r.seconds : 0.0,
+    // A continued run tells the cycles it ran itself.
+    const uint64_t ran = r.cycles - r.resumedat;
+    std::fprintf(stderr, "quorl-headless: %" PRIu64 " cycles in %.3f s, %.0f cycles/s%s\n", ran, r.seconds,
+                 r.seconds > 0 ? static_cast<double>(ran) / r.seconds : 0.0,
                  r.stopped ? ", stopped by a signal" : "");
     if (int sig = stopsignal.load(); r.stopped && sig) {
         std::fflush(nullptr);

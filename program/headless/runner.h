@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
@@ -24,6 +25,15 @@ struct RunConfig {
     bool showparams = false;
     std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
     StartOptions start;  // the file to open at start, and --start
+    // Checkpoints (program/headless/checkpoint.h): the file, written every
+    // checkpointevery cycles (0: only at the end) and at the last boundary
+    // of a run that its cycle limit or a stop request ends.
+    std::string checkpointfile;
+    uint64_t checkpointevery = 0;
+    // Go on from this checkpoint; the output options given beside it (their
+    // names here) must name what the checkpoint names.
+    std::string resumefile;
+    std::vector<std::string> resumegiven;
 };
 
 // Reads the command line into config. Returns -1 to go on and run, or the
@@ -42,6 +52,7 @@ struct RunResult {
     ParamValues settings{};  // the settings there, once any given were applied
     int16_t clockseed = 0;   // the seed the clock gave before that
     int64_t clock = 0;       // the time of day the program saw at start
+    uint64_t resumedat = 0;  // the cycle a continued run went on from
 };
 
 // Runs the program once on its own in-memory platform. Nothing is printed:
