@@ -348,6 +348,9 @@ bool readcheckpoint(const std::string& path, Sections& sections, std::string& er
         lines.push_back(file.substr(at, end - at));
         at = end + 1;
     }
+    const std::string magic = std::string(CHECKPOINTMAGIC) + "\n";
+    if (!file.empty() && file.size() < magic.size() && magic.compare(0, file.size(), file) == 0)
+        return refuse("is a damaged checkpoint (its head is cut short)");
     if (lines.empty() || lines[0] != CHECKPOINTMAGIC) return refuse("is not a quorl-headless checkpoint");
     if (lines.size() < 6) return refuse("is a damaged checkpoint (its head is cut short)");
     if (lines[1] != "format " + std::to_string(CHECKPOINTFORMAT))

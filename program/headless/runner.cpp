@@ -250,6 +250,10 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     if (resuming ? !checkresumeoutputs(resume, error)
                  : !checkoutputs(options, config.scoresfile, config.replaceframes, error))
         return bad(error);
+    for (const std::string& out : {options.textfile, options.screenfile, config.scoresfile, config.worldfile,
+                                   config.scoresfile.empty() ? "" : config.scoresfile + ".json"})
+        if (!config.checkpointfile.empty() && out == config.checkpointfile)
+            return bad("the checkpoint " + out + " cannot also be an output of the run");
     for (const std::string& file : {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json",
                                     config.checkpointfile})
         if (!file.empty() && !canwritewhole(file, error)) return bad("cannot write " + file + " (" + error + ")");
