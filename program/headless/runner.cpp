@@ -36,8 +36,9 @@ const char* usage =
     "                      [--screen FILE.png] [--no-mouse] [--scores FILE.csv]\n"
     "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
     "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
-    "                      [--checkpoint FILE [--checkpoint-every N]] [--start] [FILE]\n"
-    "       quorl-headless --resume FILE [--cycles N] [--checkpoint-every N] [--quiet]\n"
+    "                      [--checkpoint FILE [--checkpoint-every N]]\n"
+    "                      [--start] [FILE]\n"
+    "       quorl-headless --resume FILE [--cycles N] [--checkpoint-every N]\n"
     "       quorl-headless --help | --version\n";
 
 const char* summary =
@@ -141,11 +142,11 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     std::string world;
     option("--world", world, "FILE.wld", "write the final world as a world file", "--world needs a file name");
     std::string checkpoint, checkpointevery, resume;
-    option("--checkpoint", checkpoint, "FILE", "write a checkpoint to go on from, every N cycles and at the end",
+    option("--checkpoint", checkpoint, "FILE", "write a checkpoint to go on from (see --resume)",
            "--checkpoint needs a file name");
     option("--checkpoint-every", checkpointevery, "N", "how many cycles apart the checkpoints are",
            "--checkpoint-every needs a whole number of cycles, at least 1");
-    option("--resume", resume, "FILE", "go on from a checkpoint, as the run it was taken in",
+    option("--resume", resume, "FILE", "go on from a checkpoint as its run would",
            "--resume needs a file name");
     SettingsOptions named;
     named.add(cl);
