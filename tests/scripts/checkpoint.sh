@@ -146,8 +146,15 @@ done <<'CASES'
 --resume|--resume needs a file name
 --checkpoint-every 10|--checkpoint-every goes with --checkpoint FILE
 --checkpoint x.ck --checkpoint-every 0|--checkpoint-every needs a whole number of cycles, at least 1
+--checkpoint /nonexistent-dir/x.ck|cannot write /nonexistent-dir/x.ck (No such file or directory)
 CASES
 [ "$(outs)" = "$sums" ] || fail "a refused resume changed a file"
+
+# A checkpoint that cannot be written is told at the end; the run goes on.
+"$bin" --clock 1 --keys 'ENTER wait:5000' --cycles 3000 --checkpoint /dev/full --checkpoint-every 1000 >stdout 2>stderr
+[ $? -eq 3 ] || fail "--checkpoint /dev/full: not status 3"
+grep -qF 'cannot write the checkpoint /dev/full (No space left on device)' stderr || fail "/dev/full: $(cat stderr)"
+grep -q '^quorl-headless: 3000 cycles' stderr || fail "--checkpoint /dev/full stopped the run: $(cat stderr)"
 
 # An output that lost what the run wrote cannot be taken up again.
 head -c 10 t.txt >t.short && mv t.short t.txt
