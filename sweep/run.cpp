@@ -263,7 +263,7 @@ Outcome attempt(const std::string& outdir, const Experiment& e, const PlannedRun
             p.mtime = st.st_mtim;
             p.since = now;
         }
-        p.notbefore = now + 1;
+        p.notbefore = now + 0.25;
         return Outcome::Waiting;
     }
     p.notbefore = nowseconds() + 0.2;
