@@ -329,62 +329,69 @@ std::string conditionlabel(const Experiment& e, const std::vector<int16_t>& grid
     return label;
 }
 
-std::vector<PlannedRun> planruns(const Experiment& e) {
-    size_t conditions = 1;
-    for (const GridAxis& a : e.grid) conditions *= a.values.size();
-    int width = static_cast<int>(std::to_string(std::max(e.replicates - 1, 0)).size());
+size_t runcount(const Experiment& e) {
+    size_t runs = static_cast<size_t>(e.replicates);
+    for (const GridAxis& a : e.grid) runs *= a.values.size();
+    return runs;
+}
 
-    std::vector<PlannedRun> runs;
-    runs.reserve(conditions * static_cast<size_t>(e.replicates));
-    for (size_t c = 0; c < conditions; ++c) {
-        // The first axis changes slowest.
-        std::vector<int16_t> values(e.grid.size());
-        size_t rest = c;
-        for (size_t i = e.grid.size(); i-- > 0;) {
-            values[i] = e.grid[i].values[rest % e.grid[i].values.size()];
-            rest /= e.grid[i].values.size();
-        }
-        std::string prefix;
-        for (size_t i = 0; i < e.grid.size(); ++i)
-            prefix += std::string(setting(e.grid[i].setting).name) + "-" + fmtvalue(values[i]) + "_";
-        for (int r = 0; r < e.replicates; ++r) {
-            PlannedRun run;
-            std::string rep = std::to_string(r);
-            run.id = prefix + "r" + std::string(static_cast<size_t>(width) - rep.size(), '0') + rep;
-            run.condition = static_cast<int>(c);
-            run.replicate = r;
-            run.seed = e.seeds.empty() ? static_cast<int16_t>(e.seed + r) : e.seeds[static_cast<size_t>(r)];
-            run.gridvalues = values;
-
-            RunConfig& cfg = run.config;
-            cfg.options.clock = e.clock;
-            cfg.options.clockgiven = true;
-            const char* adapters[4] = {"vga", "ega", "cga", "none"};
-            const int16_t drivers[4] = {9, 3, 1, -2}, modes[4] = {2, 1, 4, 0};
-            for (int k = 0; k < 4; ++k)
-                if (e.adapter == adapters[k]) cfg.options.driver = drivers[k], cfg.options.mode = modes[k];
-            cfg.keys = "ENTER wait:" + std::to_string(e.cycles);
-            cfg.quiet = true;
-            // As changes to the defaults, so that the same run is one
-            // quorl-headless command line of --set options.
-            ParamValues v = e.hasbase ? e.base : defaultfields(0);
-            for (auto [index, value] : e.settings) v[index] = value;
-            for (size_t i = 0; i < e.grid.size(); ++i) v[e.grid[i].setting] = values[i];
-            v[findsetting("seed")] = run.seed;
-            const ParamValues defaults = defaultfields(0);
-            cfg.settings.given = true;
-            for (int i = 0; i < PARAMFIELDS; ++i)
-                if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
-            if (e.outputs.scores) cfg.scoresfile = "scores.csv";
-            if (e.outputs.world) cfg.worldfile = "final.wld";
-            if (e.outputs.screen) cfg.options.screenfile = "final.png";
-            if (e.outputs.frames) {
-                cfg.options.framesdir = "frames";
-                cfg.options.every = e.outputs.frames;
-            }
-            runs.push_back(std::move(run));
-        }
+PlannedRun planrun(const Experiment& e, size_t k) {
+    const size_t c = k / static_cast<size_t>(e.replicates);
+    const int r = static_cast<int>(k % static_cast<size_t>(e.replicates));
+    const int width = static_cast<int>(std::to_string(std::max(e.replicates - 1, 0)).size());
+    // The first axis changes slowest.
+    std::vector<int16_t> values(e.grid.size());
+    size_t rest = c;
+    for (size_t i = e.grid.size(); i-- > 0;) {
+        values[i] = e.grid[i].values[rest % e.grid[i].values.size()];
+        rest /= e.grid[i].values.size();
     }
+    std::string prefix;
+    for (size_t i = 0; i < e.grid.size(); ++i)
+        prefix += std::string(setting(e.grid[i].setting).name) + "-" + fmtvalue(values[i]) + "_";
+
+    PlannedRun run;
+    std::string rep = std::to_string(r);
+    run.id = prefix + "r" + std::string(static_cast<size_t>(width) - rep.size(), '0') + rep;
+    run.condition = static_cast<int>(c);
+    run.replicate = r;
+    run.seed = e.seeds.empty() ? static_cast<int16_t>(e.seed + r) : e.seeds[static_cast<size_t>(r)];
+    run.gridvalues = values;
+
+    RunConfig& cfg = run.config;
+    cfg.options.clock = e.clock;
+    cfg.options.clockgiven = true;
+    const char* adapters[4] = {"vga", "ega", "cga", "none"};
+    const int16_t drivers[4] = {9, 3, 1, -2}, modes[4] = {2, 1, 4, 0};
+    for (int a = 0; a < 4; ++a)
+        if (e.adapter == adapters[a]) cfg.options.driver = drivers[a], cfg.options.mode = modes[a];
+    cfg.keys = "ENTER wait:" + std::to_string(e.cycles);
+    cfg.quiet = true;
+    // As changes to the defaults, so that the same run is one
+    // quorl-headless command line of --set options.
+    ParamValues v = e.hasbase ? e.base : defaultfields(0);
+    for (auto [index, value] : e.settings) v[index] = value;
+    for (size_t i = 0; i < e.grid.size(); ++i) v[e.grid[i].setting] = values[i];
+    v[findsetting("seed")] = run.seed;
+    const ParamValues defaults = defaultfields(0);
+    cfg.settings.given = true;
+    for (int i = 0; i < PARAMFIELDS; ++i)
+        if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
+    if (e.outputs.scores) cfg.scoresfile = "scores.csv";
+    if (e.outputs.world) cfg.worldfile = "final.wld";
+    if (e.outputs.screen) cfg.options.screenfile = "final.png";
+    if (e.outputs.frames) {
+        cfg.options.framesdir = "frames";
+        cfg.options.every = e.outputs.frames;
+    }
+    return run;
+}
+
+std::vector<PlannedRun> planruns(const Experiment& e) {
+    const size_t n = runcount(e);
+    std::vector<PlannedRun> runs;
+    runs.reserve(n);
+    for (size_t k = 0; k < n; ++k) runs.push_back(planrun(e, k));
     return runs;
 }
 

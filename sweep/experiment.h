@@ -59,6 +59,10 @@ struct PlannedRun {
 // Every run in the fixed order: conditions in the cross product of the
 // grid (the first axis slowest), and within each its replicates.
 std::vector<PlannedRun> planruns(const Experiment& e);
+// The number of runs, and run k of that order alone: what a command that
+// does a few runs of a large experiment plans.
+size_t runcount(const Experiment& e);
+PlannedRun planrun(const Experiment& e, size_t k);
 // The ids alone, in the same order.
 std::vector<std::string> runids(const Experiment& e);
 // "traillength=100 colonycount=4", or "base" without a grid.
