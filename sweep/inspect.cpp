@@ -31,8 +31,7 @@ namespace quorl::sweep {
 
 namespace {
 
-const char* const usage =
-    "usage: quorl-sweep inspect FILE.wld [--colony N [--ant K [--out FILE.dot|.svg|.png]]]\n";
+const char* const usage = "usage: quorl-sweep inspect FILE.wld [--colony N [--ant K [--out FILE.dot|.svg|.png]]]\n";
 
 const char* const help =
     "Prints, for each colony of a world file, its ants (in the file's order, best\n"
@@ -165,7 +164,7 @@ class CaughtSignals {
 
   private:
     int wake_[2];
-    struct sigaction old_[std::size(stopsignals)] {};
+    struct sigaction old_[std::size(stopsignals)]{};
     struct sigaction oldpipe_ {};
 };
 
@@ -287,7 +286,8 @@ Drawing rundot(const std::string& dot, const std::string& format, const std::str
         }
         if (messages[0] >= 0) {
             ssize_t got = ::read(messages[0], buf, sizeof buf);
-            if (got > 0) said.append(buf, std::min(static_cast<size_t>(got), MAXMESSAGES - std::min(MAXMESSAGES, said.size())));
+            if (got > 0)
+                said.append(buf, std::min(static_cast<size_t>(got), MAXMESSAGES - std::min(MAXMESSAGES, said.size())));
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) closefd(messages[0]);
         }
     }
@@ -313,8 +313,8 @@ Drawing rundot(const std::string& dot, const std::string& format, const std::str
 // The signal that interrupted a drawing, or 0 once the diagram is written
 // under out as DOT, or drawn as SVG or PNG; 0 and false with error set on
 // failure. The file is replaced only by a complete picture.
-bool writediagram(const std::string& dottext, int edges, int states, const std::string& out,
-                  const DrawLimits& limits, int& interrupted, std::string& error) {
+bool writediagram(const std::string& dottext, int edges, int states, const std::string& out, const DrawLimits& limits,
+                  int& interrupted, std::string& error) {
     interrupted = 0;
     std::string format = endswith(out, ".png") ? "png" : endswith(out, ".svg") ? "svg" : "dot";
     std::string why;
@@ -369,8 +369,8 @@ void report(std::FILE* out, const std::string& name, const WorldRecord& world, i
     int colonies = world.params[FIELDCOLONIES], ants = world.params[FIELDANTS];
     int gametype = world.params[FIELDGAMETYPE];
     int states = world.params[FIELDSTATES];
-    std::fprintf(out, "%s: %d %s since the last breeding, %d %s of %d ants, %d %s per ant, %s\n", name.c_str(), world.cyclecount,
-                 world.cyclecount == 1 ? "cycle" : "cycles", colonies,
+    std::fprintf(out, "%s: %d %s since the last breeding, %d %s of %d ants, %d %s per ant, %s\n", name.c_str(),
+                 world.cyclecount, world.cyclecount == 1 ? "cycle" : "cycles", colonies,
                  colonies == 1 ? "colony" : "colonies", ants, states, states == 1 ? "state" : "states",
                  gametype == 0   ? "FREE FOR ALL"
                  : gametype == 1 ? "EAT CYCLE"

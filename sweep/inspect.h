@@ -19,8 +19,7 @@ struct DrawLimits {
 // cannot be read or written or a picture cannot be drawn, 2 for bad options.
 // A signal that comes while dot draws stops it, writes nothing, and is then
 // raised again with its own action.
-int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-                   const DrawLimits& limits = {});
+int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const DrawLimits& limits = {});
 int inspectcommand(const std::vector<std::string>& args);
 
 }  // namespace quorl::sweep
