@@ -238,7 +238,6 @@ Drawing rundot(const std::string& dot, const std::string& format, const std::str
     size_t sent = 0;
     std::string said;
     int status = 0;
-    bool exited = false;
     auto stop = [&](Drawing how, const std::string& reason) {
         ::kill(pid, SIGKILL);
         reap(pid, status);
@@ -253,10 +252,7 @@ Drawing rundot(const std::string& dot, const std::string& format, const std::str
         // Both outputs closed: dot is ending; its status is waited for, still in time.
         if (out[0] < 0 && messages[0] < 0) {
             pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                exited = true;
-                break;
-            }
+            if (r == pid) break;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -292,7 +288,11 @@ Drawing rundot(const std::string& dot, const std::string& format, const std::str
         }
     }
     closefd(in[1]);
-    if (drawsignal || !exited) return stop(Drawing::Interrupted, "");
+    // dot is gone (and must not be signalled again), but the command was stopped.
+    if (drawsignal) {
+        picture.clear();
+        return Drawing::Interrupted;
+    }
     std::string told = firstline(said);
     if (WIFSIGNALED(status)) {
         why = "Graphviz dot was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
