@@ -31,7 +31,7 @@ constexpr Command commands[] = {
      "slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
      "      writes OUTDIR/sweep.sbatch, a job array, and summarize.sbatch to run after it"},
     {"inspect", inspectcommand,
-     "inspect FILE.wld [--colony N] [--ant K [--out FILE.dot|.svg|.png]]\n"
+     "inspect FILE.wld [--colony N [--ant K [--out FILE.dot|.svg|.png]]]\n"
      "      the colonies' energies, reachable states and similarity; one ant's state machine"},
 };
 
