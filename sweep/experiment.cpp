@@ -156,7 +156,7 @@ constexpr int MAXDEPTH = 32;
 // some of them. The text must be UTF-8. Returns "" or the problem, with line
 // its line.
 class Prescan {
-public:
+  public:
     explicit Prescan(const std::string& text) : t_(text) {}
 
     std::string run(int& line) {
@@ -165,17 +165,22 @@ public:
         return problem;
     }
 
-private:
+  private:
     const std::string& t_;
     size_t i_ = 0;
     int line_ = 1;
     // Each open inline table or list: '{' or '[', and the depth of the value
     // it is.
     std::vector<std::pair<char, int>> open_;
-    int header_ = 0;      // the parts of the last [table] header
-    bool inkey_ = true;   // reading a key (else a value)
-    int keyparts_ = 1;    // the parts of the key so far
-    int valuedepth_ = 0;  // the depth of the value being read
+    int header_ = 0;          // the parts of the last [table] header
+    bool inkey_ = true;       // reading a key (else a value)
+    int keyparts_ = 1;        // the parts of the key so far
+    int valuedepth_ = 0;      // the depth of the value being read
+    bool linestart_ = true;   // nothing but white space before on the line
+    // Where a key, a part of one or a value begins. A quote or a bracket
+    // anywhere else opens nothing: the reader takes it and what follows as
+    // a bare word.
+    bool begins_ = true;
 
     bool at(const char* s) const { return t_.compare(i_, std::strlen(s), s) == 0; }
     bool blank() const { return t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'; }
@@ -207,17 +212,19 @@ private:
             std::string problem;
             if (c == '#') {
                 while (i_ < t_.size() && t_[i_] != '\n' && problem.empty()) problem = character(true);
-            } else if (at("\"\"\"") || at("'''")) {
-                problem = multiline();
-            } else if (c == '"' || c == '\'') {
-                problem = quoted();
-            } else if (c == '\n' && open_.empty()) {
-                inkey_ = true, keyparts_ = 1;
-                problem = character(false);
-            } else if (inkey_) {
-                problem = inakey();
+            } else if (c == ' ' || c == '\t' || c == '\r') {
+                ++i_;
+            } else if (c == '\n') {
+                if (open_.empty()) inkey_ = true, keyparts_ = 1, linestart_ = true, begins_ = true;
+                ++i_, ++line_;
+            } else if ((c == '"' || c == '\'') && begins_) {
+                problem = at("\"\"\"") || at("'''") ? multiline() : quoted();
+                linestart_ = begins_ = false;
+            } else if (c == '[' && inkey_ && open_.empty() && linestart_) {
+                problem = tableheader();
             } else {
-                problem = inavalue();
+                linestart_ = false;
+                problem = inkey_ ? inakey() : inavalue();
             }
             if (!problem.empty()) return problem;
         }
@@ -226,10 +233,12 @@ private:
 
     std::string inakey() {
         char c = t_[i_];
-        if (c == '[' && open_.empty()) return tableheader();
-        if (c == '.' && ++keyparts_ + base() > MAXDEPTH) return toodeep();
-        if (c == '=') {
-            inkey_ = false;
+        begins_ = false;
+        if (c == '.') {
+            begins_ = true;
+            if (++keyparts_ + base() > MAXDEPTH) return toodeep();
+        } else if (c == '=') {
+            inkey_ = false, begins_ = true;
             valuedepth_ = base() + keyparts_;
         } else if (c == '}' && !open_.empty()) {
             open_.pop_back();
@@ -240,9 +249,12 @@ private:
 
     std::string inavalue() {
         char c = t_[i_];
-        if (c == '[' || c == '{') {
+        bool begins = begins_;
+        begins_ = false;
+        if ((c == '[' || c == '{') && begins) {
             open_.emplace_back(c, valuedepth_);
             if (valuedepth_ + 1 > MAXDEPTH) return toodeep();
+            begins_ = true;
             if (c == '[')
                 valuedepth_ = open_.back().second + 1;
             else
@@ -250,6 +262,7 @@ private:
         } else if (c == ']' || c == '}') {
             if (!open_.empty()) open_.pop_back();
         } else if (c == ',' && !open_.empty()) {
+            begins_ = true;
             if (open_.back().first == '[')
                 valuedepth_ = open_.back().second + 1;
             else
@@ -261,16 +274,22 @@ private:
     // [a.b.c] or [[a.b.c]]: a table's name, the depth its keys start from.
     std::string tableheader() {
         header_ = 1;
+        linestart_ = false;
+        bool partstarts = false;
         while (i_ < t_.size() && t_[i_] != '\n' && t_[i_] != '#') {
+            char c = t_[i_];
             std::string problem;
-            if (t_[i_] == '"' || t_[i_] == '\'') {
+            if ((c == '"' || c == '\'') && partstarts) {
                 problem = quoted();
+                partstarts = false;
             } else {
-                if (t_[i_] == '.' && ++header_ > MAXDEPTH) return toodeep();
+                if (c != ' ' && c != '\t') partstarts = c == '[' || c == '.';
+                if (c == '.' && ++header_ > MAXDEPTH) return toodeep();
                 problem = character(false);
             }
             if (!problem.empty()) return problem;
         }
+        begins_ = false;
         return "";
     }
 
@@ -300,8 +319,8 @@ private:
                 while (i_ < t_.size() && blank()) character(false);
                 if (i_ < t_.size() && static_cast<unsigned char>(t_[i_]) >= 0x80) {
                     if (utf8sequence(t_, i_) == 0) return character(true);
-                    return trimmed ? "a character outside ASCII cannot follow a line-ending backslash in a \"\"\" string"
-                                   : "a character outside ASCII cannot follow a backslash in a \"\"\" string";
+                    return std::string("a character outside ASCII cannot follow a ") +
+                           (trimmed ? "line-ending " : "") + "backslash in a \"\"\" string";
                 }
                 if (trimmed) continue;
             }

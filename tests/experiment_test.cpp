@@ -166,7 +166,8 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\\u0007\"\ncycles = 10\n", "x.toml:1: name must be a string of 1 to 200 characters, none of"},
         {"name = \"a\\u0085\"\ncycles = 10\n", "x.toml:1: name must be a string of 1 to 200 characters, none of"},
         // A key as long as the file is not quoted whole.
-        {"name = \"a\"\ncycles = 10\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx = 1\n",
+        {"name = \"a\"\ncycles = 10\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+         "xxxxxxxx = 1\n",
          "x.toml:3: unknown key \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\"; the keys are"},
     };
     for (const Case& c : cases) {
@@ -266,7 +267,8 @@ TEST(Experiment, TextTheReaderWouldMishandleIsRefusedBeforeIt) {
         {head + "x = " + repeated("{a = ", 300) + "1" + repeated("}", 300) + "\n", "x.toml:3: " + toodeep},
         // The levels add up: 10 of the header, 10 of the key, 5 of the
         // table's key and 8 lists.
-        {head + "[a.b.c.d.e.f.g.h.i.j]\nk.l.m.n.o.p.q.r.s.t = {u.v.w.x.y = [[[[[[[[1]]]]]]]]}\n", "x.toml:4: " + toodeep},
+        {head + "[a.b.c.d.e.f.g.h.i.j]\nk.l.m.n.o.p.q.r.s.t = {u.v.w.x.y = [[[[[[[[1]]]]]]]]}\n",
+         "x.toml:4: " + toodeep},
         {head + repeated("a", 33, ".") + " = 1\n", "x.toml:3: " + toodeep},
         // 32 deep is left to the reader.
         {head + repeated("a", 32, ".") + " = 1\n", "x.toml:3: unknown key \"a\""},
@@ -278,6 +280,14 @@ TEST(Experiment, TextTheReaderWouldMishandleIsRefusedBeforeIt) {
         {head + "n\xd0\x83 = 1\n", "x.toml:3: " + outside},
         {head + "x = 1\xe3\x80\x80\n", "x.toml:3: " + outside},
         {head + "[grid]\ntraillength = [100,\n\xc2\xa0 800]\n", "x.toml:5: " + outside},
+        // A quote where no key or value begins starts no string: the reader
+        // takes what follows as a bare word.
+        {head + "x = 5='\xef\xbb\xb6'\n", "x.toml:3: " + outside},
+        {head + "x = 2co'\xef\xba\xbf\n", "x.toml:3: " + outside},
+        {head + "x = 05[['\xef\xb8\xbb'", "x.toml:3: " + outside},
+        {head + "x = \"a\"'\xc3\xa4'\n", "x.toml:3: " + outside},
+        {head + "a'\xc3\xa4' = 1\n", "x.toml:3: " + outside},
+        {head + "[a'\xc3\xa4']\n", "x.toml:3: " + outside},
         // Up to two quotes more belong to a """ string; what follows is not.
         {head + "x = \"\"\"a\"\"\"\"\" \xc3\xa4\n", "x.toml:3: " + outside},
         // The white space a backslash takes out of a """ string.
@@ -328,10 +338,11 @@ TEST(Experiment, UnicodeStandsInStringsAndCommentsAndAByteOrderMarkIsSkipped) {
         for (const std::string& m : errors) all += m + "\n";
         if (c.name.empty()) {
             // Past the scan, the reader's own check of the keys.
-            EXPECT_EQ(all, "x.toml:7: unknown key \"\xc3\xa4\"; the keys are name, cycles, replicates, seed, seeds, clock, "
-                           "adapter, params, [settings], [grid], [outputs]\nx.toml:1: the experiment needs a name, like "
-                           "name = \"trail\"\nx.toml:1: the experiment needs cycles, the cycles of each run, like cycles "
-                           "= 200000\n");
+            EXPECT_EQ(all,
+                      "x.toml:7: unknown key \"\xc3\xa4\"; the keys are name, cycles, replicates, seed, seeds, clock, "
+                      "adapter, params, [settings], [grid], [outputs]\nx.toml:1: the experiment needs a name, like "
+                      "name = \"trail\"\nx.toml:1: the experiment needs cycles, the cycles of each run, like cycles "
+                      "= 200000\n");
             continue;
         }
         ASSERT_TRUE(loaded) << all;
