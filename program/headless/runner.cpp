@@ -143,16 +143,9 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     if (int status = cl.parse(argc, argv); status >= 0) return status;
 
     if (cl.given("--adapter")) {
-        if (adapter == "vga")
-            options.driver = 9, options.mode = 2;
-        else if (adapter == "ega")
-            options.driver = 3, options.mode = 1;
-        else if (adapter == "cga")
-            options.driver = 1, options.mode = 4;
-        else if (adapter == "none")
-            options.driver = -2, options.mode = 0;
-        else
-            return fail("--adapter takes vga, ega, cga or none");
+        const Adapter* a = findadapter(adapter);
+        if (!a) return fail("--adapter takes vga, ega, cga or none");
+        options.driver = a->driver, options.mode = a->mode;
     }
     if (cl.given("--clock")) {
         if (!parsenumber(clock.c_str(), options.clock)) return fail("--clock needs whole seconds");

@@ -5,12 +5,26 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
 #include "program/program.h"
 
 namespace quorl {
+
+// The adapters detection can be made to report, by --adapter and by an
+// experiment's adapter key: the class and mode it then gives. "none" is no
+// graphics hardware, on which the program stops at once.
+struct Adapter {
+    const char* name;
+    int16_t driver, mode;
+};
+inline constexpr Adapter ADAPTERS[] = {{"vga", 9, 2}, {"ega", 3, 1}, {"cga", 1, 4}, {"none", -2, 0}};
+// The adapter of that name, or null.
+const Adapter* findadapter(std::string_view name);
+// The name of the adapter the options report.
+const char* adaptername(const HeadlessOptions& options);
 
 // Everything one headless run needs, as the command line gives it.
 struct RunConfig {

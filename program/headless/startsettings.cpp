@@ -14,13 +14,6 @@ namespace quorl {
 
 namespace {
 
-const char* adaptername(const HeadlessOptions& o) {
-    if (o.driver == 3) return "ega";
-    if (o.driver == 1) return "cga";
-    if (o.driver < 0) return "none";
-    return "vga";
-}
-
 // The same start as changes to the defaults alone: every field that differs
 // from its default, and the seed always, so that the settings are applied.
 std::vector<std::pair<int, int16_t>> asdefaultchanges(const ParamValues& values) {
@@ -32,6 +25,18 @@ std::vector<std::pair<int, int16_t>> asdefaultchanges(const ParamValues& values)
 }
 
 }  // namespace
+
+const Adapter* findadapter(std::string_view name) {
+    for (const Adapter& a : ADAPTERS)
+        if (name == a.name) return &a;
+    return nullptr;
+}
+
+const char* adaptername(const HeadlessOptions& o) {
+    for (const Adapter& a : ADAPTERS)
+        if (o.driver == a.driver || (o.driver < 0 && a.driver < 0)) return a.name;
+    return "vga";
+}
 
 std::string showsettings(const RunConfig& config) {
     int64_t now = config.options.clockgiven ? config.options.clock : static_cast<int64_t>(std::time(nullptr));

@@ -261,12 +261,15 @@ for m in 'bad.toml:2: cycles must be a whole number from 1' 'bad.toml:3: unknown
 done
 [ -e badout ] && fail "a bad experiment created its output folder"
 
-# Failed runs are listed and make the status non-zero; nothing half done stays.
-printf 'name = "none"\ncycles = 100\nreplicates = 2\nadapter = "none"\n' >none.toml
-"$sweep" run none.toml noneout >stdout 2>stderr
+# Failed runs are listed and make the status non-zero; nothing half done
+# stays. The runs fail as on a full disk: the plan fits in 4 KB, a final
+# world does not.
+printf 'name = "full"\ncycles = 100\nreplicates = 2\n' >full.toml
+(trap '' XFSZ; ulimit -f 4; exec "$sweep" run full.toml fullout >stdout 2>stderr)
 [ $? -eq 1 ] || fail "failed runs gave status 0"
-[ "$(grep -c 'quorl-sweep: run r[01]: exit status 1' stderr)" -eq 2 ] || fail "failures not listed: $(cat stderr)"
-[ -z "$(ls -A noneout/runs)" ] || fail "failed runs left: $(ls -A noneout/runs)"
+[ "$(grep -c 'quorl-sweep: run r[01]: cannot write fullout/runs/.*/final.wld' stderr)" -eq 2 ] ||
+  fail "failures not listed: $(cat stderr)"
+[ -z "$(ls -A fullout/runs)" ] || fail "failed runs left: $(ls -A fullout/runs)"
 
 # Ctrl+C: the runs going on stop, complete ones stay, the same command
 # goes on from there.

@@ -182,10 +182,11 @@ untimed "$d/local/summary.csv" >"$d/here.csv"
 [ "$(wc -l <"$d/cluster.csv")" = 7 ] || fail "summary.csv has $(wc -l <"$d/cluster.csv") lines, wanted 7"
 cmp -s "$d/cluster.csv" "$d/here.csv" || fail "summary.csv differs: $(diff "$d/cluster.csv" "$d/here.csv")"
 
-# Runs that fail (no graphics hardware) fail their task, and the summary is
-# cancelled rather than left waiting for ever.
-printf 'name = "broken"\ncycles = 100\nreplicates = 2\nadapter = "none"\n' >"$d/broken.toml"
-"$bin" slurm "$d/broken.toml" "$d/broken" --submit >"$d/submitted" 2>"$d/submit.err" ||
+# Runs that fail (as on a full disk: the jobs take on the 4 KB limit on the
+# size of a file, which a final world passes) fail their task, and the
+# summary is cancelled rather than left waiting for ever.
+printf 'name = "broken"\ncycles = 100\nreplicates = 2\n' >"$d/broken.toml"
+(ulimit -f 4; exec "$bin" slurm "$d/broken.toml" "$d/broken" --submit) >"$d/submitted" 2>"$d/submit.err" ||
   fail "submit failed: $(cat "$d/submit.err")"
 arrayid=$(awk '/^array job/ {sub(":", "", $3); print $3}' "$d/submitted")
 summaryid=$(awk '/^summary job/ {sub(",", "", $3); print $3}' "$d/submitted")
