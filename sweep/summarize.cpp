@@ -529,6 +529,7 @@ bool summarize(const std::string& outdir, bool quiet) {
     if (bounded)
         note = "the " + std::to_string(plotted / 2) + " best and the " + std::to_string(plotted / 2) + " worst of " +
                std::to_string(plottable.size()) + " conditions by the mean final score";
+    std::string subtitle = bounded ? ".\"\\n\"." + gpstring("(" + note + ")") : "";
     std::string n = std::to_string(shown.size());
     std::string arrays = "array shown[" + n + "] = [";
     for (size_t i = 0; i < shown.size(); ++i) arrays += (i ? ", " : "") + std::to_string(shown[i]);
@@ -548,9 +549,8 @@ bool summarize(const std::string& outdir, bool quiet) {
     };
     std::string scoresgp =
         "# The top colony's score at each breeding, mean and one standard deviation over the replicates.\n" +
-        preamble("scores") + "set title " +
-        gpstring(plan.name + ": top colony's score, mean and one sd over replicates" +
-                 (bounded ? " (" + note + ")" : "")) +
+        preamble("scores") + "set title " + gpstring(plan.name + ": top colony's score, mean and one sd over replicates") +
+        subtitle +
         "\nset xlabel 'cycle'\nset ylabel 'score'\nset key outside right top\nset grid\n"
         "plot for [i=1:" +
         n +
@@ -559,12 +559,11 @@ bool summarize(const std::string& outdir, bool quiet) {
         "     for [i=1:" +
         n + "] datafile index shown[i] using 1:2 with lines lw 2 lc i title titles[i]\n";
     std::string finalsgp = "# The best colony's final score of every run, per condition.\n" + preamble("finals") +
-                           "set title " +
-                           gpstring(plan.name + ": best colony's final score per condition" +
-                                    (bounded ? " (" + note + ")" : "")) +
+                           "set title " + gpstring(plan.name + ": best colony's final score per condition") +
+                           subtitle +
                            "\nset ylabel 'final score'\nset style data boxplot\nset style fill solid 0.3 border -1\n"
                            "set boxwidth 0.5\nset grid ytics\nunset key\nset xrange [0.4:" +
-                           n + ".6]\nset xtics () rotate by -20\ndo for [i=1:" + n +
+                           n + ".6]\nset xtics () rotate by " + (shown.size() > 6 ? "-45" : "-20") + "\ndo for [i=1:" + n +
                            "] { set xtics add (titles[i] i) }\n"
                            "plot for [i=1:" +
                            n +
