@@ -243,8 +243,8 @@ void pause10ms() {
 // Runs gnuplot in outdir on a script with the given variables set; false
 // when it is missing, fails or is stopped by a signal. A failure names the script as
 // it is published.
-bool gnuplot(const std::string& outdir, const std::string& variables, const std::string& script,
-             const std::string& log, const std::string& shown, std::string& error) {
+bool gnuplot(const std::string& outdir, const std::string& variables, const std::string& script, const std::string& log,
+             const std::string& shown, std::string& error) {
     pid_t pid = ::fork();
     if (pid < 0) {
         error = "cannot start gnuplot";
@@ -411,7 +411,7 @@ bool summarize(const std::string& outdir, bool quiet) {
     for (int c = 0; c < colonies; ++c) head += ",last10mean" + std::to_string(c);
     head += ",bestcolony,bestfinal,cycles,seconds\n";
     std::string summary = head;
-    std::map<int, std::vector<double>> finals;         // condition: best colony's final scores
+    std::map<int, std::vector<double>> finals;        // condition: best colony's final scores
     std::map<int, std::vector<const RunData*>> tops;  // condition: its runs with a best colony
     std::map<int, const PlanRow*> conditionrow;
     for (const RunData& run : data) {
@@ -485,8 +485,8 @@ bool summarize(const std::string& outdir, bool quiet) {
         ok = false;
         return false;
     };
-    for (auto [name, text] : {std::pair<const char*, const std::string*>{"summary.csv", &summary},
-                              {"conditions.csv", &conditions}})
+    for (auto [name, text] :
+         {std::pair<const char*, const std::string*>{"summary.csv", &summary}, {"conditions.csv", &conditions}})
         if (stage(name, *text) && publish(name)) written.push_back(name);
     if (stopped()) return false;
 
@@ -504,7 +504,8 @@ bool summarize(const std::string& outdir, bool quiet) {
     }
     std::string timeline =
         "# per condition with scores (one block each): cycle, mean and sd of the top colony's score\n";
-    std::string finalsdata = "# per condition with scores (one block each): the best colony's final score of each run\n";
+    std::string finalsdata =
+        "# per condition with scores (one block each): the best colony's final score of each run\n";
     for (int c : plottable) {
         const std::vector<const RunData*>& runs = tops[c];
         const RunData* longest = runs.front();
@@ -549,8 +550,8 @@ bool summarize(const std::string& outdir, bool quiet) {
     };
     std::string scoresgp =
         "# The top colony's score at each breeding, mean and one standard deviation over the replicates.\n" +
-        preamble("scores") + "set title " + gpstring(plan.name + ": top colony's score, mean and one sd over replicates") +
-        subtitle +
+        preamble("scores") + "set title " +
+        gpstring(plan.name + ": top colony's score, mean and one sd over replicates") + subtitle +
         "\nset xlabel 'cycle'\nset ylabel 'score'\nset key outside right top\nset grid\n"
         "plot for [i=1:" +
         n +
@@ -559,11 +560,11 @@ bool summarize(const std::string& outdir, bool quiet) {
         "     for [i=1:" +
         n + "] datafile index shown[i] using 1:2 with lines lw 2 lc i title titles[i]\n";
     std::string finalsgp = "# The best colony's final score of every run, per condition.\n" + preamble("finals") +
-                           "set title " + gpstring(plan.name + ": best colony's final score per condition") +
-                           subtitle +
+                           "set title " + gpstring(plan.name + ": best colony's final score per condition") + subtitle +
                            "\nset ylabel 'final score'\nset style data boxplot\nset style fill solid 0.3 border -1\n"
                            "set boxwidth 0.5\nset grid ytics\nunset key\nset xrange [0.4:" +
-                           n + ".6]\nset xtics () rotate by " + (shown.size() > 6 ? "-45" : "-20") + "\ndo for [i=1:" + n +
+                           n + ".6]\nset xtics () rotate by " + (shown.size() > 6 ? "-45" : "-20") +
+                           "\ndo for [i=1:" + n +
                            "] { set xtics add (titles[i] i) }\n"
                            "plot for [i=1:" +
                            n +
@@ -585,8 +586,8 @@ bool summarize(const std::string& outdir, bool quiet) {
             std::string picture = name + std::string(".png"), target = (fs::path(outdir) / picture).string();
             std::string variables =
                 "datafile=" + gpstring(inside + name + ".dat") + ";outfile=" + gpstring(inside + picture);
-            if (!gnuplot(outdir, variables, inside + name + ".gp", inside + "gnuplot.log", "plots/" + std::string(name) + ".gp",
-                         error)) {
+            if (!gnuplot(outdir, variables, inside + name + ".gp", inside + "gnuplot.log",
+                         "plots/" + std::string(name) + ".gp", error)) {
                 if (stopped()) return false;
                 // The log beside the scripts it tells of.
                 fs::rename(fs::path(scratch.path()) / "gnuplot.log", fs::path(outdir) / "plots" / "gnuplot.log", ec);
@@ -595,8 +596,10 @@ bool summarize(const std::string& outdir, bool quiet) {
                 break;
             }
             std::string bytes, why;
-            if (!readfile((fs::path(scratch.path()) / picture).string(), bytes, why)) why = "no picture";
-            else pngcomplete(bytes, why);
+            if (!readfile((fs::path(scratch.path()) / picture).string(), bytes, why))
+                why = "no picture";
+            else
+                pngcomplete(bytes, why);
             if (!why.empty()) {
                 bool old = fs::exists(target, ec);
                 tell("gnuplot wrote no whole picture for " + target + " (" + why + "; is the disk full?); " +
@@ -622,7 +625,8 @@ bool summarize(const std::string& outdir, bool quiet) {
         if (missing) m += "; " + std::to_string(missing) + " runs are not complete and left out";
         tell(m);
         if (bounded && std::count(written.begin(), written.end(), "scores.png"))
-            tell("scores.png and finals.png show " + note + "; conditions.csv has them all, and plots/ the data of each");
+            tell("scores.png and finals.png show " + note +
+                 "; conditions.csv has them all, and plots/ the data of each");
     }
     return ok;
 }

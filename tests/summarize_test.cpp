@@ -89,7 +89,7 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// The names in a folder that are neither the tables, the plots nor runs.
+// Hidden names and temporaries in OUTDIR and OUTDIR/plots.
 std::vector<std::string> leftovers(const std::string& dir) {
     std::vector<std::string> out;
     for (const char* sub : {"", "/plots"}) {
@@ -106,7 +106,8 @@ std::vector<std::string> leftovers(const std::string& dir) {
 }
 
 // gnuplot stood in by a script that writes, to the picture it is asked
-// for, what `body` says (a shell fragment with $outfile set).
+// for, what `body` says: a shell fragment with $outfile set and $good a
+// whole picture.
 class SummarizeTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -120,9 +121,7 @@ class SummarizeTest : public testing::Test {
     void TearDown() override { ::setenv("PATH", oldpath_.c_str(), 1); }
     void gnuplot(const std::string& body) {
         writefile("bin/gnuplot",
-                  "#!/bin/sh\n"
-                  "echo \"$*\" >>'" +
-                      dir_.path() + "/gnuplot-calls'\ngood='" + dir_.path() + "/good.png'\n" +
+                  "#!/bin/sh\ngood='" + dir_.path() + "/good.png'\n" +
                       "eval \"$(printf '%s\\n' \"$2\" | tr ';' '\\n')\"\n" + body,
                   true);
     }
@@ -285,14 +284,30 @@ TEST_F(SummarizeTest, TheMessageNamesWhatWasWritten) {
         std::string told;
         std::string written;
     } cases[] = {
-        {"no score logs ([outputs] scores = false)", {{0, 0, ""}, {1, 0, ""}}, false, 0,
-         "no run has a score log (scores.csv), so there is nothing to plot", "summary.csv, conditions.csv\n"},
-        {"logs without a breeding", {{0, 0, scorelog({})}, {1, 0, scorelog({})}}, false, 0,
-         "no run has a score yet, so there is nothing to plot", "summary.csv, conditions.csv\n"},
-        {"scores", {{0, 0, scorelog({{5}})}, {1, 0, scorelog({{6}})}}, false, 0, "",
+        {"no score logs ([outputs] scores = false)",
+         {{0, 0, ""}, {1, 0, ""}},
+         false,
+         0,
+         "no run has a score log (scores.csv), so there is nothing to plot",
+         "summary.csv, conditions.csv\n"},
+        {"logs without a breeding",
+         {{0, 0, scorelog({})}, {1, 0, scorelog({})}},
+         false,
+         0,
+         "no run has a score yet, so there is nothing to plot",
+         "summary.csv, conditions.csv\n"},
+        {"scores",
+         {{0, 0, scorelog({{5}})}, {1, 0, scorelog({{6}})}},
+         false,
+         0,
+         "",
          "summary.csv, conditions.csv, scores.png, finals.png\n"},
-        {"no gnuplot", {{0, 0, scorelog({{5}})}, {1, 0, scorelog({{6}})}}, true, 1,
-         "gnuplot is missing (Debian: gnuplot-nox); the plot scripts are in out/plots", "summary.csv, conditions.csv\n"},
+        {"no gnuplot",
+         {{0, 0, scorelog({{5}})}, {1, 0, scorelog({{6}})}},
+         true,
+         1,
+         "gnuplot is missing (Debian: gnuplot-nox); the plot scripts are in out/plots",
+         "summary.csv, conditions.csv\n"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(std::system("rm -rf out"), 0);
