@@ -138,6 +138,20 @@ paste -d, want.csv got.csv | awk -F, '{ for (i = 4; i <= 7; i++) if ($i - $(i + 
 grep -q '^traillength-100_r1,traillength=100,100,1,1001,3,' out/summary.csv || fail "summary.csv row: $(sed -n 3p out/summary.csv)"
 awk -F, 'NR > 1 && $15 != 4500 { exit 1 }' out/summary.csv || fail "cycles in summary.csv"
 
+# Summaries at once each draw their own pictures and leave nothing behind;
+# a rerun draws the same pictures.
+cp out/scores.png first.png
+for round in 1 2 3 4 5; do
+  "$sweep" summarize out --quiet 2>a.err &
+  a=$!
+  "$sweep" summarize out --quiet 2>b.err &
+  b=$!
+  wait $a || fail "summaries at once, round $round: $(cat a.err)"
+  wait $b || fail "summaries at once, round $round: $(cat b.err)"
+done
+ls -A out out/plots | grep -q '^\.\|tmp' && fail "summaries at once left: $(ls -A out out/plots)"
+same first.png out/scores.png "scores.png drawn again"
+
 # Resume: only what is missing runs again, and comes back the same.
 cp -r out/runs/traillength-800_r0 keep
 rm -rf out/runs/traillength-800_r0
