@@ -287,8 +287,10 @@ printf 'name = "full"\ncycles = 100\nreplicates = 2\n' >full.toml
 
 # Ctrl+C: the runs going on stop, complete ones stay, the same command
 # goes on from there.
-printf 'name = "long"\ncycles = 150000\nreplicates = 4\n' >long.toml
-"$sweep" run long.toml longout --jobs 2 --no-summary >/dev/null 2>stderr &
+# One run at a time, long enough that the signal comes before the last ends
+# even on a loaded machine.
+printf 'name = "long"\ncycles = 400000\nreplicates = 4\n' >long.toml
+"$sweep" run long.toml longout --jobs 1 --no-summary >/dev/null 2>stderr &
 pid=$!
 for _ in $(seq 1200); do
   [ -n "$(ls longout/runs 2>/dev/null)" ] && break
