@@ -1,5 +1,8 @@
 // The headless runner: its script, its timing of keys, and the files it
-// writes (text snapshots, screen pictures, frames, the score log).
+// writes (text snapshots, screen pictures, frames, the score log), also into a
+// FIFO whose reader stalls or leaves.
+#include "program/headless/runner.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -19,7 +22,6 @@
 
 #include "harness.h"
 #include "persist/filekind.h"
-#include "program/headless/runner.h"
 
 namespace quorl::test {
 namespace {
