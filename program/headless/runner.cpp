@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -64,6 +63,15 @@ bool parsenumber(const char* s, T& out) {
     return *s && r.ec == std::errc() && r.ptr == end;
 }
 
+// A reader of an output that goes away is that output's failure, told as a
+// broken pipe, not the end of the process and of every other output. For
+// the whole process, as the signal is: both programs that run runs want it.
+// A handler someone else set stays.
+void ignorebrokenpipes() {
+    struct sigaction old {};
+    if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+}
+
 // INT or TERM asks the program to quit as if ESC was pressed, so that a
 // stopped run still closes its files and reports; the process then ends by
 // that signal. The quit comes within 1,024 cycles (the runner looks at the
@@ -75,17 +83,6 @@ bool parsenumber(const char* s, T& out) {
 std::atomic<int> stopsignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> runstarted{0};
-
-// A reader of an output that goes away is that output's failure, told as a
-// broken pipe, not the end of the process and of every other output. For
-// the whole process, as the signal is: both programs that run runs want it.
-void ignorebrokenpipes() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction old {};
-        if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
-    });
-}
 
 extern "C" void onstopsignal(int sig) {
     if (!runstarted.load(std::memory_order_relaxed)) {
