@@ -3,6 +3,7 @@
 // fail, streams opened without blocking, and reads held to a size.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,9 +30,38 @@ bool canwritewhole(const std::string& name, std::string& why);
 // Whether a stream could be opened on name; creates nothing.
 bool canwritestream(const std::string& name, std::string& why);
 
-// Opens name for writing as a stream (truncated, or created), without
-// waiting for a FIFO's reader; null with why on failure.
-std::FILE* openstream(const std::string& name, std::string& why);
+// Writes all of data to fd, a file, device, FIFO or pipe. A reader that is
+// slow is waited for as long as it takes, but a stop request (set from a
+// signal) ends a wait in which the reader takes nothing for a moment, and a
+// reader that has gone is a broken pipe (SIGPIPE must be ignored). fd may
+// block: a signal without SA_RESTART then ends a stalled write. False with
+// the reason in why.
+bool writestream(int fd, std::string_view data, const std::atomic<int>* stop, std::string& why);
+
+// A stream output named by the user: written piece by piece as a run goes
+// on, never blocking (see writestream), and closed with a check.
+class OutStream {
+  public:
+    OutStream() = default;
+    OutStream(const OutStream&) = delete;
+    OutStream& operator=(const OutStream&) = delete;
+    ~OutStream();
+
+    // Opens name truncated, or creates it, without waiting for a FIFO's
+    // reader (none is a failure); false with why.
+    bool open(const std::string& name, std::string& why);
+    // Writes data whole; a failure closes the stream. False with why.
+    bool write(std::string_view data, std::string& why);
+    // False with why when the close reports an error.
+    bool close(std::string& why);
+    bool isopen() const { return fd_ >= 0; }
+
+    // Read at every wait for the reader: set, the wait ends soon.
+    const std::atomic<int>* stop = nullptr;
+
+  private:
+    int fd_ = -1;
+};
 
 enum class OpenProblem { None, Missing, NotAFile };
 

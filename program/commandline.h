@@ -27,6 +27,8 @@ struct CommandLine {
     int fail(const std::string& message) const;
     // The option, when it was given.
     bool given(const std::string& name) const { return app.count(name) > 0; }
+    // What the option needs, as told when its value is missing or empty.
+    std::string needsvalue(const std::string& name) const;
 
     std::string program;
     std::string usage;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/scriptplay.h"
 
@@ -31,10 +32,10 @@ struct HeadlessOptions {
     bool quietpass = false;
 };
 
-// The score log: one CSV row per active colony at every breeding, flushed
-// after each breeding so that a stopped run keeps what it logged.
+// The score log: one CSV row per active colony at every breeding, written
+// out after each breeding so that a stopped run keeps what it logged.
 struct ScoreLog {
-    std::FILE* file = nullptr;
+    OutStream file;  // its stop: see HeadlessPlatform::stoprequest
     std::string path;
     std::string error;
 
@@ -143,7 +144,7 @@ class HeadlessPlatform : public Platform {
     bool forcedquit_ = false;
     uint64_t virtualms_ = 0;
     int64_t clockstart_ = 0;
-    std::FILE* text_ = nullptr;
+    OutStream text_;
     std::string outputerror_;
     uint64_t nextframe_ = 0;
     uint64_t frame_ = 0;

@@ -48,7 +48,8 @@ const char* notes =
     "move:DX,DY and click:left|right|both, separated by white space; see README.md.\n"
     "Exit status: the program's own (0 after a quit, 1 after a fatal failure or a\n"
     "file that cannot be loaded), 2 after a wrong option or script, or an output\n"
-    "that cannot be created.\n";
+    "that cannot be created, 3 after an output that could not be written whole.\n"
+    "SIGINT or SIGTERM stops the run, which then ends by that signal.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorl-headless: %s\n%s", message.c_str(), usage);
@@ -60,6 +61,15 @@ bool parsenumber(const char* s, T& out) {
     const char* end = s + std::strlen(s);
     auto r = std::from_chars(s, end, out);
     return *s && r.ec == std::errc() && r.ptr == end;
+}
+
+// A reader of an output that goes away is that output's failure, told as a
+// broken pipe, not the end of the process and of every other output. For
+// the whole process, as the signal is: both programs that run runs want it.
+// A handler someone else set stays.
+void ignorebrokenpipes() {
+    struct sigaction old {};
+    if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
 }
 
 // INT or TERM asks the program to quit as if ESC was pressed, so that a
@@ -187,6 +197,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
 
 RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest, std::string* stdoutcapture,
                       bool progressline) {
+    ignorebrokenpipes();
     RunResult result;
     auto bad = [&](std::string message) {
         while (!message.empty() && message.back() == '\n') message.pop_back();
@@ -217,6 +228,7 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     HeadlessPlatform platform(quick, std::move(script));
     platform.capture = stdoutcapture;
     ScoreLog scores;
+    scores.file.stop = stoprequest;
     if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
     error = platform.outputerror() + scores.error;
     if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
@@ -241,7 +253,7 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     std::string outerrors;
     {
         World world(platform);
-        if (scores.file) scores.attach(world);
+        if (scores.file.isopen()) scores.attach(world);
         StartHook hook{&config.settings, &result};
         world.onstart = onstart;
         world.onstartcontext = &hook;
@@ -272,9 +284,14 @@ int exitstatus(const RunResult& r) {
 
 int headlessmain(int argc, char** argv) {
     // First of all, so that a signal at any moment still ends the run with
-    // its files closed complete.
-    std::signal(SIGINT, onstopsignal);
-    std::signal(SIGTERM, onstopsignal);
+    // its files closed complete. Without SA_RESTART, so that the signal also
+    // ends a write that a stalled reader holds up.
+    struct sigaction stop {};
+    stop.sa_handler = onstopsignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = 0;
+    ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, nullptr);
     RunConfig config;
     if (int status = parseargs(argc, argv, config); status >= 0) return status;
     if (config.showparams) {
@@ -283,6 +300,9 @@ int headlessmain(int argc, char** argv) {
     }
     runstarted.store(1);
     RunResult r = runheadless(config, &stopsignal, nullptr, true);
+    // Everything is closed: a signal from now on, also in a report that a
+    // stalled standard error holds up, ends the process at once.
+    runstarted.store(0);
     if (!r.ran) {
         std::string e = r.errors;
         e.pop_back();

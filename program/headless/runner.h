@@ -61,7 +61,10 @@ struct RunResult {
 // Runs the program once on its own in-memory platform. Nothing is printed:
 // the program's standard output goes to stdoutcapture when given (else to the
 // process's standard output) and failures are in the result. Several runs may
-// go on at once on different threads.
+// go on at once on different threads. stoprequest also ends a wait for an
+// output's reader that takes nothing. From the first run on, SIGPIPE is
+// ignored in the whole process (unless it has a handler), so that a reader
+// that leaves fails its output only.
 RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest = nullptr,
                       std::string* stdoutcapture = nullptr, bool progressline = false);
 

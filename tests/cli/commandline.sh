@@ -68,6 +68,41 @@ for bin in "${programs[@]}"; do
 1|.|Can't read .: it is not a plain file.
 1|cut.wld|cut.wld: the file ends after number 40 (colony 0, colony line), where "Ant" should follow.
 CASES
+
+  # An option given as --name= has no value: refused with what it needs,
+  # never filled with the argument after it (here --start, which would
+  # otherwise become a file of that name, a script or a setting).
+  opts='--params=|--params needs a file name
+--set=|--set needs NAME=VALUE'
+  [ "$bin" = "$headless" ] && opts+='
+--adapter=|--adapter needs a value
+--clock=|--clock needs whole seconds
+--keys=|--keys needs a script
+--cycles=|--cycles needs a whole number of at least 1
+--text=|--text needs a file name
+--screen=|--screen needs a file name
+--scores=|--scores needs a file name
+--frames=|--frames needs a directory
+--every=|--every needs a whole number of cycles, at least 1
+--world=|--world needs a file name'
+  while IFS='|' read -r opt message; do
+    rm -f -- --start --start.json
+    "$bin" "$opt" --start >out 2>err
+    rc=$?
+    [ $rc -eq 2 ] || fail "$name $opt --start: status $rc, wanted 2"
+    [ -s out ] && fail "$name $opt --start: wrote to stdout: $(head -c 300 out)"
+    grep -qxF -- "$name: $message" err || fail "$name $opt --start: no '$message' in: $(cat err)"
+    grep -q "^usage: $name" err || fail "$name $opt --start: no usage on stderr"
+    [ -e --start ] && fail "$name $opt --start: made a file named --start"
+    # The same after a value given in full, where the last one would count,
+    # and for an empty value given apart.
+    for args in "${opt}x $opt" "${opt%=} ''"; do
+      eval "set -- $args"
+      "$bin" "$@" >out 2>err
+      rc=$?
+      [ $rc -eq 2 ] && grep -qxF -- "$name: $message" err || fail "$name $args: status $rc: $(cat err)"
+    done
+  done <<<"$opts"
 done
 
 # The headless options in both forms, the last of a repeated one winning,
