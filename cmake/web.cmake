@@ -27,6 +27,8 @@ set_target_properties(quorl-web PROPERTIES OUTPUT_NAME quorl SUFFIX .js
 target_link_libraries(quorl-web PRIVATE quorlweb)
 target_link_options(quorl-web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  # A rename into the page's storage waits for it (fsync.js).
+  -sASYNCIFY_IMPORTS=['__syscall_rename','__syscall_renameat']
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=['FS']

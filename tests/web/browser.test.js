@@ -153,7 +153,7 @@ async function openpage(url) {
   page.on('console', (m) => {
     if (m.type() === 'error') consoleproblems.push(m.text());
   });
-  page.on('pageerror', (e) => consoleproblems.push('page error: ' + e.message));
+  page.on('pageerror', (e) => consoleproblems.push('page error: ' + (e.stack || e.message)));
   page.on('requestfailed', (r) => consoleproblems.push('request failed: ' + r.url()));
   page.on('response', (r) => {
     if (r.status() >= 400) consoleproblems.push('HTTP ' + r.status() + ': ' + r.url());
@@ -342,8 +342,7 @@ test('the same clock and keys give the same world file; saved, reloaded, loaded;
   let page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys));
   const got = await untilfile(page, 'same.wld');
   if (!got.equals(want)) throw new Error('same.wld differs from quorl-headless\'s');
-  await sleep(300);  // stored once the save made sure of it; the rename follows
-  await page.close();
+  await page.close();  // a saved file is in the storage before its name shows
 
   // A new page finds it in the browser's storage and loads it with R.
   const again = 'R type:same.wld W type:back.wld';
@@ -376,7 +375,6 @@ test('two tabs of the page saving in turn: each keeps the other\'s file', async 
   await untilfile(one, 'one.wld');
   await two.bringToFront();  // a tab out of sight runs only a few slices a second
   await untilfile(two, 'two.wld');
-  await sleep(300);
   const three = await openpage(base + '/?clock=1234');
   await untilfile(three, 'one.wld');
   await untilfile(three, 'two.wld');
@@ -407,25 +405,42 @@ test('upload: a file from the computer is loaded by its name; a bad name is refu
   await page.close();
 });
 
-test('a save the browser refuses: "File creation error.", the old file kept', async () => {
-  const page = await openpage(base + '/?clock=1234');
-  const before = await untilfile(page, 'same.wld');
-  await page.keyboard.press('Enter');
-  await running(page);
-  await page.evaluate(() => {
-    IDBDatabase.prototype.transaction = function () {
-      throw new DOMException('The storage is full.', 'QuotaExceededError');
-    };
-  });
-  await typekeys(page, ['W', ...chars('same.wld'), 'Enter']);
-  await until('the message', async () => /^File creation error\./m.test((await text(page)) || ''));
-  const after = Buffer.from(await pagefile(page, 'same.wld'));
-  if (!after.equals(before)) throw new Error('the refused save changed same.wld');
-  const left = await page.evaluate(() => FS.readdir('/quorl').filter((n) => n[0] === '.' && n.length > 2));
-  if (left.length) throw new Error('left behind: ' + left.join(' '));
-  await page.keyboard.press('Enter');
-  await running(page);
+// An overwrite and a new name alike: the refusal is told, nothing of the
+// save is left, and the list and a reload show what the storage holds.
+test('a save the browser refuses: "File creation error.", the old file kept, no new name', async () => {
+  let page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:50 W type:kept.wld'));
+  const before = await untilfile(page, 'kept.wld');
   await page.close();
+  const listed = (p) => p.evaluate(() => Array.from(document.querySelectorAll('#files option')).map((o) => o.value));
+  for (const [name, old] of [['kept.wld', before], ['fresh.wld', null]]) {
+    page = await openpage(base + '/?clock=1234');
+    await untilfile(page, 'kept.wld');
+    await page.keyboard.press('Enter');
+    await running(page);
+    await page.evaluate(() => {
+      window.quorlRealTransaction = IDBDatabase.prototype.transaction;
+      IDBDatabase.prototype.transaction = function () {
+        throw new DOMException('The storage is full.', 'QuotaExceededError');
+      };
+    });
+    await typekeys(page, ['W', ...chars(name), 'Enter']);
+    await until(name + ': the message', async () => /^File creation error\./m.test((await text(page)) || ''));
+    const after = await pagefile(page, name);
+    if (old ? !Buffer.from(after).equals(old) : after) throw new Error('the refused save changed ' + name);
+    if (!old && (await listed(page)).includes(name)) throw new Error(name + ' is listed under Saved files');
+    const left = await page.evaluate(() => FS.readdir('/quorl').filter((n) => n[0] === '.' && n.length > 2));
+    if (left.length) throw new Error('left behind: ' + left.join(' '));
+    await page.evaluate(() => { IDBDatabase.prototype.transaction = window.quorlRealTransaction; });
+    await page.keyboard.press('Enter');
+    await running(page);
+    await page.close();
+    // What a new page finds in the storage.
+    page = await openpage(base + '/?clock=1234');
+    await untilfile(page, 'kept.wld');
+    const stored = await pagefile(page, name);
+    if (old ? !Buffer.from(stored).equals(old) : stored) throw new Error('the storage holds another ' + name);
+    await page.close();
+  }
 });
 
 test('q shows the exit screen in the page; its button starts again; idle on the title page', async () => {
