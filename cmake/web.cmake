@@ -31,7 +31,7 @@ target_link_options(quorl-web PRIVATE
   -sASYNCIFY_IMPORTS=['__syscall_rename','__syscall_renameat']
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=['FS']
+  -sEXPORTED_RUNTIME_METHODS=['FS','stringToUTF8','lengthBytesUTF8','UTF8ToString']
   -lidbfs.js
   "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp@${QUORL_DATADIR}/quorl.hlp"
   "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf@${QUORL_DATADIR}/quorl.inf"

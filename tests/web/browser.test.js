@@ -380,14 +380,23 @@ test('two tabs of the page saving in turn: each keeps the other\'s file', async 
   await untilfile(three, 'two.wld');
 });
 
-test('upload: a file from the computer is loaded by its name; a bad name is refused', async () => {
-  const page = await openpage(base + '/?clock=1234');
+test('upload: a file from the computer is loaded by its name; a bad name or content is refused', async () => {
+  let page = await openpage(base + '/?clock=1234');
   await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
-  const world = fs.readFileSync(path.join(scratch, 'headless-world', 'same.wld'));
-  const upfile = path.join(scratch, 'up.wld');
-  fs.writeFileSync(upfile, world);
-  const input = await page.$('#uploadfile');
-  await input.uploadFile(upfile);
+  const h = headless('upload', 'ENTER wait:100 W type:up.wld');
+  const world = fs.readFileSync(path.join(h.dir, 'up.wld'));
+  const params = fs.readFileSync(path.join(__dirname, '..', '..', 'data', 'examples', 'shmoo.prm'));
+  const status = () => page.$eval('#status', (e) => e.textContent);
+  let uploads = 0;
+  async function uploaded(name, content) {
+    // A folder each time: the same file chosen again would not be news to the page.
+    const file = path.join(scratch, 'upload', String(++uploads), name);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, content);
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await (await page.$('#uploadfile')).uploadFile(file);
+  }
+  await uploaded('up.wld', world);
   const got = await untilfile(page, 'up.wld');
   if (!got.equals(world)) throw new Error('the uploaded file differs');
   await page.focus('#screen');
@@ -397,11 +406,37 @@ test('upload: a file from the computer is loaded by its name; a bad name is refu
   await until('the loaded world running', async () => /cycles\/s/.test(await title(page)) &&
     (await page.evaluate(() => { const c = document.getElementById('screen'); return c.width + 'x' + c.height; })) === '640x480');
 
-  const bad = path.join(scratch, 'bad name.wld');
-  fs.writeFileSync(bad, world);
-  await input.uploadFile(bad);
-  await until('the refusal', async () => /Not uploaded/.test(await page.$eval('#status', (e) => e.textContent)));
-  if (await pagefile(page, 'bad name.wld')) throw new Error('a bad name was stored');
+  // Refused at once, nothing stored: a bad name, and what no load would take.
+  for (const [name, content] of [['bad name.wld', world], ['notes.txt', 'hello, world\n'],
+                                  ['cut.wld', world.subarray(0, 400)], ['shot.prm', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 1])]]) {
+    await uploaded(name, content);
+    const said = await until(name + ' refused', async () => (/Not uploaded/.test(await status()) ? status() : null));
+    if (name !== 'bad name.wld' && !said.includes(name + ' is no parameter or world file')) throw new Error(said);
+    if (await pagefile(page, name)) throw new Error(name + ' was stored');
+  }
+
+  // The same name again: the question first; Cancel, Keep both, Replace.
+  for (const [answer, where] of [['#keepold', null], ['#keepboth', 'up-2.wld'], ['#replaceyes', 'up.wld']]) {
+    await uploaded('up.wld', params);
+    await until('the question', () => page.evaluate(() => document.getElementById('replace').open));
+    if (!Buffer.from(await pagefile(page, 'up.wld')).equals(world)) throw new Error('up.wld changed before the answer');
+    await page.$eval(answer, (b) => b.click());
+    if (where) {
+      await until(where + ' uploaded', async () => /^Uploaded/.test(await status())).catch(async (e) => {
+        throw new Error(e.message + ': ' + (await status()));
+      });
+      if (!Buffer.from(await pagefile(page, where)).equals(params)) throw new Error(answer + ': ' + where + ' differs');
+    } else {
+      await until('the upload given up', async () => /Not uploaded/.test(await status()));
+    }
+    if (answer !== '#replaceyes' && !Buffer.from(await pagefile(page, 'up.wld')).equals(world))
+      throw new Error(answer + ' changed up.wld');
+  }
+  await page.close();
+  // Uploads are in the browser's storage.
+  page = await openpage(base + '/?clock=1234');
+  if (!(await untilfile(page, 'up.wld')).equals(params) || !(await untilfile(page, 'up-2.wld')).equals(params))
+    throw new Error('the uploads are not kept over a reload');
   await page.close();
 });
 

@@ -185,10 +185,13 @@
   }
 
   // An uploaded file keeps its own name, which must be a plain one the
-  // program's prompt can take.
+  // program's prompt can take, and must be a file the program can load: it
+  // is read through in a folder of its own first. A name already saved is
+  // replaced, or kept beside the new one, only when the user says so.
+  var NAMEPATTERN = /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/;
   function upload(file) {
     var name = file.name;
-    if (!/^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/.test(name)) {
+    if (!NAMEPATTERN.test(name)) {
       say('Not uploaded: a file name of letters, digits, ".", "_" and "-" (at most 64) is needed.');
       return;
     }
@@ -197,19 +200,86 @@
       return;
     }
     file.arrayBuffer().then(function (buffer) {
-      var path = DIR + '/' + name, temp = DIR + '/.upload';
+      var data = new Uint8Array(buffer);
+      var kind = checkupload(name, data);
+      if (kind[0] === '!') {
+        say('Not uploaded: ' + name + ' is no parameter or world file QUORL can load: ' + kind.slice(1));
+        return;
+      }
+      if (savedfiles().indexOf(name) < 0) return store(name, data, kind);
+      ask(name, function (answer) {
+        if (answer === 'replace') store(name, data, kind);
+        else if (answer === 'both') store(freename(name), data, kind);
+        else say('Not uploaded: ' + name + ' is kept as it was.');
+      });
+    }, function () {
+      say('Not uploaded: ' + name + ' could not be read.');
+    });
+  }
+
+  // "world" or "parameters", else "!" and why the program could not load it.
+  function checkupload(name, data) {
+    var folder = '/upload', path = folder + '/' + name;
+    try {
+      FS.mkdir(folder);
+    } catch (e) {}
+    try {
+      FS.writeFile(path, data);
+      // (Called directly: the program sleeps meanwhile, and ccall would wait for it.)
+      var size = Module.lengthBytesUTF8(path) + 1, at = Module._malloc(size), answer;
+      Module.stringToUTF8(path, at, size);
       try {
-        FS.writeFile(temp, new Uint8Array(buffer));
-        FS.rename(temp, path);
-      } catch (e) {
-        say('Not uploaded: ' + name + ' could not be stored.');
+        answer = Module.UTF8ToString(Module._quorl_checkupload(at));
+      } finally {
+        Module._free(at);
+      }
+      // The program's message names the file by its path here.
+      return answer.split(path + ': ').join('').split(path).join(name);
+    } catch (e) {
+      return '!it could not be read (' + e + ').';
+    } finally {
+      try {
+        FS.unlink(path);
+      } catch (e) {}
+    }
+  }
+
+  // NAME-2.EXT, NAME-3.EXT, ...: the first not saved, within the name's limit.
+  function freename(name) {
+    var dot = name.lastIndexOf('.');
+    var stem = dot > 0 ? name.slice(0, dot) : name, ext = dot > 0 ? name.slice(dot) : '';
+    var taken = savedfiles();
+    for (var n = 2;; ++n) {
+      var tail = '-' + n + ext;
+      var candidate = stem.slice(0, 64 - tail.length) + tail;
+      if (taken.indexOf(candidate) < 0 && NAMEPATTERN.test(candidate)) return candidate;
+    }
+  }
+
+  var replacedialog = document.getElementById('replace');
+  function ask(name, then) {
+    document.getElementById('replacetext').textContent =
+      name + ' is already saved here. Replace it with the uploaded file, or keep both (the new one as ' +
+      freename(name) + ')?';
+    replacedialog.returnValue = '';
+    replacedialog.onclose = function () {
+      replacedialog.onclose = null;
+      then(replacedialog.returnValue);
+      canvas.focus();
+    };
+    replacedialog.showModal();
+  }
+
+  function store(name, data, kind) {
+    Module.quorlPutFile(DIR + '/' + name, data, function (err) {
+      if (err) {
+        say('Not uploaded: the browser refuses to store ' + name + '.');
         return;
       }
       filesChanged();
       fileslist.value = name;
-      say('Uploaded ' + name + ': load it with R (a world) or r (parameters) and its name.');
-    }, function () {
-      say('Not uploaded: ' + name + ' could not be read.');
+      say('Uploaded ' + name + ' (' + (kind === 'world' ? 'a world file' : 'a parameter file') + '): load it with ' +
+          (kind === 'world' ? 'R' : 'r') + ' and its name.');
     });
   }
 
