@@ -49,7 +49,8 @@ class WebPlatform : public Platform {
 
     // From the page's event handlers.
     void key(int code);
-    void motion(double dx, double dy);  // in CSS pixels
+    void pointerat(double x, double y);  // over the picture, in CSS pixels
+    void pointerlost() { pointerknown_ = false; }
     void button(int bit, bool down);
     void focuslost();
 
@@ -70,6 +71,7 @@ class WebPlatform : public Platform {
     void updatetitle();
     void settitle(const std::string& title);
     void updatepointer();
+    void motion(double dx, double dy);  // in CSS pixels
 
     std::unique_ptr<ScriptPlayer> player_;
     bool virtualclock_ = false;
@@ -112,7 +114,9 @@ class WebPlatform : public Platform {
     // Mouse: motion in mickeys not yet read, and the buttons held.
     double mickeysx_ = 0, mickeysy_ = 0;
     uint16_t buttons_ = 0;
-    bool locked_ = false;
+    double pointerx_ = 0, pointery_ = 0;  // the pointer's last place over the picture
+    bool pointerknown_ = false;
+    bool pointerhidden_ = false;
 
     std::string printed_;
 };

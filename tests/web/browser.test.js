@@ -277,20 +277,11 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
   await page.focus('#screen');
   await running(page);
 
-  // Pause: the pointer is asked for; ENTER and both buttons each go on.
+  // Pause: ENTER and both buttons each go on.
   for (const resume of ['ENTER', 'both buttons']) {
-    const before = await page.evaluate(() => window.quorlLockRequests);
     await page.keyboard.press('Space');
     await until('the paused title', async () => (await title(page)) === PAUSETITLE);
-    await until('a pointer lock request', async () => (await page.evaluate(() => window.quorlLockRequests)) > before);
     if (resume === 'ENTER') {
-      // ESC while the pointer is held lets go of it and does nothing else.
-      await page.evaluate(() => Object.defineProperty(document, 'pointerLockElement',
-        { configurable: true, get: () => document.getElementById('screen') }));
-      await page.keyboard.press('Escape');
-      await sleep(300);
-      if ((await title(page)) !== PAUSETITLE) throw new Error('ESC with the pointer held left pause mode');
-      await page.evaluate(() => delete document.pointerLockElement);
       await page.keyboard.press('Enter');
     } else {
       const b = await (await page.$('#screen')).boundingBox();
@@ -303,6 +294,81 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
     }
     await until('running after ' + resume, async () => /cycles\/s/.test(await title(page)));
   }
+  await page.close();
+});
+
+// The canvas's pixels as 0xRRGGBB.
+const pixels = (page) => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const out = [];
+  for (let i = 0; i < d.length; i += 4) out.push((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+  return { w: c.width, h: c.height, px: out };
+});
+// The box of the pixels that differ between two pictures, or null.
+function changed(a, b) {
+  let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+  for (let i = 0; i < a.px.length; ++i) {
+    if (a.px[i] === b.px[i]) continue;
+    const x = i % a.w, y = Math.floor(i / a.w);
+    x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
+  }
+  return x1 < 0 ? null : { x0, y0, x1, y1 };
+}
+
+test('the mouse counts only over the picture, never locked: the square follows it; a button off the picture is no click', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.keyboard.press('Enter');
+  await running(page);
+  const b = await (await page.$('#screen')).boundingBox();
+  const keys = await (await page.$('#keys')).boundingBox();
+  // Sweeps beside the picture are no strong movement.
+  for (let i = 0; i < 12; ++i) {
+    await page.mouse.move(keys.x + (i % 2 ? keys.width - 5 : 5), keys.y + keys.height / 2);
+    await sleep(30);
+  }
+  await sleep(300);
+  if ((await title(page)) === PAUSETITLE) throw new Error('motion beside the picture paused the colonies');
+
+  await page.keyboard.press('Space');
+  await until('the paused title', async () => (await title(page)) === PAUSETITLE);
+  await sleep(200);
+  // Into the picture (no movement yet), then along it: the square shows
+  // and follows by the picture's scale.
+  const sx = 640 / b.width, sy = 480 / b.height;
+  let at = { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+  await page.mouse.move(at.x, at.y);
+  const before = await pixels(page);
+  const along = async (dx, dy) => {
+    for (let i = 1; i <= 5; ++i) {
+      await page.mouse.move(at.x + dx * i / 5, at.y + dy * i / 5);
+      await sleep(20);
+    }
+    at = { x: at.x + dx, y: at.y + dy };
+    await sleep(300);
+    return pixels(page);
+  };
+  const shown = await along(30, 0);
+  const first = changed(before, shown);
+  if (!first || first.x1 - first.x0 !== 40 || first.y1 - first.y0 !== 40)
+    throw new Error('no square after moving over the picture: ' + JSON.stringify(first));
+  const moved = changed(shown, await along(40, 30));
+  const want = { x: Math.round(40 * sx), y: Math.round(30 * sy) };
+  const got = { x: moved.x1 - first.x1, y: moved.y1 - first.y1 };
+  if (Math.abs(got.x - want.x) > 2 || Math.abs(got.y - want.y) > 2)
+    throw new Error('the square moved ' + JSON.stringify(got) + ' for ' + JSON.stringify(want));
+
+  // Off the picture to a button: the click is the button's, the program
+  // stays paused, and the pointer was never asked for.
+  const full = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  await page.click('#full');
+  await until('full screen by the button in pause mode', async () => (await full()) === 'stage');
+  await page.evaluate(() => document.exitFullscreen());
+  await until('out of full screen', async () => !(await full()));
+  if ((await title(page)) !== PAUSETITLE) throw new Error('the click on the button left pause mode');
+  const locks = await page.evaluate(() => window.quorlLockRequests);
+  if (locks) throw new Error(locks + ' pointer lock requests');
   await page.close();
 });
 
@@ -420,7 +486,7 @@ test('upload: a file from the computer is loaded by its name; a bad name or cont
     await uploaded('up.wld', params);
     await until('the question', () => page.evaluate(() => document.getElementById('replace').open));
     if (!Buffer.from(await pagefile(page, 'up.wld')).equals(world)) throw new Error('up.wld changed before the answer');
-    await page.$eval(answer, (b) => b.click());
+    await page.click(answer);
     if (where) {
       await until(where + ' uploaded', async () => /^Uploaded/.test(await status())).catch(async (e) => {
         throw new Error(e.message + ': ' + (await status()));

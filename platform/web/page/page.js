@@ -1,5 +1,5 @@
 // The page around the program: the canvas's size, full screen, sound, the
-// pointer, the file buttons and the exit screen. quorl.js calls quorlPage.
+// pointer's look, the file buttons and the exit screen. quorl.js calls quorlPage.
 'use strict';
 (function () {
   var canvas = document.getElementById('screen');
@@ -72,22 +72,10 @@
     }
   }
 
-  var wantlock = false;
-  function lockpointer() {
-    try {
-      var p = canvas.requestPointerLock();
-      if (p && p.catch) p.catch(function () {});  // a click on the picture tries again
-    } catch (e) {}
+  // Over the graphics screen the square stands for the pointer.
+  function pointer(hide) {
+    canvas.classList.toggle('graphics', hide);
   }
-  function pointer(lock) {
-    wantlock = lock;
-    canvas.classList.toggle('graphics', lock);
-    if (lock) lockpointer();
-    else if (document.pointerLockElement) document.exitPointerLock();
-  }
-  canvas.addEventListener('mousedown', function () {
-    if (wantlock && !document.pointerLockElement) lockpointer();
-  });
   canvas.addEventListener('contextmenu', function (e) {
     e.preventDefault();
   });
@@ -319,7 +307,7 @@
     tone: tone,
     pointer: pointer,
     toggleFullscreen: toggleFullscreen,
-    canvasWidth: function () { return canvas.getBoundingClientRect().width; },
+    canvasSize: function () { return canvas.getBoundingClientRect(); },
     finished: finished,
     refused: function (why) { say('Test settings refused: ' + why); },
     storageFailed: function () {
