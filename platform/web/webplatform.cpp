@@ -88,12 +88,10 @@ uint32_t textcolor(int index) { return rgba(egargb(textega[index & 15])); }
 EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     quorl_tone(-1);  // sound may start only after a key
-    const WebKey k = translatewebkey(e->key, e->ctrlKey || e->altKey || e->metaKey);
+    const WebKey k = translatewebkey({e->key, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0}, p.takesanykey());
     switch (k.kind) {
         case WebKey::Browser:
             return EM_FALSE;
-        case WebKey::Ignored:
-            return EM_TRUE;
         case WebKey::Code:
             p.key(k.value);
             return EM_TRUE;
@@ -149,7 +147,8 @@ WebPlatform::WebPlatform(std::unique_ptr<TestMode> test) {
     }
     rgba_.assign(static_cast<size_t>(Surface::MAXWIDTH) * Surface::MAXHEIGHT, 0);
     const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-    emscripten_set_keydown_callback(doc, this, EM_TRUE, onkeydown);
+    // Keys are the program's only while the picture has the focus.
+    emscripten_set_keydown_callback("#screen", this, EM_FALSE, onkeydown);
     emscripten_set_mousemove_callback("#screen", this, EM_FALSE, onmousemove);
     emscripten_set_mouseenter_callback("#screen", this, EM_FALSE, onmousecross);
     emscripten_set_mouseleave_callback("#screen", this, EM_FALSE, onmousecross);

@@ -53,6 +53,9 @@ class WebPlatform : public Platform {
     void pointerlost() { pointerknown_ = false; }
     void button(int bit, bool down);
     void focuslost();
+    // The screen shown takes any key (a text screen, or keys not yet read
+    // that may open one), not only the command keys.
+    bool takesanykey() const { return textmode() || textwaiting_ || !keys_.empty(); }
 
   protected:
     void writestdout(std::string_view text) override;

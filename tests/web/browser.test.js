@@ -372,6 +372,98 @@ test('the mouse counts only over the picture, never locked: the square follows i
   await page.close();
 });
 
+// A key pressed on the picture, as the browser would dispatch it: whether the
+// page took it from the browser (prevented its default).
+function keyon(page, key, mods = {}) {
+  return page.evaluate((key, mods) => {
+    const e = new KeyboardEvent('keydown', Object.assign({ key, bubbles: true, cancelable: true }, mods));
+    document.getElementById('screen').dispatchEvent(e);
+    return e.defaultPrevented;
+  }, key, mods);
+}
+const ALTGR = { ctrlKey: true, altKey: true };
+const focused = (page) => page.evaluate(() => document.activeElement && document.activeElement.id);
+const outlined = (page) => page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle !== 'none');
+
+test('keys: the screen shown takes only its keys, the rest stay the browser\'s; AltGr characters arrive', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.keyboard.press('Enter');
+  await running(page);
+  // While the colonies run, only the command keys are the program's.
+  const browsers = ['F5', 'F12', 'F3', 'F6', 'F7', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'Home', 'End', 'PageUp',
+                    'PageDown', 'Backspace', 'Tab', 'o', '/', "'"];
+  for (const key of browsers) if (await keyon(page, key)) throw new Error(key + ' taken while running');
+  for (const [key, mods] of [['w', { ctrlKey: true }], ['f', { altKey: true }], ['r', { metaKey: true }]])
+    if (await keyon(page, key, mods)) throw new Error(JSON.stringify(mods) + ' ' + key + ' taken');
+  for (const key of [',', '.', 'z']) if (!(await keyon(page, key))) throw new Error('command key ' + key + ' not taken');
+  if ((await title(page)) === PAUSETITLE) throw new Error('a key the program does not take paused it');
+
+  // A text screen takes any key: the panel stays up through them.
+  await page.keyboard.press('y');
+  await until('the panel', async () => /Press ENTER/.test((await text(page)) || ''));
+  for (const key of ['F5', 'ArrowDown', 'PageDown', 'o']) if (!(await keyon(page, key))) throw new Error(key + ' not taken on the panel');
+  await page.keyboard.press('Enter');
+  await running(page);
+
+  // AltGr characters (Ctrl+Alt on some systems) reach a prompt.
+  await page.keyboard.press('W');
+  await until('the prompt', async () => /wld/.test((await text(page)) || ''));
+  await page.keyboard.press('a');
+  if (!(await keyon(page, '@', ALTGR))) throw new Error('AltGr @ not taken');
+  await page.keyboard.press('b');
+  if (!(await keyon(page, '#', ALTGR))) throw new Error('AltGr # not taken');
+  await typekeys(page, [...chars('.wld'), 'Enter']);
+  await untilfile(page, 'a@b#.wld');
+  await running(page);
+  await page.close();
+});
+
+test('keyboard: Tab moves the focus visibly; buttons, the list and Start again work by keys, which the program does not get', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.evaluate(() => new Promise((done) => Module.quorlPutFile('/quorl/a.prm', new Uint8Array(1),
+    () => Module.quorlPutFile('/quorl/b.prm', new Uint8Array(1), done))));
+  await page.keyboard.press('Enter');
+  await running(page);
+  await page.keyboard.press('Tab');
+  if ((await focused(page)) !== 'full' || !(await outlined(page))) throw new Error('Tab: the focus on ' + (await focused(page)));
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  if ((await focused(page)) !== 'screen' || !(await outlined(page))) throw new Error('Shift+Tab: the focus on ' + (await focused(page)));
+  await page.keyboard.press('Tab');
+  // On a button the keys are the button's: q does not quit, ENTER and SPACE press it.
+  const full = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  await page.keyboard.press('q');
+  for (const key of ['Enter', 'Space']) {
+    await page.keyboard.press(key);
+    // The bar hides in full screen: the keys go to the picture.
+    await until('full screen by ' + key + ' on the button', async () => (await full()) === 'stage' &&
+      (await focused(page)) === 'screen');
+    await page.evaluate(() => document.exitFullscreen());
+    await until('out of full screen', async () => !(await full()));
+    await page.keyboard.press('Tab');
+    if ((await focused(page)) !== 'full') throw new Error('Tab after full screen: the focus on ' + (await focused(page)));
+  }
+  await sleep(200);
+  if (!/cycles\/s/.test(await title(page))) throw new Error('keys on the button reached the program: ' + (await title(page)));
+  // The saved files list.
+  await page.keyboard.press('Tab');
+  if ((await focused(page)) !== 'files') throw new Error('Tab after the button: the focus on ' + (await focused(page)));
+  const chosen = () => page.$eval('#files', (l) => l.value);
+  const first = await chosen();
+  await page.keyboard.press('ArrowDown');
+  if ((await chosen()) === first) throw new Error('ArrowDown on the list chose nothing else: ' + first + ' ' + await page.$eval('#files', (l) => l.options.length));
+  // Start again from the keyboard.
+  await page.focus('#screen');
+  await page.keyboard.press('q');
+  await until('the exit screen', async () => (await focused(page)) === 'again');
+  if (!(await outlined(page))) throw new Error('no focus ring on Start again');
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+  await page.close();
+});
+
 test('y shows the panel as quorl-headless does; ENTER goes back; idle on the panel', async () => {
   const keys = 'ENTER wait:300 y';
   const want = headless('panel', keys).screens[1];

@@ -71,6 +71,7 @@ Module.preRun.push(function () {
           err = e;
         }
       }
+      if (window.quorlPage) quorlPage.filesChanged();
       callback(err);
     });
   };

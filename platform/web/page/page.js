@@ -37,7 +37,11 @@
     canvas.style.height = bh / ratio + 'px';
   }
   window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  document.addEventListener('fullscreenchange', function () {
+    // The bar hides in full screen: a button there keeps no focus.
+    if (document.fullscreenElement) canvas.focus();
+    layout();
+  });
   layout();
 
   // Sound may start only after a gesture: the first key makes the context.
@@ -88,7 +92,6 @@
         say('Full screen refused: ' + e.message);
       });
     }
-    canvas.focus();
   }
 
   // The w x h picture at address; only the part x, y, cw, ch is new.
@@ -169,7 +172,6 @@
     a.click();
     a.remove();
     setTimeout(function () { URL.revokeObjectURL(url); }, 1000);
-    canvas.focus();
   }
 
   // An uploaded file keeps its own name, which must be a plain one the
@@ -252,8 +254,7 @@
     replacedialog.returnValue = '';
     replacedialog.onclose = function () {
       replacedialog.onclose = null;
-      then(replacedialog.returnValue);
-      canvas.focus();
+      then(replacedialog.returnValue);  // the focus goes back where it was
     };
     replacedialog.showModal();
   }
@@ -272,24 +273,34 @@
   }
 
   var uploadfile = document.getElementById('uploadfile');
-  document.getElementById('upload').addEventListener('click', function () {
+  var uploadclick = null;
+  document.getElementById('upload').addEventListener('click', function (e) {
+    uploadclick = e;
     uploadfile.value = '';
     uploadfile.click();
   });
   uploadfile.addEventListener('change', function () {
     if (uploadfile.files.length) upload(uploadfile.files[0]);
-    canvas.focus();
+    backtopicture(uploadclick);
   });
-  document.getElementById('download').addEventListener('click', download);
-  document.getElementById('full').addEventListener('click', toggleFullscreen);
+  document.getElementById('download').addEventListener('click', function (e) {
+    download();
+    backtopicture(e);
+  });
+  document.getElementById('full').addEventListener('click', function (e) {
+    toggleFullscreen();
+    backtopicture(e);
+  });
   document.getElementById('again').addEventListener('click', function () {
     location.href = location.pathname;  // a fresh start, without any test settings
   });
-  // Keys go to the program, not to a button that had the focus.
-  document.querySelectorAll('button, select').forEach(function (b) {
-    b.addEventListener('keydown', function (e) {
-      if (e.key !== 'Tab') e.preventDefault();
-    });
+  // Keys are the program's while the picture has the focus; a button or the
+  // list used from the keyboard keeps it, one clicked hands it back.
+  function backtopicture(e) {
+    if (!e || e.detail > 0) canvas.focus();
+  }
+  stage.addEventListener('mousedown', function (e) {
+    if (e.target === stage) canvas.focus();
   });
 
   function finished(text) {
