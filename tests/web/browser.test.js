@@ -636,6 +636,37 @@ test('a save the browser refuses: "File creation error.", the old file kept, no 
   }
 });
 
+test('a narrow screen: the examples the texts name are in the page, README is linked, the exit text fits', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await page.setViewport({ width: 360, height: 640 });
+  for (const name of ['wobrel.wld', 'shmoo.prm']) {
+    const want = fs.readFileSync(path.join(__dirname, '..', '..', 'data', 'examples', name));
+    if (!(await untilfile(page, name)).equals(want)) throw new Error(name + ' differs from data/examples');
+  }
+  const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#files option')).map((o) => o.value));
+  if (!listed.includes('wobrel.wld') || !listed.includes('shmoo.prm')) throw new Error('listed: ' + listed.join(' '));
+  await page.keyboard.press('Enter');
+  await running(page);
+  await typekeys(page, ['R', ...chars('wobrel.wld'), 'Enter']);
+  await until('wobrel.wld running', async () => /cycles\/s/.test(await title(page)) && (await text(page)) === null);
+  const readme = async (selector) => {
+    const href = await page.$eval(selector, (a) => a.href);
+    const got = await page.evaluate((u) => fetch(u).then((r) => r.text()), href);
+    if (!got.startsWith(fs.readFileSync(path.join(__dirname, '..', '..', 'README.md'), 'utf8').slice(0, 200)))
+      throw new Error(selector + ' does not lead to the README');
+  };
+  await readme('#keys a.readme');
+  await page.keyboard.press('q');
+  await until('the exit screen', () => page.evaluate(() => !document.getElementById('exit').hidden));
+  const fit = await page.evaluate(() => {
+    const t = document.getElementById('exittext'), r = t.getBoundingClientRect();
+    return { left: r.left, right: r.right, width: innerWidth, scroll: t.scrollWidth, client: t.clientWidth };
+  });
+  if (fit.left < 0 || fit.right > fit.width || fit.scroll > fit.client) throw new Error('the exit text is cut: ' + JSON.stringify(fit));
+  await readme('#exittext a');
+  await page.close();
+});
+
 test('q shows the exit screen in the page; its button starts again; idle on the title page', async () => {
   const page = await openpage(base + '/?clock=1234');
   await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));

@@ -140,9 +140,22 @@ Module.preRun.push(function () {
     }, told);
   };
 
+  // The examples that the help and the prompts name, where the folder has
+  // no file of that name: a saved one of the same name stays.
+  function examples() {
+    var from = '/examples';
+    try {
+      FS.readdir(from).forEach(function (name) {
+        if (name[0] === '.' || FS.analyzePath(DIR + '/' + name).exists) return;
+        FS.writeFile(DIR + '/' + name, FS.readFile(from + '/' + name));
+      });
+    } catch (e) {}
+  }
+
   addRunDependency('quorl-files');
   var start = function (err) {
     if (err && window.quorlPage) quorlPage.storageFailed();
+    examples();
     FS.chdir(DIR);
     removeRunDependency('quorl-files');
     if (window.quorlPage) quorlPage.filesChanged();

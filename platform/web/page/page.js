@@ -303,11 +303,36 @@
     if (e.target === stage) canvas.focus();
   });
 
+  // The exit text's longest line fits the width, at 8 to 16 pixels.
+  function fitexit() {
+    var exittext = document.getElementById('exittext');
+    var longest = Math.max.apply(null, exittext.textContent.split('\n').map(function (l) { return l.length; }));
+    var room = document.getElementById('exit').clientWidth - 24;
+    exittext.style.fontSize = Math.max(8, Math.min(16, Math.floor(room / (Math.max(longest, 1) * 0.62)))) + 'px';
+  }
+  window.addEventListener('resize', function () {
+    if (!document.getElementById('exit').hidden) fitexit();
+  });
+
   function finished(text) {
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
     picture.hidden = true;
-    document.getElementById('exittext').textContent = text;
+    // Its "README.md" is a link to the README beside the page.
+    var exittext = document.getElementById('exittext');
+    exittext.textContent = '';
+    text.split('README.md').forEach(function (part, i) {
+      if (i > 0) {
+        var a = document.createElement('a');
+        a.href = 'README.txt';
+        a.target = '_blank';
+        a.rel = 'noopener';
+        a.textContent = 'README.md';
+        exittext.appendChild(a);
+      }
+      exittext.appendChild(document.createTextNode(part));
+    });
     document.getElementById('exit').hidden = false;
+    fitexit();
     document.getElementById('again').focus();
     document.title = 'QUORL';
   }
