@@ -30,6 +30,7 @@ EM_JS(void, quorl_pointer, (int hide), { quorlPage.pointer(!!hide); });
 EM_JS(void, quorl_fullscreen, (), { quorlPage.toggleFullscreen(); });
 EM_JS(double, quorl_canvaswidth, (), { return quorlPage.canvasSize().width; });
 EM_JS(double, quorl_canvasheight, (), { return quorlPage.canvasSize().height; });
+EM_JS(void, quorl_scriptended, (), { quorlPage.scriptEnded(); });
 EM_JS(void, quorl_wake, (), {
     if (Module.quorlWake) Module.quorlWake();
 });
@@ -269,6 +270,13 @@ void WebPlatform::pauseloop(bool entering) {
 
 // --- keyboard -------------------------------------------------------------------
 
+void WebPlatform::endscript() {
+    // Where quorl-headless would get ESC and quit, the page's own keyboard
+    // and mouse take over, and says so.
+    scriptended_ = true;
+    quorl_scriptended();
+}
+
 bool WebPlatform::kbhit() {
     if (scripted()) {
         if (player_->kbhit(textmode(), cycles_, virtualms_)) return true;
@@ -277,6 +285,7 @@ bool WebPlatform::kbhit() {
         if (++kbcalls_ % 256 == 0) maybeyield();
         if (scripted()) return false;
     }
+    if (player_ && !scriptended_) endscript();
     if (!keys_.empty()) return true;
     if (textmode() || textwaiting_) {
         // A text screen (also one over graphics) waits for its key.
@@ -304,6 +313,7 @@ int WebPlatform::getch() {
             return k;
         }
     }
+    if (player_ && !scriptended_) endscript();
     for (;;) {
         if (!keys_.empty()) {
             const int k = keys_.front();
@@ -457,8 +467,12 @@ void WebPlatform::delay(int ms) {
     if (ms <= 0) return;
     if (virtualclock_) {
         virtualms_ += static_cast<uint64_t>(ms);
-        maybeyield();
-        return;
+        // After the script the delays (slowdown, tones) take their time as
+        // well; the virtual clock still counts them alone.
+        if (!scriptended_) {
+            maybeyield();
+            return;
+        }
     }
     const double end = now() + ms;
     for (;;) {

@@ -63,6 +63,7 @@ class WebPlatform : public Platform {
 
   private:
     bool scripted() const { return player_ && !player_->done(); }
+    void endscript();
     double now() const;
     // Ends the running slice if its time is up: the frame is drawn and the
     // browser has its turn until the next display frame.
@@ -80,6 +81,7 @@ class WebPlatform : public Platform {
     bool virtualclock_ = false;
     int64_t clockstart_ = 0;
     uint64_t virtualms_ = 0;
+    bool scriptended_ = false;  // the test's script is used up
     double started_ = 0;
 
     std::deque<int> keys_;

@@ -240,6 +240,15 @@ test('title page: no console error, the text equals quorl-headless --text', asyn
   await page.close();
 });
 
+test('test mode: where quorl-headless quits after the script, the page says so and hands over its keys', async () => {
+  const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:20'));
+  await until('the word', async () => /^Test script played/.test(await page.$eval('#status', (e) => e.textContent)));
+  await running(page);
+  await page.keyboard.press('y');
+  await until('the panel by the page\'s own key', async () => /Press ENTER/.test((await text(page)) || ''));
+  await page.close();
+});
+
 test('ENTER starts the colonies: their colours on the canvas, cycles/s in the title; full screen; SPACE pauses', async () => {
   const h = headless('run', 'ENTER wait:20', ['--screen', 'screen.png']);
   const palette = pngpalette(path.join(h.dir, 'screen.png'));

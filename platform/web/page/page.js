@@ -346,6 +346,9 @@
     canvasSize: function () { return canvas.getBoundingClientRect(); },
     finished: finished,
     refused: function (why) { say('Test settings refused: ' + why); },
+    scriptEnded: function () {
+      say('Test script played: the keys and the mouse are yours from here (quorl-headless would quit).');
+    },
     storageFailed: function () {
       say('The browser refuses to store files here: saves fail until it allows them.');
     },
