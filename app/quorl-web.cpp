@@ -1,8 +1,6 @@
 // The browser program: QUORL in a web page. The page's address may carry a
 // test mode, ?clock=SECONDS&keys=SCRIPT, that starts the program as
 // quorl-headless starts it, for comparing the two.
-#include <emscripten.h>
-
 #include <string>
 
 #include "core/world.h"
@@ -11,21 +9,20 @@
 #include "platform/web/webplatform.h"
 #include "program/program.h"
 
-// For the page's Upload: whether the file at path is one the program can
-// load, read through as a load would: "world" or "parameters", else "!" and
-// what is wrong with it.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_checkupload(const char* path) {
-    static std::string answer;
+namespace {
+
+// An upload is read through as a load would read it.
+std::string checkupload(const std::string& path) {
     quorl::FileKind kind = quorl::FileKind::Parameters;
     std::string message;
-    if (quorl::checkloadable(path, kind, message))
-        answer = kind == quorl::FileKind::World ? "world" : "parameters";
-    else
-        answer = "!" + message;
-    return answer.c_str();
+    if (!quorl::checkloadable(path, kind, message)) return "!" + message;
+    return kind == quorl::FileKind::World ? "world" : "parameters";
 }
 
+}  // namespace
+
 int main() {
+    quorl::setuploadcheck(checkupload);
     std::string refusal;
     auto test = quorl::testmodefromaddress(refusal);
     if (!refusal.empty()) {

@@ -272,8 +272,10 @@ void WebPlatform::pauseloop(bool entering) {
 
 void WebPlatform::endscript() {
     // Where quorl-headless would get ESC and quit, the page's own keyboard
-    // and mouse take over, and says so.
+    // and mouse take over, and says so; the clock goes on in real time from
+    // where the virtual one stands.
     scriptended_ = true;
+    realbase_ = now() - static_cast<double>(virtualms_);
     quorl_scriptended();
 }
 
@@ -465,14 +467,10 @@ void WebPlatform::nosound() { quorl_tone(0); }
 
 void WebPlatform::delay(int ms) {
     if (ms <= 0) return;
-    if (virtualclock_) {
+    if (virtualclock_ && !scriptended_) {
         virtualms_ += static_cast<uint64_t>(ms);
-        // After the script the delays (slowdown, tones) take their time as
-        // well; the virtual clock still counts them alone.
-        if (!scriptended_) {
-            maybeyield();
-            return;
-        }
+        maybeyield();
+        return;
     }
     const double end = now() + ms;
     for (;;) {
@@ -486,13 +484,17 @@ void WebPlatform::delay(int ms) {
     sliceend_ = slicestart_ + budget_;
 }
 
+double WebPlatform::virtualnow() const {
+    return scriptended_ ? now() - realbase_ : static_cast<double>(virtualms_);
+}
+
 uint32_t WebPlatform::ticks() {
-    const double ms = virtualclock_ ? static_cast<double>(virtualms_) : now() - started_;
+    const double ms = virtualclock_ ? virtualnow() : now() - started_;
     return static_cast<uint32_t>(static_cast<uint64_t>(ms) * 182 / 10000);
 }
 
 int64_t WebPlatform::timeofday() {
-    if (virtualclock_) return clockstart_ + static_cast<int64_t>(virtualms_ / 1000);
+    if (virtualclock_) return clockstart_ + static_cast<int64_t>(virtualnow() / 1000);
     return static_cast<int64_t>(std::time(nullptr));
 }
 

@@ -82,6 +82,8 @@ class WebPlatform : public Platform {
     int64_t clockstart_ = 0;
     uint64_t virtualms_ = 0;
     bool scriptended_ = false;  // the test's script is used up
+    double realbase_ = 0;       // since then: the virtual clock's 0 in real time
+    double virtualnow() const;
     double started_ = 0;
 
     std::deque<int> keys_;
