@@ -676,6 +676,26 @@ test('a narrow screen: the examples the texts name are in the page, README is li
   await page.close();
 });
 
+test('the picture fills its room, 4:3: a whole scale where that fills 80%, else a fractional one', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  for (const [w, h] of [[1000, 760], [1400, 1100], [700, 1200], [2000, 900], [360, 640]]) {
+    await page.setViewport({ width: w, height: h });
+    await sleep(100);
+    const got = await page.evaluate(() => {
+      const c = document.getElementById('screen').getBoundingClientRect(), s = document.getElementById('stage');
+      return { w: c.width, h: c.height, sw: s.clientWidth - 8, sh: s.clientHeight - 8 };
+    });
+    const k = Math.floor(Math.min(got.sw / 640, got.sh / 480));
+    const whole = k >= 1 && (640 * k >= 0.8 * got.sw || 480 * k >= 0.8 * got.sh);
+    const want = whole ? { w: 640 * k, h: 480 * k } : got.sw * 3 <= got.sh * 4 ? { w: got.sw, h: got.sw * 3 / 4 } : { w: got.sh * 4 / 3, h: got.sh };
+    if (Math.abs(got.w - want.w) > 1 || Math.abs(got.h - want.h) > 1 || Math.abs(got.w * 3 - got.h * 4) > 4)
+      throw new Error(`at ${w}x${h}: ${got.w}x${got.h} instead of ${want.w}x${want.h}`);
+    if (!whole && got.w < got.sw - 1 && got.h < got.sh - 1) throw new Error(`at ${w}x${h} the picture fills neither side`);
+  }
+  await page.close();
+});
+
 test('q shows the exit screen in the page; its button starts again; idle on the title page', async () => {
   const page = await openpage(base + '/?clock=1234');
   await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));

@@ -16,14 +16,17 @@
     statusline.textContent = text;
   }
 
-  // The largest whole multiple of 640 x 480 device pixels that fits, else
-  // the largest 4:3 box; whatever the mode, the picture is 4:3.
+  // The picture fills the room it has, 4:3 whatever the mode: at the largest
+  // whole multiple of 640 x 480 device pixels that fits where that fills at
+  // least 80% of the width or the height, else at the largest fractional
+  // scale (sharp pixels all the same: image-rendering). A few pixels stay
+  // free around it for the focus ring.
   function layout() {
     var ratio = window.devicePixelRatio || 1;
-    var w = stage.clientWidth * ratio, h = stage.clientHeight * ratio;
+    var w = Math.max(0, stage.clientWidth - 8) * ratio, h = Math.max(0, stage.clientHeight - 8) * ratio;
     var k = Math.floor(Math.min(w / 640, h / 480));
     var bw, bh;
-    if (k >= 1) {
+    if (k >= 1 && (640 * k >= 0.8 * w || 480 * k >= 0.8 * h)) {
       bw = 640 * k;
       bh = 480 * k;
     } else if (w * 3 <= h * 4) {
@@ -37,6 +40,8 @@
     canvas.style.height = bh / ratio + 'px';
   }
   window.addEventListener('resize', layout);
+  // The bar below may grow or shrink with its messages.
+  if (window.ResizeObserver) new ResizeObserver(layout).observe(stage);
   document.addEventListener('fullscreenchange', function () {
     // The bar hides in full screen: a button there keeps no focus.
     if (document.fullscreenElement) canvas.focus();
