@@ -3,6 +3,7 @@
 # when its content changes, so a new commit recompiles one file.
 #   cmake -DQUORL_SOURCE_DIR=DIR -DQUORL_VERSION=V -DQUORL_BUILDTYPE=T -DQUORL_OUT=FILE [-DQUORL_GIT=GIT]
 #         -P version.cmake
+cmake_minimum_required(VERSION 3.20)
 if(NOT DEFINED QUORL_GIT)
   find_program(QUORL_GIT git)
 endif()

@@ -41,7 +41,7 @@ std::string program = "quorl-sweep";
 void usage(std::FILE* out) {
     std::fprintf(out, "usage: quorl-sweep COMMAND ...\n");
     for (const Command& c : commands) std::fprintf(out, "  quorl-sweep %s\n", c.summary);
-    std::fprintf(out, "  quorl-sweep --help | --version   prints this, or the version, the commit and the build\n");
+    std::fprintf(out, "  quorl-sweep --help | --version   this, or the version, commit and build type\n");
 }
 
 }  // namespace
