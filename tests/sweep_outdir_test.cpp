@@ -36,7 +36,7 @@ TEST(SweepPlan, RunKAloneIsRunKOfTheWholePlan) {
         "name = \"reps\"\ncycles = 10\nreplicates = 12\nseed = -20\n",
         "name = \"two axes\"\ncycles = 10\nreplicates = 3\n[grid]\ntraillength = [5, 100, 800]\ncolonycount = [1, 6]\n",
         "name = \"seeds\"\ncycles = 10\nseeds = [17, 4242, -3]\nadapter = \"cga\"\nparams = \"base.prm\"\n"
-        "[settings]\nbreedcycles = 300\n[grid]\nstatesperant = [4, 16]\n[outputs]\nframes = 5\n",
+        "[settings]\nbreedcycles = 1023\n[grid]\nstatesperant = [4, 16]\n[outputs]\nframes = 5\n",
     };
     for (const char* text : cases) {
         Experiment e = loaded("x.toml", text);
