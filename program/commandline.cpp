@@ -107,10 +107,6 @@ int CommandLine::parse(int argc, char** argv) {
     return -1;
 }
 
-std::string versiontext(const std::string& program) {
-    return program + " " QUORL_VERSION "\nQUORL is free software under the MIT licence.\n";
-}
-
 bool checkstartfile(StartOptions& start, std::string& message) {
     if (start.file.empty()) return true;
     return checkloadable(start.file, start.kind, message);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "persist/settings.h"
 
 #include "program/program.h"
@@ -42,9 +43,6 @@ struct CommandLine {
     bool help_ = false;
     bool version_ = false;
 };
-
-// The program's name, version and licence, one a line.
-std::string versiontext(const std::string& program);
 
 // Checks the start file, if any, before anything opens, and tells its kind;
 // false with the message set (the program then ends with status 1).

@@ -21,15 +21,12 @@
 #include <thread>
 
 #include "core/json.h"
+#include "core/version.h"
 #include "platform/headless/headless.h"
 #include "program/headless/startsettings.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
 #include "sweep/outdir.h"
-
-#ifndef QUORL_VERSION
-#define QUORL_VERSION "unknown"
-#endif
 
 namespace quorl::sweep {
 
@@ -153,7 +150,9 @@ std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult&
     command.insert(command.begin(), "quorl-headless");
     JsonObject o;
     o.text("program", "quorl-sweep")
-        .text("version", QUORL_VERSION)
+        .text("version", version())
+        .text("commit", sourcecommit())
+        .text("buildtype", buildtype())
         .text("experiment", e.name)
         .text("run", run.id)
         .number("condition", int64_t{run.condition})

@@ -3,12 +3,9 @@
 #include <ctime>
 
 #include "core/json.h"
+#include "core/version.h"
 #include "persist/settingsargs.h"
 #include "platform/headless/headless.h"
-
-#ifndef QUORL_VERSION
-#define QUORL_VERSION "unknown"
-#endif
 
 namespace quorl {
 
@@ -119,7 +116,9 @@ std::string sidecartext(const RunConfig& config, const RunResult& result) {
 
     JsonObject o;
     o.text("program", "quorl-headless")
-        .text("version", QUORL_VERSION)
+        .text("version", version())
+        .text("commit", sourcecommit())
+        .text("buildtype", buildtype())
         .number("clock", int64_t{result.clock})
         .raw("seed", result.started ? std::to_string(result.settings[findsetting("seed")]) : "null")
         .boolean("settingsgiven", config.settings.given)
