@@ -22,7 +22,9 @@ constexpr size_t MAXRUNS = 100000;  // the plan of each is held in memory
 
 const char* const topkeys =
     "name, cycles, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";
-const char* const outputkeys = "scores, world, screen (true or false), frames (cycles between frames, 0 for none)";
+const char* const outputkeys =
+    "scores, world, screen, colonystats, lineage (true or false), frames (cycles between frames, 0 for none), "
+    "antstats, snapshots (breedings between records, 0 for none)";
 
 struct Checker {
     std::string file;
@@ -234,7 +236,9 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 bool* flag = ok == "scores"   ? &e.outputs.scores
                              : ok == "world"  ? &e.outputs.world
                              : ok == "screen" ? &e.outputs.screen
-                                              : nullptr;
+                             : ok == "colonystats" ? &e.outputs.colonystats
+                             : ok == "lineage"     ? &e.outputs.lineage
+                                                   : nullptr;
                 if (flag) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
@@ -244,6 +248,9 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 } else if (ok == "frames") {
                     if (c.integer(*ovp, "outputs.frames", 0, static_cast<int64_t>(MAXCYCLES), n))
                         e.outputs.frames = static_cast<uint64_t>(n);
+                } else if (ok == "antstats" || ok == "snapshots") {
+                    if (c.integer(*ovp, "outputs." + ok, 0, static_cast<int64_t>(MAXCYCLES), n))
+                        (ok == "antstats" ? e.outputs.antstats : e.outputs.snapshots) = static_cast<uint64_t>(n);
                 } else {
                     c.at(okp->source(), "unknown key \"" + ok + "\" in [outputs]; its keys are " + outputkeys);
                 }
@@ -382,6 +389,11 @@ std::vector<PlannedRun> planruns(const Experiment& e) {
                 cfg.options.framesdir = "frames";
                 cfg.options.every = e.outputs.frames;
             }
+            if (e.outputs.colonystats) cfg.records.colonystats = "colonystats.csv";
+            if (e.outputs.antstats) cfg.records.antstats = "antstats.csv", cfg.records.antevery = e.outputs.antstats;
+            if (e.outputs.lineage) cfg.records.lineage = "lineage.csv";
+            if (e.outputs.snapshots)
+                cfg.records.snapshotdir = "snapshots", cfg.records.snapshotevery = e.outputs.snapshots;
             runs.push_back(std::move(run));
         }
     }

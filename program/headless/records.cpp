@@ -120,7 +120,7 @@ void RecordsArgs::add(CommandLine& cl) {
            "--lineage needs a file name");
     cl.app.add_option("--snapshot-every", snapshot, "write the world into DIR every K breedings")
         ->type_name("K DIR")
-        ->expected(2)
+        ->expected(1, 2)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cl.needs["--snapshot-every"] = SNAPSHOTNEEDS;
 }
@@ -182,8 +182,13 @@ bool CsvFile::open(const std::string& name, const char* header) {
         return false;
     }
     add(header);
-    flush();
-    return file != nullptr;
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+        error = "cannot write " + name + " (" + std::strerror(errno) + ")";
+        std::fclose(file);
+        file = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void CsvFile::add(const std::string& text) {

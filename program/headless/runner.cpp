@@ -35,8 +35,8 @@ const char* usage =
     "                      [--screen FILE.png] [--no-mouse] [--scores FILE.csv]\n"
     "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
     "                      [--colony-stats FILE.csv [--colony-stats-every K]]\n"
-    "                      [--ant-stats FILE.csv [--ant-stats-every K]] [--lineage FILE.csv]\n"
-    "                      [--snapshot-every K DIR]\n"
+    "                      [--ant-stats FILE.csv [--ant-stats-every K]]\n"
+    "                      [--lineage FILE.csv] [--snapshot-every K DIR]\n"
     "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
     "                      [--start] [FILE]\n"
     "       quorl-headless --help | --version\n";
