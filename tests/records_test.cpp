@@ -309,6 +309,24 @@ TEST(Records, GenomeAnalysisIsInspectsOwn) {
                 EXPECT_DOUBLE_EQ(similarity(genesof(a), genesof(b), scope), genomesimilarity(ra, rb, view))
                     << states << " states, " << headings << " headings";
             }
+    // A colony of near relatives, measured at once.
+    for (int states : {8, 128}) {
+        w.params.statesperant = static_cast<int16_t>(states);
+        Colony& c = colony(w, 1);
+        randomgenome(w, *c.ants[0]);
+        std::vector<AntRecord> records(static_cast<size_t>(activeants(c)));
+        std::vector<const AntRecord*> pointers;
+        for (int j = 0; j < activeants(c); ++j) {
+            if (j > 0) cloneant(w, *c.ants[j - 1], *c.ants[j]), mutateant(w, *c.ants[j], 2);
+            AntRecord& r = records[static_cast<size_t>(j)];
+            std::memcpy(r.turn, c.ants[j]->turn, sizeof r.turn);
+            std::memcpy(r.newstate, c.ants[j]->newstate, sizeof r.newstate);
+            std::memcpy(r.ownwrite, c.ants[j]->ownwrite, sizeof r.ownwrite);
+            pointers.push_back(&r);
+        }
+        GenomeView view{states, c.directions, possiblefootprints(w.params.gametype, w.params.colonycount)};
+        EXPECT_DOUBLE_EQ(colonygenomes(w, c).similarity, colonysimilarity(pointers, view)) << states;
+    }
 }
 
 TEST(Records, GenomeHashCoversTheRowsInUseOnly) {

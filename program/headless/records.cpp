@@ -342,9 +342,7 @@ Records::Replaced Records::births(const World& w, int colony) {
     // The parents as they were before this breeding replaced any of them.
     uint64_t before[MAXANTS];
     for (int j = 0; j < MAXANTS; ++j) before[j] = slots[colony][j].id;
-    bool child[MAXANTS] = {};
     auto make = [&](int slot, const char* method, uint64_t p1, uint64_t p2) {
-        child[slot] = true;
         birth(w, colony, slot, method, p1, p2, genomehash(genesof(*c.ants[slot]), states));
     };
     int k = 1;
@@ -360,12 +358,8 @@ Records::Replaced Records::births(const World& w, int colony) {
         make(c.rank[n - k], "zap", 0, 0);
         out.zap = 1, ++k;
     }
-    // Any other slot keeps its ant; one changed all the same was made anew.
-    for (int j = 0; j < n; ++j) {
-        if (child[j]) continue;
-        const uint64_t h = genomehash(genesof(*c.ants[j]), states);
-        if (slots[colony][j].id == 0 || slots[colony][j].genome != h) birth(w, colony, j, "created", 0, 0, h);
-    }
+    // Breeding changes no other slot; the next breeding's look at every
+    // slot would find one changed all the same.
     return out;
 }
 
@@ -398,7 +392,7 @@ void Records::writecolonystats(const World& w, const Replaced replaced[MAXCOLONI
 }
 
 void Records::writeantstats(const World& w) {
-    const int states = statecount(w);
+    // Right after checkslots: every slot's hash is its genome's now.
     std::string rows;
     for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
         const Colony& c = *w.colonies[i];
@@ -407,7 +401,7 @@ void Records::writeantstats(const World& w) {
             const SlotRecord& r = slots[i][j];
             appendf(rows, "%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d,%d,%d,%s,%" PRIu64 ",%s,%s\n",
                     w.breedingsrun + 1, w.cyclesrun, r.id, i, j, a.energy, a.state, a.x, a.y, a.direction,
-                    hashtext(genomehash(genesof(a), states)).c_str(), r.born, idtext(r.parent1).c_str(),
+                    hashtext(r.genome).c_str(), r.born, idtext(r.parent1).c_str(),
                     idtext(r.parent2).c_str());
         }
     }
