@@ -59,11 +59,11 @@ std::string hashtext(uint64_t hash);
 
 // A colony's genomes at a glance.
 struct ColonyGenomes {
-    int ants = 0;             // active ants measured
-    double reachmean = 0;     // states reachable from state 0, mean over the ants
-    int reachmax = 0;         // and the most
-    double similarity = 1;    // mean over pairs of ants; 1 with fewer than two
-    int distinct = 0;         // genomes that differ in some row in use
+    int ants = 0;           // active ants measured
+    double reachmean = 0;   // states reachable from state 0, mean over the ants
+    int reachmax = 0;       // and the most
+    double similarity = 1;  // mean over pairs of ants; 1 with fewer than two
+    int distinct = 0;       // genomes that differ in some row in use
 };
 ColonyGenomes colonygenomes(const World& w, const Colony& c);
 

@@ -140,13 +140,13 @@ TEST(Records, LineageAgreesWithTheBreedingsAndTheAnts) {
     ScratchDir dir;
     // Two ants with sex alone, three with cloning and zapping, none bred,
     // and keys that change ants between breedings.
-    RunConfig c = config("ENTER wait:1500 X wait:700 m wait:700 V wait:700 M wait:700 x wait:1500",
-                         {{"breedcycles", 255},
-                          {"colonycount", 5},
-                          {"breedmethods2", 3},
-                          {"breedmethods3", 0},
-                          {"breedmethods4", 4},
-                          {"breedmethods5", 2}});
+    RunConfig c =
+        config("ENTER wait:1500 X wait:700 m wait:700 V wait:700 M wait:700 x wait:1500", {{"breedcycles", 255},
+                                                                                           {"colonycount", 5},
+                                                                                           {"breedmethods2", 3},
+                                                                                           {"breedmethods3", 0},
+                                                                                           {"breedmethods4", 4},
+                                                                                           {"breedmethods5", 2}});
     allrecords(c, "");
     RunResult r = runquiet(c);
     ASSERT_EQ(exitstatus(r), 0) << r.errors;
@@ -428,7 +428,8 @@ TEST(Records, AnUnwritableRecordRefusesTheRunWithNothingMade) {
     const Case cases[] = {
         {"colony stats", [](RecordsOptions& o) { o.colonystats = "missing/c.csv"; },
          "cannot write missing/c.csv (No such file or directory)"},
-        {"ant stats", [](RecordsOptions& o) { o.antstats = "plain/a.csv"; }, "cannot write plain/a.csv (Not a directory)"},
+        {"ant stats", [](RecordsOptions& o) { o.antstats = "plain/a.csv"; },
+         "cannot write plain/a.csv (Not a directory)"},
         {"lineage", [](RecordsOptions& o) { o.lineage = "."; }, "cannot write ."},
         {"snapshots under a file", [](RecordsOptions& o) { o.snapshotdir = "plain/s"; },
          "cannot create the snapshot directory plain/s (Not a directory)"},

@@ -220,7 +220,8 @@ bool Records::open(const RecordsOptions& o, std::string& error) {
         if (!f->empty() && ::lstat(f->c_str(), &st) != 0) made_.push_back(*f);
     }
     tracking = !o.lineage.empty() || !o.antstats.empty();
-    if (!o.colonystats.empty() && !colonystats.open(o.colonystats, COLONYHEADER)) return error = colonystats.error, false;
+    if (!o.colonystats.empty() && !colonystats.open(o.colonystats, COLONYHEADER))
+        return error = colonystats.error, false;
     if (!o.antstats.empty() && !antstats.open(o.antstats, ANTHEADER)) return error = antstats.error, false;
     if (!o.lineage.empty() && !lineage.open(o.lineage, LINEAGEHEADER)) return error = lineage.error, false;
     if (!o.snapshotdir.empty()) {
@@ -281,7 +282,8 @@ void Records::runstart(World& w) {
     const int states = statecount(w);
     for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
         const Colony& c = *w.colonies[i];
-        for (int j = 0; j < activeants(c); ++j) birth(w, i, j, "founder", 0, 0, genomehash(genesof(*c.ants[j]), states));
+        for (int j = 0; j < activeants(c); ++j)
+            birth(w, i, j, "founder", 0, 0, genomehash(genesof(*c.ants[j]), states));
     }
     lineage.flush();
 }
@@ -384,8 +386,8 @@ void Records::writecolonystats(const World& w, const Replaced replaced[MAXCOLONI
         const ColonyGenomes g = colonygenomes(w, c);
         appendf(rows, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d,%d,%.2f,%d,%.2f,%d,%.4f,%d,%d,%d,%d\n", w.breedingsrun,
                 w.cyclesrun, i, c.score, place, c.zaprate, c.breedmethods, e.min,
-                e.n ? static_cast<double>(e.sum) / e.n : 0.0, e.max, g.reachmean, g.reachmax, g.similarity,
-                g.distinct, replaced[i].sex, replaced[i].clone, replaced[i].zap);
+                e.n ? static_cast<double>(e.sum) / e.n : 0.0, e.max, g.reachmean, g.reachmax, g.similarity, g.distinct,
+                replaced[i].sex, replaced[i].clone, replaced[i].zap);
     }
     colonystats.add(rows);
     colonystats.flush();
@@ -401,8 +403,7 @@ void Records::writeantstats(const World& w) {
             const SlotRecord& r = slots[i][j];
             appendf(rows, "%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d,%d,%d,%s,%" PRIu64 ",%s,%s\n",
                     w.breedingsrun + 1, w.cyclesrun, r.id, i, j, a.energy, a.state, a.x, a.y, a.direction,
-                    hashtext(r.genome).c_str(), r.born, idtext(r.parent1).c_str(),
-                    idtext(r.parent2).c_str());
+                    hashtext(r.genome).c_str(), r.born, idtext(r.parent1).c_str(), idtext(r.parent2).c_str());
         }
     }
     antstats.add(rows);

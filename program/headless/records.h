@@ -18,12 +18,12 @@ struct CommandLine;
 
 // What the command line asks to be recorded; an empty name is off.
 struct RecordsOptions {
-    std::string colonystats;        // one row per colony at every colonyevery-th breeding
+    std::string colonystats;  // one row per colony at every colonyevery-th breeding
     uint64_t colonyevery = 1;
-    std::string antstats;           // one row per active ant at every antevery-th breeding
+    std::string antstats;  // one row per active ant at every antevery-th breeding
     uint64_t antevery = 1;
-    std::string lineage;            // one row per birth
-    std::string snapshotdir;        // a world file every snapshotevery breedings
+    std::string lineage;      // one row per birth
+    std::string snapshotdir;  // a world file every snapshotevery breedings
     uint64_t snapshotevery = 0;
 };
 
@@ -67,10 +67,10 @@ struct CsvFile {
 
 // What the lineage knows of the ant in one slot.
 struct SlotRecord {
-    uint64_t id = 0;  // 0: the slot is not active
-    uint64_t born = 0;  // breedings run when it was born
+    uint64_t id = 0;                    // 0: the slot is not active
+    uint64_t born = 0;                  // breedings run when it was born
     uint64_t parent1 = 0, parent2 = 0;  // 0: none
-    uint64_t genome = 0;  // hash of its rows in use, as last seen
+    uint64_t genome = 0;                // hash of its rows in use, as last seen
 };
 
 // The hub the runner installs in the world's hooks. At each breeding it
