@@ -530,7 +530,7 @@ TEST(Records, SweepOutputs) {
         sweep::Experiment e;
         std::vector<std::string> errors;
         ASSERT_TRUE(sweep::loadexperiment("x.toml", e, errors)) << errors[0];
-        const RecordsOptions& r = sweep::planruns(e)[0].config.records;
+        const RecordsOptions r = sweep::planruns(e)[0].config.records;
         EXPECT_EQ(r.colonystats, c.colonystats);
         EXPECT_EQ(r.antstats, c.antstats);
         EXPECT_EQ(r.antevery, c.antevery);
