@@ -34,7 +34,9 @@ const std::string adapters = [] {
     return list;
 }();
 const char* const NOGRAPHICS = "No graphics hardware detected.";
-const char* const outputkeys = "scores, world, screen (true or false), frames (cycles between frames, 0 for none)";
+const char* const outputkeys =
+    "scores, world, screen, colonystats, lineage (true or false), frames (cycles between frames, 0 for none), "
+    "antstats, snapshots (breedings between records, 0 for none)";
 
 // A name from the file as a message quotes it: a key may be as long as the
 // file.
@@ -440,7 +442,9 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 bool* flag = ok == "scores"   ? &e.outputs.scores
                              : ok == "world"  ? &e.outputs.world
                              : ok == "screen" ? &e.outputs.screen
-                                              : nullptr;
+                             : ok == "colonystats" ? &e.outputs.colonystats
+                             : ok == "lineage"     ? &e.outputs.lineage
+                                                   : nullptr;
                 if (flag) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
@@ -450,6 +454,9 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 } else if (ok == "frames") {
                     if (c.integer(*ovp, "outputs.frames", 0, static_cast<int64_t>(MAXCYCLES), n))
                         e.outputs.frames = static_cast<uint64_t>(n);
+                } else if (ok == "antstats" || ok == "snapshots") {
+                    if (c.integer(*ovp, "outputs." + ok, 0, static_cast<int64_t>(MAXCYCLES), n))
+                        (ok == "antstats" ? e.outputs.antstats : e.outputs.snapshots) = static_cast<uint64_t>(n);
                 } else {
                     c.at(okp->source(), "unknown key " + quotename(ok) + " in [outputs]; its keys are " + outputkeys);
                 }
@@ -600,6 +607,10 @@ PlannedRun planrun(const Experiment& e, size_t k) {
         cfg.options.framesdir = "frames";
         cfg.options.every = e.outputs.frames;
     }
+    if (e.outputs.colonystats) cfg.records.colonystats = "colonystats.csv";
+    if (e.outputs.antstats) cfg.records.antstats = "antstats.csv", cfg.records.antevery = e.outputs.antstats;
+    if (e.outputs.lineage) cfg.records.lineage = "lineage.csv";
+    if (e.outputs.snapshots) cfg.records.snapshotdir = "snapshots", cfg.records.snapshotevery = e.outputs.snapshots;
     return run;
 }
 

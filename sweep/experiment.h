@@ -17,6 +17,10 @@ struct Outputs {
     bool world = true;    // final.wld
     bool screen = true;   // final.png
     uint64_t frames = 0;  // every so many cycles into frames/; 0: none
+    bool colonystats = true;  // colonystats.csv
+    uint64_t antstats = 0;    // antstats.csv every so many breedings; 0: none
+    bool lineage = true;      // lineage.csv
+    uint64_t snapshots = 0;   // a world file into snapshots/ every so many breedings; 0: none
 };
 
 struct GridAxis {

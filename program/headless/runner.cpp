@@ -34,6 +34,9 @@ const char* usage =
     "                      [--keys SCRIPT|@FILE] [--cycles N] [--text FILE]\n"
     "                      [--screen FILE.png] [--no-mouse] [--scores FILE.csv]\n"
     "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
+    "                      [--colony-stats FILE.csv [--colony-stats-every K]]\n"
+    "                      [--ant-stats FILE.csv [--ant-stats-every K]]\n"
+    "                      [--lineage FILE.csv] [--snapshot-every K DIR]\n"
     "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
     "                      [--start] [FILE]\n"
     "       quorl-headless --help | --version\n";
@@ -148,6 +151,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     app.add_flag("--quiet", config.quiet, "no progress line on a terminal");
     std::string world;
     option("--world", world, "FILE.wld", "write the final world as a world file", "--world needs a file name");
+    RecordsArgs recordsargs;
+    recordsargs.add(cl);
     SettingsOptions named;
     named.add(cl);
     if (int status = cl.parse(argc, argv); status >= 0) return status;
@@ -189,6 +194,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     if (!name("--world", world, config.worldfile, "--world needs a file name")) return 2;
     std::string error;
+    if (!recordsargs.take(cl, config.records, error)) return fail(error);
     if (!named.take(config.settings, error)) return fail(error);
     config.showparams = named.show;
     config.start = cl.start;
@@ -218,6 +224,7 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     // Every output is looked at before any is made; should one still fail
     // to be made, the files this run created go again.
     if (!checkoutputs(options, config.scoresfile, config.replaceframes, error)) return bad(error);
+    if (!checkrecords(config.records, error)) return bad(error);
     for (const std::string& file : {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json"})
         if (!file.empty() && !canwritewhole(file, error)) return bad("cannot write " + file + " (" + error + ")");
     const bool newtext = !options.textfile.empty() && !exists(options.textfile);
@@ -232,9 +239,13 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
     error = platform.outputerror() + scores.error;
     if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
+    Records records;
+    for (CsvFile* f : {&records.colonystats, &records.antstats, &records.lineage}) f->file.stop = stoprequest;
+    if (error.empty()) records.open(config.records, error);
     if (!error.empty()) {
         platform.closeoutputs();
         scores.close();
+        records.discard();
         if (newtext) removecreated(options.textfile);
         if (newscores) removecreated(config.scoresfile);
         return bad(error);
@@ -253,7 +264,7 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     std::string outerrors;
     {
         World world(platform);
-        if (scores.file.isopen()) scores.attach(world);
+        records.attach(world, &scores);
         StartHook hook{&config.settings, &result};
         world.onstart = onstart;
         world.onstartcontext = &hook;
@@ -268,10 +279,12 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     result.seconds = nowseconds() - started;
     platform.progress.clear();
     scores.close();
+    std::string recorderrors = records.close();
     platform.closeoutputs();
 
     result.errors = platform.outputerror();
     if (!scores.error.empty()) result.errors += scores.error + "\n";
+    result.errors += recorderrors;
     result.errors += outerrors;
     result.stopped = platform.stopped();
     return result;

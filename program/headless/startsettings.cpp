@@ -92,6 +92,18 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
         if (!o.textfile.empty()) args.insert(args.end(), {"--text", o.textfile});
         if (!o.framesdir.empty())
             args.insert(args.end(), {"--frames", o.framesdir, "--every", std::to_string(o.every)});
+        const RecordsOptions& r = config.records;
+        if (!r.colonystats.empty()) {
+            args.insert(args.end(), {"--colony-stats", r.colonystats});
+            if (r.colonyevery != 1) args.insert(args.end(), {"--colony-stats-every", std::to_string(r.colonyevery)});
+        }
+        if (!r.antstats.empty()) {
+            args.insert(args.end(), {"--ant-stats", r.antstats});
+            if (r.antevery != 1) args.insert(args.end(), {"--ant-stats-every", std::to_string(r.antevery)});
+        }
+        if (!r.lineage.empty()) args.insert(args.end(), {"--lineage", r.lineage});
+        if (!r.snapshotdir.empty())
+            args.insert(args.end(), {"--snapshot-every", std::to_string(r.snapshotevery), r.snapshotdir});
     }
     return args;
 }
