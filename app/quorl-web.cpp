@@ -4,11 +4,25 @@
 #include <string>
 
 #include "core/world.h"
+#include "persist/filekind.h"
 #include "platform/web/webpage.h"
 #include "platform/web/webplatform.h"
 #include "program/program.h"
 
+namespace {
+
+// An upload is read through as a load would read it.
+std::string checkupload(const std::string& path) {
+    quorl::FileKind kind = quorl::FileKind::Parameters;
+    std::string message;
+    if (!quorl::checkloadable(path, kind, message)) return "!" + message;
+    return kind == quorl::FileKind::World ? "world" : "parameters";
+}
+
+}  // namespace
+
 int main() {
+    quorl::setuploadcheck(checkupload);
     std::string refusal;
     auto test = quorl::testmodefromaddress(refusal);
     if (!refusal.empty()) {

@@ -27,23 +27,30 @@ set_target_properties(quorl-web PROPERTIES OUTPUT_NAME quorl SUFFIX .js
 target_link_libraries(quorl-web PRIVATE quorlweb)
 target_link_options(quorl-web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  # A rename into the page's storage waits for it (fsync.js).
+  -sASYNCIFY_IMPORTS=['__syscall_rename','__syscall_renameat']
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=['FS']
+  -sEXPORTED_RUNTIME_METHODS=['FS','stringToUTF8','lengthBytesUTF8','UTF8ToString']
   -lidbfs.js
   "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp@${QUORL_DATADIR}/quorl.hlp"
   "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf@${QUORL_DATADIR}/quorl.inf"
+  # The examples the help and the prompts name; files.js puts them among the page's files.
+  "SHELL:--embed-file ${CMAKE_CURRENT_SOURCE_DIR}/data/examples@/examples"
   "SHELL:--pre-js ${QUORL_WEB_PAGE}/files.js"
   "SHELL:--js-library ${QUORL_WEB_PAGE}/fsync.js")
 set_property(TARGET quorl-web APPEND PROPERTY LINK_DEPENDS
-  ${QUORL_WEB_PAGE}/files.js ${QUORL_WEB_PAGE}/fsync.js ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf)
+  ${QUORL_WEB_PAGE}/files.js ${QUORL_WEB_PAGE}/fsync.js ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.inf
+  ${CMAKE_CURRENT_SOURCE_DIR}/data/examples/shmoo.prm ${CMAKE_CURRENT_SOURCE_DIR}/data/examples/wobrel.wld)
 
 # The page beside the program.
 foreach(pagefile index.html style.css page.js)
   configure_file(${QUORL_WEB_PAGE}/${pagefile} ${CMAKE_BINARY_DIR}/${pagefile} COPYONLY)
 endforeach()
-# The help file for reading beside the page.
+# The help file and the README for reading beside the page (as plain text,
+# which every web server hands out as such).
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_BINARY_DIR}/help.txt COPYONLY)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.txt COPYONLY)
 
 # The browser tests: a real Chromium driven by puppeteer-core.
 set(QUORL_HEADLESS_BIN "" CACHE FILEPATH "quorl-headless of a native build, for comparing with")

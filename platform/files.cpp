@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -295,28 +296,100 @@ bool canwritewhole(const std::string& name, std::string& why) { return canwrite(
 
 bool canwritestream(const std::string& name, std::string& why) { return canwrite(name, false, why); }
 
-std::FILE* openstream(const std::string& name, std::string& why) {
-    // A FIFO with no reader fails here instead of waiting for one.
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return nullptr;
+namespace {
+
+// How often a write that waits for its reader looks at the stop request,
+// and how long, once a stop is asked for, the reader may take nothing
+// before the write gives up.
+constexpr int STOPLOOKMS = 100;
+constexpr int STOPGRACEMS = 500;
+
+bool stopasked(const std::atomic<int>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+}  // namespace
+
+bool writestream(int fd, std::string_view data, const std::atomic<int>* stop, std::string& why) {
+    // At most PIPE_BUF a write, so that a pipe that polled writable takes
+    // the piece without blocking even when fd itself blocks.
+    constexpr size_t PIECE = PIPE_BUF;
+    size_t done = 0;
+    int idlems = 0;
+    while (done < data.size()) {
+        pollfd p{fd, POLLOUT, 0};
+        int r = ::poll(&p, 1, STOPLOOKMS);
+        if (r < 0 && errno != EINTR) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (r <= 0) {
+            // No room: the reader is slow, or has stopped reading.
+            if (stopasked(stop) && (idlems += STOPLOOKMS) >= STOPGRACEMS) {
+                why = "no one read it when the run was stopped";
+                return false;
+            }
+            continue;
+        }
+        size_t n = data.size() - done < PIECE ? data.size() - done : PIECE;
+        ssize_t put = ::write(fd, data.data() + done, n);
+        if (put < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            why = std::strerror(errno);
+            return false;
+        }
+        if (put == 0) {
+            why = std::strerror(EIO);
+            return false;
+        }
+        done += static_cast<size_t>(put);
+        idlems = 0;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, "w");
-    if (!f) {
-        why = std::strerror(errno);
-        ::close(fd);
-    }
-    return f;
+    return true;
 }
 
-int64_t streamlength(std::FILE* f) {
+OutStream::~OutStream() {
+    std::string why;
+    close(why);
+}
+
+bool OutStream::open(const std::string& name, std::string& why) {
+    std::string ignored;
+    close(ignored);
+    // A FIFO with no reader fails here instead of waiting for one; the
+    // stream stays unblocked so that no write can hang the run.
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
     struct stat st {};
-    if (!f || std::fflush(f) != 0 || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    off_t at = ::lseek(fileno(f), 0, SEEK_CUR);
-    return at < 0 ? -1 : static_cast<int64_t>(at);
+    regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    length_ = 0;
+    return true;
+}
+
+bool OutStream::write(std::string_view data, std::string& why) {
+    if (fd_ < 0) {
+        why = std::strerror(EBADF);
+        return false;
+    }
+    if (writestream(fd_, data, stop, why)) {
+        length_ += static_cast<int64_t>(data.size());
+        return true;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
+bool OutStream::close(std::string& why) {
+    if (fd_ < 0) return true;
+    int r = ::close(fd_);
+    fd_ = -1;
+    if (r != 0 && errno != EINTR) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool checkreopen(const std::string& name, int64_t length, std::string& why) {
@@ -342,19 +415,24 @@ bool checkreopen(const std::string& name, int64_t length, std::string& why) {
     return true;
 }
 
-std::FILE* reopenstream(const std::string& name, int64_t length, std::string& why) {
-    if (length < 0) return openstream(name, why);
-    int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+bool OutStream::reopen(const std::string& name, int64_t length, std::string& why) {
+    if (length < 0) return open(name, why);
+    std::string ignored;
+    close(ignored);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    int err = fd_ < 0 ? errno : ::fstat(fd_, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
     if (!err && st.st_size < length) err = EINVAL;
-    if (!err && (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::lseek(fd, 0, SEEK_END) < 0)) err = errno;
-    std::FILE* f = err ? nullptr : ::fdopen(fd, "w");
-    if (!f) {
-        why = std::strerror(err ? err : errno);
-        if (fd >= 0) ::close(fd);
+    if (!err && (::ftruncate(fd_, static_cast<off_t>(length)) != 0 || ::lseek(fd_, 0, SEEK_END) < 0)) err = errno;
+    if (err) {
+        why = std::strerror(err);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return false;
     }
-    return f;
+    regular_ = true;
+    length_ = length;
+    return true;
 }
 
 std::FILE* openinput(const std::string& name, OpenProblem& problem) {

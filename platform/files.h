@@ -3,6 +3,7 @@
 // fail, streams opened without blocking, and reads held to a size.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -30,18 +31,51 @@ bool canwritewhole(const std::string& name, std::string& why);
 // Whether a stream could be opened on name; creates nothing.
 bool canwritestream(const std::string& name, std::string& why);
 
-// Opens name for writing as a stream (truncated, or created), without
-// waiting for a FIFO's reader; null with why on failure.
-std::FILE* openstream(const std::string& name, std::string& why);
+// Writes all of data to fd, a file, device, FIFO or pipe. A reader that is
+// slow is waited for as long as it takes, but a stop request (set from a
+// signal) ends a wait in which the reader takes nothing for a moment, and a
+// reader that has gone is a broken pipe (SIGPIPE must be ignored). fd may
+// block: a signal without SA_RESTART then ends a stalled write. False with
+// the reason in why.
+bool writestream(int fd, std::string_view data, const std::atomic<int>* stop, std::string& why);
 
-// Going on with a stream after a checkpoint. streamlength is where a stream
-// stands now (flushed), or -1 when it is not a regular file. checkreopen
-// tells whether name still holds at least length bytes (any length will do
-// for -1) and creates nothing; reopenstream then opens it cut to length and
-// positioned at its end (with -1 as openstream would). Null with why.
-int64_t streamlength(std::FILE* f);
+// A stream output named by the user: written piece by piece as a run goes
+// on, never blocking (see writestream), and closed with a check.
+class OutStream {
+  public:
+    OutStream() = default;
+    OutStream(const OutStream&) = delete;
+    OutStream& operator=(const OutStream&) = delete;
+    ~OutStream();
+
+    // Opens name truncated, or creates it, without waiting for a FIFO's
+    // reader (none is a failure); false with why.
+    bool open(const std::string& name, std::string& why);
+    // Writes data whole; a failure closes the stream. False with why.
+    bool write(std::string_view data, std::string& why);
+    // False with why when the close reports an error.
+    bool close(std::string& why);
+    bool isopen() const { return fd_ >= 0; }
+    // Goes on with name after a checkpoint: a regular file cut to length and
+    // written on at its end; length -1 (it was no regular file) opens it as
+    // open does. False with why.
+    bool reopen(const std::string& name, int64_t length, std::string& why);
+    // What reopen takes: the bytes in a regular file (those it held when
+    // reopened and all written since), -1 for another kind, -2 closed.
+    int64_t length() const { return fd_ < 0 ? -2 : regular_ ? length_ : -1; }
+
+    // Read at every wait for the reader: set, the wait ends soon.
+    const std::atomic<int>* stop = nullptr;
+
+  private:
+    int fd_ = -1;
+    bool regular_ = false;
+    int64_t length_ = 0;
+};
+
+// Whether OutStream::reopen could go on with name: it still holds at least
+// length bytes (any length will do for -1). Creates nothing.
 bool checkreopen(const std::string& name, int64_t length, std::string& why);
-std::FILE* reopenstream(const std::string& name, int64_t length, std::string& why);
 
 enum class OpenProblem { None, Missing, NotAFile };
 

@@ -45,21 +45,47 @@ int CommandLine::fail(const std::string& message) const {
     return 2;
 }
 
+std::string CommandLine::needsvalue(const std::string& name) const {
+    auto it = needs.find(name);
+    return it != needs.end() ? it->second : name + " needs a value";
+}
+
 int CommandLine::parse(int argc, char** argv) {
     app.add_flag("--start", start.skiptitle, "skip the title page: straight to the colonies");
     app.add_flag("--help", help_, "print this help and exit");
     app.add_flag("--version", version_, "print the version and licence and exit");
+    // The parser reads "--name=" as the name alone and would take the next
+    // argument as its value: such an empty value is refused first.
+    auto takesvalue = [&](const std::string& name) {
+        const CLI::Option* o = app.get_option_no_throw(name);
+        return o && !o->get_positional() && o->get_type_size_max() > 0;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) continue;
+        size_t eq = arg.find('=');
+        if (eq == std::string::npos) {
+            if (takesvalue(arg)) ++i;  // the next argument is its value, whatever it looks like
+            continue;
+        }
+        std::string name = arg.substr(0, eq);
+        if (eq + 1 == arg.size() && takesvalue(name)) return fail(needsvalue(name));
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& e) {
         // "--name: 1 required ... missing": an option without its value.
         std::string what = e.what();
-        std::string name = what.substr(0, what.find(':'));
-        auto it = needs.find(name);
-        return fail(it != needs.end() ? it->second : name + " needs a value");
+        return fail(needsvalue(what.substr(0, what.find(':'))));
     } catch (const CLI::ParseError& e) {
         return fail(e.what());
     }
+    // Nor does an empty value given apart ("--name ''") mean anything.
+    for (const CLI::Option* o : app.get_options())
+        if (!o->get_positional() && o->get_type_size_max() > 0)
+            for (const std::string& value : o->results())
+                if (value.empty()) return fail(needsvalue(o->get_name()));
     bool afterdashes = false;
     for (const std::string& extra : app.remaining()) {
         if (extra == "--" && !afterdashes) {
@@ -79,10 +105,6 @@ int CommandLine::parse(int argc, char** argv) {
     }
     if (start.file.empty() && given("FILE")) return fail("the file name is empty");
     return -1;
-}
-
-std::string versiontext(const std::string& program) {
-    return program + " " QUORL_VERSION "\nQUORL is free software under the MIT licence.\n";
 }
 
 bool checkstartfile(StartOptions& start, std::string& message) {

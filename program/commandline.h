@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "persist/settings.h"
 
 #include "program/program.h"
@@ -27,6 +28,8 @@ struct CommandLine {
     int fail(const std::string& message) const;
     // The option, when it was given.
     bool given(const std::string& name) const { return app.count(name) > 0; }
+    // What the option needs, as told when its value is missing or empty.
+    std::string needsvalue(const std::string& name) const;
 
     std::string program;
     std::string usage;
@@ -40,9 +43,6 @@ struct CommandLine {
     bool help_ = false;
     bool version_ = false;
 };
-
-// The program's name, version and licence, one a line.
-std::string versiontext(const std::string& program);
 
 // Checks the start file, if any, before anything opens, and tells its kind;
 // false with the message set (the program then ends with status 1).

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "persist/paramfile.h"
 #include "platform/files.h"
@@ -18,11 +19,46 @@ namespace {
 
 constexpr uint64_t MAXCYCLES = 1000000000;  // the longest wait a script holds
 constexpr int64_t MAXREPLICATES = 100000;
-constexpr size_t MAXRUNS = 100000;  // the plan of each is held in memory
+constexpr uint64_t MAXRUNS = 100000;  // the plan of each is held in memory
 
 const char* const topkeys =
     "name, cycles, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";
-const char* const outputkeys = "scores, world, screen (true or false), frames (cycles between frames, 0 for none)";
+// The adapters an experiment may name: those with graphics hardware.
+const std::string adapters = [] {
+    std::vector<std::string> names;
+    for (const Adapter& a : ADAPTERS)
+        if (a.driver >= 0) names.push_back(std::string("\"") + a.name + "\"");
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return list;
+}();
+const char* const NOGRAPHICS = "No graphics hardware detected.";
+const char* const outputkeys =
+    "scores, world, screen, colonystats, lineage (true or false), frames (cycles between frames, 0 for none), "
+    "antstats, snapshots (breedings between records, 0 for none)";
+
+// A name from the file as a message quotes it: a key may be as long as the
+// file.
+std::string quotename(std::string_view name) {
+    constexpr size_t MOST = 60;
+    return "\"" + std::string(name.substr(0, MOST)) + (name.size() > MOST ? "...\"" : "\"");
+}
+
+// Characters, not bytes, of UTF-8 text.
+size_t characters(const std::string& s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xc0) != 0x80; }));
+}
+
+// A C0 or C1 control character or DEL (in UTF-8, C1 is 0xc2 0x80..0x9f).
+bool hascontrol(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7f) return true;
+        if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xa0) return true;
+    }
+    return false;
+}
 
 struct Checker {
     std::string file;
@@ -64,8 +100,8 @@ struct Checker {
     int settingname(const toml::key& k, const char* table) {
         int index = findsetting(k.str());
         if (index < 0) {
-            at(k.source(), "unknown setting \"" + std::string(k.str()) + "\" in [" + table +
-                               "]; the settings are: " + settingnames());
+            at(k.source(),
+               "unknown setting " + quotename(k.str()) + " in [" + table + "]; the settings are: " + settingnames());
             return -1;
         }
         if (k.str() == "seed") {
@@ -90,46 +126,214 @@ std::vector<std::pair<const toml::key*, const toml::node*>> infileorder(const to
 
 std::string fmtvalue(int16_t v) { return std::to_string(v); }
 
-// The line of the first character outside ASCII that stands outside a
-// comment, or 0. The reader's own tests of such characters are unsound for
-// some of them (in keys, values and strings alike), so they are refused
-// before it sees them; every name and value of an experiment is ASCII.
-int strayunicode(const std::string& text) {
-    int line = 1;
-    size_t i = 0;
-    auto starts = [&](const char* s) { return text.compare(i, std::strlen(s), s) == 0; };
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') {
-            ++line, ++i;
-        } else if (c == '#') {
-            while (i < text.size() && text[i] != '\n') ++i;
-        } else if (starts("\"\"\"") || starts("'''")) {
-            const std::string close = text.substr(i, 3);
-            i += 3;
-            while (i < text.size() && !starts(close.c_str())) {
-                if (static_cast<unsigned char>(text[i]) >= 0x80) return line;
-                if (text[i] == '\\' && close[0] == '"') ++i;
-                if (i < text.size() && text[i] == '\n') ++line;
-                ++i;
-            }
-            i += 3;
-        } else if (c == '"' || c == '\'') {
-            ++i;
-            while (i < text.size() && text[i] != static_cast<char>(c) && text[i] != '\n') {
-                if (static_cast<unsigned char>(text[i]) >= 0x80) return line;
-                if (text[i] == '\\' && c == '"') ++i;
-                ++i;
-            }
-            if (i < text.size() && text[i] != '\n') ++i;
-        } else if (c >= 0x80) {
-            return line;
-        } else {
-            ++i;
-        }
-    }
-    return 0;
+// The length of the UTF-8 sequence at text[i] (1 for ASCII), or 0 when the
+// bytes there are not one: truncated, overlong, a surrogate or past U+10FFFF.
+size_t utf8sequence(const std::string& text, size_t i) {
+    auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    unsigned c = byte(0);
+    if (c < 0x80) return 1;
+    size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (n == 0) return 0;
+    // The second byte's range rules out overlong forms, surrogates and
+    // code points past U+10FFFF.
+    unsigned lo = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+    unsigned hi = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+    if (byte(1) < lo || byte(1) > hi) return 0;
+    for (size_t k = 2; k < n; ++k)
+        if ((byte(k) & 0xc0) != 0x80) return 0;
+    return n;
 }
+
+// Keys, tables and lists nest at most this deep. An experiment needs three
+// ([grid], a setting, its list); the reader recurses once a level, and a
+// file deep enough would run it out of stack.
+constexpr int MAXDEPTH = 32;
+
+// Looks over the text before the reader does, for what it would crash on or
+// mishandle. Outside strings and comments it counts how deep the keys (each
+// part of a dotted key a level), inline tables and lists nest. Characters
+// outside ASCII may stand in strings and comments only (TOML allows them
+// nowhere else), and not in the white space that a backslash takes out of a
+// """ string: the reader's test for white space outside ASCII goes wrong for
+// some of them. The text must be UTF-8. Returns "" or the problem, with line
+// its line.
+class Prescan {
+  public:
+    explicit Prescan(const std::string& text) : t_(text) {}
+
+    std::string run(int& line) {
+        std::string problem = scan();
+        line = line_;
+        return problem;
+    }
+
+  private:
+    const std::string& t_;
+    size_t i_ = 0;
+    int line_ = 1;
+    // Each open inline table or list: '{' or '[', and the depth of the value
+    // it is.
+    std::vector<std::pair<char, int>> open_;
+    int header_ = 0;          // the parts of the last [table] header
+    bool inkey_ = true;       // reading a key (else a value)
+    int keyparts_ = 1;        // the parts of the key so far
+    int valuedepth_ = 0;      // the depth of the value being read
+    bool linestart_ = true;   // nothing but white space before on the line
+    // Where a key, a part of one or a value begins. A quote or a bracket
+    // anywhere else opens nothing: the reader takes it and what follows as
+    // a bare word.
+    bool begins_ = true;
+
+    bool at(const char* s) const { return t_.compare(i_, std::strlen(s), s) == 0; }
+    bool blank() const { return t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'; }
+    int base() const { return open_.empty() ? header_ : open_.back().second; }
+    static std::string toodeep() {
+        return "keys, tables and lists nest more than " + std::to_string(MAXDEPTH) +
+               " deep here; an experiment needs 3 at most";
+    }
+    // Steps over one character: ASCII, or where unicode may stand, a whole
+    // UTF-8 sequence.
+    std::string character(bool unicode) {
+        unsigned char c = static_cast<unsigned char>(t_[i_]);
+        if (c < 0x80) {
+            if (c == '\n') ++line_;
+            ++i_;
+            return "";
+        }
+        size_t n = utf8sequence(t_, i_);
+        if (n == 0) return "the file is not UTF-8 text: the bytes here are no UTF-8 character";
+        if (!unicode) return "a character outside ASCII may stand only in a string or a comment";
+        i_ += n;
+        return "";
+    }
+
+    std::string scan() {
+        if (at("\xef\xbb\xbf")) i_ = 3;  // a byte-order mark
+        while (i_ < t_.size()) {
+            char c = t_[i_];
+            std::string problem;
+            if (c == '#') {
+                while (i_ < t_.size() && t_[i_] != '\n' && problem.empty()) problem = character(true);
+            } else if (c == ' ' || c == '\t' || c == '\r') {
+                ++i_;
+            } else if (c == '\n') {
+                if (open_.empty()) inkey_ = true, keyparts_ = 1, linestart_ = true, begins_ = true;
+                ++i_, ++line_;
+            } else if ((c == '"' || c == '\'') && begins_) {
+                problem = at("\"\"\"") || at("'''") ? multiline() : quoted();
+                linestart_ = begins_ = false;
+            } else if (c == '[' && inkey_ && open_.empty() && linestart_) {
+                problem = tableheader();
+            } else {
+                linestart_ = false;
+                problem = inkey_ ? inakey() : inavalue();
+            }
+            if (!problem.empty()) return problem;
+        }
+        return "";
+    }
+
+    std::string inakey() {
+        char c = t_[i_];
+        begins_ = false;
+        if (c == '.') {
+            begins_ = true;
+            if (++keyparts_ + base() > MAXDEPTH) return toodeep();
+        } else if (c == '=') {
+            inkey_ = false, begins_ = true;
+            valuedepth_ = base() + keyparts_;
+        } else if (c == '}' && !open_.empty()) {
+            open_.pop_back();
+            inkey_ = false;
+        }
+        return character(false);
+    }
+
+    std::string inavalue() {
+        char c = t_[i_];
+        bool begins = begins_;
+        begins_ = false;
+        if ((c == '[' || c == '{') && begins) {
+            open_.emplace_back(c, valuedepth_);
+            if (valuedepth_ + 1 > MAXDEPTH) return toodeep();
+            begins_ = true;
+            if (c == '[')
+                valuedepth_ = open_.back().second + 1;
+            else
+                inkey_ = true, keyparts_ = 1;
+        } else if (c == ']' || c == '}') {
+            if (!open_.empty()) open_.pop_back();
+        } else if (c == ',' && !open_.empty()) {
+            begins_ = true;
+            if (open_.back().first == '[')
+                valuedepth_ = open_.back().second + 1;
+            else
+                inkey_ = true, keyparts_ = 1;
+        }
+        return character(false);
+    }
+
+    // [a.b.c] or [[a.b.c]]: a table's name, the depth its keys start from.
+    std::string tableheader() {
+        header_ = 1;
+        linestart_ = false;
+        bool partstarts = false;
+        while (i_ < t_.size() && t_[i_] != '\n' && t_[i_] != '#') {
+            char c = t_[i_];
+            std::string problem;
+            if ((c == '"' || c == '\'') && partstarts) {
+                problem = quoted();
+                partstarts = false;
+            } else {
+                if (c != ' ' && c != '\t') partstarts = c == '[' || c == '.';
+                if (c == '.' && ++header_ > MAXDEPTH) return toodeep();
+                problem = character(false);
+            }
+            if (!problem.empty()) return problem;
+        }
+        begins_ = false;
+        return "";
+    }
+
+    // "..." or '...', as a key or a value, up to its closing quote or the
+    // end of its line.
+    std::string quoted() {
+        char quote = t_[i_++];
+        while (i_ < t_.size() && t_[i_] != quote && t_[i_] != '\n') {
+            if (t_[i_] == '\\' && quote == '"' && i_ + 1 < t_.size() && t_[i_ + 1] != '\n') ++i_;
+            if (std::string problem = character(true); !problem.empty()) return problem;
+        }
+        if (i_ < t_.size() && t_[i_] == quote) ++i_;
+        return "";
+    }
+
+    std::string multiline() {
+        const std::string close = t_.substr(i_, 3);
+        i_ += 3;
+        while (i_ < t_.size() && !at(close.c_str())) {
+            if (t_[i_] == '\\' && close[0] == '"') {
+                ++i_;
+                if (i_ >= t_.size()) break;
+                // After a backslash the reader takes out white space and
+                // line ends, testing each character up to the first that
+                // is neither.
+                bool trimmed = blank();
+                while (i_ < t_.size() && blank()) character(false);
+                if (i_ < t_.size() && static_cast<unsigned char>(t_[i_]) >= 0x80) {
+                    if (utf8sequence(t_, i_) == 0) return character(true);
+                    return std::string("a character outside ASCII cannot follow a ") +
+                           (trimmed ? "line-ending " : "") + "backslash in a \"\"\" string";
+                }
+                if (trimmed) continue;
+            }
+            if (std::string problem = character(true); !problem.empty()) return problem;
+        }
+        // Up to two more quotes before the closing three belong to the
+        // string.
+        for (int k = 0; k < 5 && i_ < t_.size() && t_[i_] == close[0]; ++k) ++i_;
+        return "";
+    }
+};
 
 }  // namespace
 
@@ -143,9 +347,9 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
         errors.push_back(path + ": cannot read the experiment file (" + why + ")");
         return false;
     }
-    if (int line = strayunicode(text)) {
-        errors.push_back(path + ":" + std::to_string(line) +
-                         ": a character outside ASCII is allowed in a comment only");
+    int line = 0;
+    if (std::string problem = Prescan(text).run(line); !problem.empty()) {
+        errors.push_back(path + ":" + std::to_string(line) + ": " + problem);
         return false;
     }
     toml::table root;
@@ -168,8 +372,8 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
         if (key == "name") {
             sawname = true;
             auto s = v.value_exact<std::string>();
-            if (!s || s->empty() || s->size() > 200)
-                c.at(v, "name must be a string of 1 to 200 characters");
+            if (!s || s->empty() || characters(*s) > 200 || hascontrol(*s))
+                c.at(v, "name must be a string of 1 to 200 characters, none of them a control character");
             else
                 e.name = *s;
         } else if (key == "cycles") {
@@ -198,8 +402,12 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             c.integer(v, "clock", 0, int64_t{1} << 40, e.clock);
         } else if (key == "adapter") {
             auto s = v.value_exact<std::string>();
-            if (!s || (*s != "vga" && *s != "ega" && *s != "cga" && *s != "none"))
-                c.at(v, "adapter must be \"vga\", \"ega\", \"cga\" or \"none\"");
+            const Adapter* a = s ? findadapter(*s) : nullptr;
+            if (a && a->driver < 0)
+                c.at(v, "adapter \"" + *s + "\" cannot run: with no graphics adapter the program stops at once (\"" +
+                            NOGRAPHICS + "\", exit status 1); adapter must be " + adapters);
+            else if (!a)
+                c.at(v, std::string("adapter must be ") + adapters);
             else
                 e.adapter = *s;
         } else if (key == "params") {
@@ -234,7 +442,9 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 bool* flag = ok == "scores"   ? &e.outputs.scores
                              : ok == "world"  ? &e.outputs.world
                              : ok == "screen" ? &e.outputs.screen
-                                              : nullptr;
+                             : ok == "colonystats" ? &e.outputs.colonystats
+                             : ok == "lineage"     ? &e.outputs.lineage
+                                                   : nullptr;
                 if (flag) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
@@ -244,12 +454,15 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 } else if (ok == "frames") {
                     if (c.integer(*ovp, "outputs.frames", 0, static_cast<int64_t>(MAXCYCLES), n))
                         e.outputs.frames = static_cast<uint64_t>(n);
+                } else if (ok == "antstats" || ok == "snapshots") {
+                    if (c.integer(*ovp, "outputs." + ok, 0, static_cast<int64_t>(MAXCYCLES), n))
+                        (ok == "antstats" ? e.outputs.antstats : e.outputs.snapshots) = static_cast<uint64_t>(n);
                 } else {
-                    c.at(okp->source(), "unknown key \"" + ok + "\" in [outputs]; its keys are " + outputkeys);
+                    c.at(okp->source(), "unknown key " + quotename(ok) + " in [outputs]; its keys are " + outputkeys);
                 }
             }
         } else {
-            c.at(k.source(), "unknown key \"" + key + "\"; the keys are " + topkeys);
+            c.at(k.source(), "unknown key " + quotename(key) + "; the keys are " + topkeys);
         }
     }
     if (!sawname) errors.push_back(path + ":1: the experiment needs a name, like name = \"trail\"");
@@ -310,10 +523,23 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
         }
     }
     if (errors.size() == before) {
-        size_t runs = static_cast<size_t>(e.replicates);
-        for (const GridAxis& a : e.grid) runs *= a.values.size();
-        if (runs > MAXRUNS)
-            errors.push_back(path + ":1: the experiment has " + std::to_string(runs) + " runs; at most " +
+        // Counted with a check: a grid of 2^64 conditions is no grid of none.
+        uint64_t conditions = 1, runs = 0;
+        bool over = false;
+        std::string lists;
+        for (const GridAxis& a : e.grid) {
+            over = over || __builtin_mul_overflow(conditions, uint64_t{a.values.size()}, &conditions);
+            lists += (lists.empty() ? "" : " x ") + std::to_string(a.values.size());
+        }
+        over = over || __builtin_mul_overflow(conditions, static_cast<uint64_t>(e.replicates), &runs);
+        std::string reps = std::to_string(e.replicates) + (e.replicates == 1 ? " replicate" : " replicates");
+        if (over)
+            errors.push_back(path + ":1: the experiment has more runs than can be counted (the grid's lists of " +
+                             lists + " values, " + reps + " each); at most " + std::to_string(MAXRUNS) +
+                             " runs are allowed");
+        else if (runs > MAXRUNS)
+            errors.push_back(path + ":1: the experiment has " + std::to_string(runs) + " runs (" +
+                             std::to_string(conditions) + " conditions of " + reps + "); at most " +
                              std::to_string(MAXRUNS) + " are allowed");
     }
     return errors.size() == before;
@@ -329,62 +555,70 @@ std::string conditionlabel(const Experiment& e, const std::vector<int16_t>& grid
     return label;
 }
 
-std::vector<PlannedRun> planruns(const Experiment& e) {
-    size_t conditions = 1;
-    for (const GridAxis& a : e.grid) conditions *= a.values.size();
-    int width = static_cast<int>(std::to_string(std::max(e.replicates - 1, 0)).size());
+size_t runcount(const Experiment& e) {
+    size_t runs = static_cast<size_t>(e.replicates);
+    for (const GridAxis& a : e.grid) runs *= a.values.size();
+    return runs;
+}
 
-    std::vector<PlannedRun> runs;
-    runs.reserve(conditions * static_cast<size_t>(e.replicates));
-    for (size_t c = 0; c < conditions; ++c) {
-        // The first axis changes slowest.
-        std::vector<int16_t> values(e.grid.size());
-        size_t rest = c;
-        for (size_t i = e.grid.size(); i-- > 0;) {
-            values[i] = e.grid[i].values[rest % e.grid[i].values.size()];
-            rest /= e.grid[i].values.size();
-        }
-        std::string prefix;
-        for (size_t i = 0; i < e.grid.size(); ++i)
-            prefix += std::string(setting(e.grid[i].setting).name) + "-" + fmtvalue(values[i]) + "_";
-        for (int r = 0; r < e.replicates; ++r) {
-            PlannedRun run;
-            std::string rep = std::to_string(r);
-            run.id = prefix + "r" + std::string(static_cast<size_t>(width) - rep.size(), '0') + rep;
-            run.condition = static_cast<int>(c);
-            run.replicate = r;
-            run.seed = e.seeds.empty() ? static_cast<int16_t>(e.seed + r) : e.seeds[static_cast<size_t>(r)];
-            run.gridvalues = values;
-
-            RunConfig& cfg = run.config;
-            cfg.options.clock = e.clock;
-            cfg.options.clockgiven = true;
-            const char* adapters[4] = {"vga", "ega", "cga", "none"};
-            const int16_t drivers[4] = {9, 3, 1, -2}, modes[4] = {2, 1, 4, 0};
-            for (int k = 0; k < 4; ++k)
-                if (e.adapter == adapters[k]) cfg.options.driver = drivers[k], cfg.options.mode = modes[k];
-            cfg.keys = "ENTER wait:" + std::to_string(e.cycles);
-            cfg.quiet = true;
-            // As changes to the defaults, so that the same run is one
-            // quorl-headless command line of --set options.
-            ParamValues v = e.hasbase ? e.base : defaultfields(0);
-            for (auto [index, value] : e.settings) v[index] = value;
-            for (size_t i = 0; i < e.grid.size(); ++i) v[e.grid[i].setting] = values[i];
-            v[findsetting("seed")] = run.seed;
-            const ParamValues defaults = defaultfields(0);
-            cfg.settings.given = true;
-            for (int i = 0; i < PARAMFIELDS; ++i)
-                if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
-            if (e.outputs.scores) cfg.scoresfile = "scores.csv";
-            if (e.outputs.world) cfg.worldfile = "final.wld";
-            if (e.outputs.screen) cfg.options.screenfile = "final.png";
-            if (e.outputs.frames) {
-                cfg.options.framesdir = "frames";
-                cfg.options.every = e.outputs.frames;
-            }
-            runs.push_back(std::move(run));
-        }
+PlannedRun planrun(const Experiment& e, size_t k) {
+    const size_t c = k / static_cast<size_t>(e.replicates);
+    const int r = static_cast<int>(k % static_cast<size_t>(e.replicates));
+    const int width = static_cast<int>(std::to_string(std::max(e.replicates - 1, 0)).size());
+    // The first axis changes slowest.
+    std::vector<int16_t> values(e.grid.size());
+    size_t rest = c;
+    for (size_t i = e.grid.size(); i-- > 0;) {
+        values[i] = e.grid[i].values[rest % e.grid[i].values.size()];
+        rest /= e.grid[i].values.size();
     }
+    std::string prefix;
+    for (size_t i = 0; i < e.grid.size(); ++i)
+        prefix += std::string(setting(e.grid[i].setting).name) + "-" + fmtvalue(values[i]) + "_";
+
+    PlannedRun run;
+    std::string rep = std::to_string(r);
+    run.id = prefix + "r" + std::string(static_cast<size_t>(width) - rep.size(), '0') + rep;
+    run.condition = static_cast<int>(c);
+    run.replicate = r;
+    run.seed = e.seeds.empty() ? static_cast<int16_t>(e.seed + r) : e.seeds[static_cast<size_t>(r)];
+    run.gridvalues = values;
+
+    RunConfig& cfg = run.config;
+    cfg.options.clock = e.clock;
+    cfg.options.clockgiven = true;
+    if (const Adapter* a = findadapter(e.adapter)) cfg.options.driver = a->driver, cfg.options.mode = a->mode;
+    cfg.keys = "ENTER wait:" + std::to_string(e.cycles);
+    cfg.quiet = true;
+    // As changes to the defaults, so that the same run is one
+    // quorl-headless command line of --set options.
+    ParamValues v = e.hasbase ? e.base : defaultfields(0);
+    for (auto [index, value] : e.settings) v[index] = value;
+    for (size_t i = 0; i < e.grid.size(); ++i) v[e.grid[i].setting] = values[i];
+    v[findsetting("seed")] = run.seed;
+    const ParamValues defaults = defaultfields(0);
+    cfg.settings.given = true;
+    for (int i = 0; i < PARAMFIELDS; ++i)
+        if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
+    if (e.outputs.scores) cfg.scoresfile = "scores.csv";
+    if (e.outputs.world) cfg.worldfile = "final.wld";
+    if (e.outputs.screen) cfg.options.screenfile = "final.png";
+    if (e.outputs.frames) {
+        cfg.options.framesdir = "frames";
+        cfg.options.every = e.outputs.frames;
+    }
+    if (e.outputs.colonystats) cfg.records.colonystats = "colonystats.csv";
+    if (e.outputs.antstats) cfg.records.antstats = "antstats.csv", cfg.records.antevery = e.outputs.antstats;
+    if (e.outputs.lineage) cfg.records.lineage = "lineage.csv";
+    if (e.outputs.snapshots) cfg.records.snapshotdir = "snapshots", cfg.records.snapshotevery = e.outputs.snapshots;
+    return run;
+}
+
+std::vector<PlannedRun> planruns(const Experiment& e) {
+    const size_t n = runcount(e);
+    std::vector<PlannedRun> runs;
+    runs.reserve(n);
+    for (size_t k = 0; k < n; ++k) runs.push_back(planrun(e, k));
     return runs;
 }
 

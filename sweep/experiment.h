@@ -17,6 +17,10 @@ struct Outputs {
     bool world = true;    // final.wld
     bool screen = true;   // final.png
     uint64_t frames = 0;  // every so many cycles into frames/; 0: none
+    bool colonystats = true;  // colonystats.csv
+    uint64_t antstats = 0;    // antstats.csv every so many breedings; 0: none
+    bool lineage = true;      // lineage.csv
+    uint64_t snapshots = 0;   // a world file into snapshots/ every so many breedings; 0: none
 };
 
 struct GridAxis {
@@ -59,6 +63,10 @@ struct PlannedRun {
 // Every run in the fixed order: conditions in the cross product of the
 // grid (the first axis slowest), and within each its replicates.
 std::vector<PlannedRun> planruns(const Experiment& e);
+// The number of runs, and run k of that order alone: what a command that
+// does a few runs of a large experiment plans.
+size_t runcount(const Experiment& e);
+PlannedRun planrun(const Experiment& e, size_t k);
 // The ids alone, in the same order.
 std::vector<std::string> runids(const Experiment& e);
 // "traillength=100 colonycount=4", or "base" without a grid.

@@ -158,4 +158,20 @@ std::string statemachinedot(const AntRecord& ant, const GenomeView& view, const 
     return dot;
 }
 
+int statemachineedges(const AntRecord& ant, const GenomeView& view) {
+    int edges = 0;
+    for (int s : reachablestates(ant, view)) {
+        bool to[256] = {};
+        for (int f = 0; f < FOOTPRINTS; ++f) {
+            if (!(view.footprints & (1u << f))) continue;
+            int t = ant.newstate[s][f];
+            if (!to[t]) {
+                to[t] = true;
+                ++edges;
+            }
+        }
+    }
+    return edges;
+}
+
 }  // namespace quorl

@@ -56,4 +56,8 @@ extern const char* const footprintnames[FOOTPRINTS];
 // line "footprint: turn, trail" for each footprint that takes it.
 std::string statemachinedot(const AntRecord& ant, const GenomeView& view, const std::string& title);
 
+// The number of edges that diagram has: pairs of a reachable state and a
+// state it goes to, however many footprints take each.
+int statemachineedges(const AntRecord& ant, const GenomeView& view);
+
 }  // namespace quorl

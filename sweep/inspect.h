@@ -8,9 +8,18 @@
 
 namespace quorl::sweep {
 
+// What Graphviz is given to draw: diagrams with more edges are refused, as
+// dot's time grows steeply with them, and a dot that takes longer is stopped.
+struct DrawLimits {
+    int edges = 256;
+    int seconds = 30;
+};
+
 // The arguments after "inspect". Returns the exit status: 0, 1 when a file
-// cannot be read or written, 2 for bad options.
-int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+// cannot be read or written or a picture cannot be drawn, 2 for bad options.
+// A signal that comes while dot draws stops it, writes nothing, and is then
+// raised again with its own action.
+int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const DrawLimits& limits = {});
 int inspectcommand(const std::vector<std::string>& args);
 
 }  // namespace quorl::sweep

@@ -22,6 +22,19 @@ int listcommand(const Args& args) {
         for (const std::string& m : errors) std::fprintf(stderr, "%s\n", m.c_str());
         return 2;
     }
+    // Each command is one line, read as such by the tools that run them: a
+    // path with a line break in it would end one command and start another.
+    const std::string selfname = selfpath();
+    const std::string experimentpath = std::filesystem::absolute(args[0]).lexically_normal().string();
+    const std::string outdirpath = std::filesystem::absolute(args[1]).lexically_normal().string();
+    for (auto [what, path] : {std::pair<const char*, const std::string&>{"the experiment file's path", experimentpath},
+                              {"the output folder's path", outdirpath},
+                              {"quorl-sweep's own path", selfname}})
+        if (std::string c = controlcharacter(path); !c.empty()) {
+            tell(std::string(what) + " holds " + c + ", which cannot stand in a command line of the list (one "
+                 "command a line): give a path without control characters; nothing was prepared");
+            return 2;
+        }
     // The folder is made ready here, once, before the commands run at once.
     std::vector<PlannedRun> runs = planruns(e);
     std::string error;
@@ -29,9 +42,9 @@ int listcommand(const Args& args) {
         tell(error);
         return 2;
     }
-    std::string self = shellquote(selfpath());
-    std::string experiment = shellquote(std::filesystem::absolute(args[0]).lexically_normal().string());
-    std::string outdir = shellquote(std::filesystem::absolute(args[1]).lexically_normal().string());
+    std::string self = shellquote(selfname);
+    std::string experiment = shellquote(experimentpath);
+    std::string outdir = shellquote(outdirpath);
     for (const PlannedRun& r : runs)
         std::printf("%s run %s %s --only %s --jobs 1 --no-summary --quiet\n", self.c_str(), experiment.c_str(),
                     outdir.c_str(), shellquote(r.id).c_str());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/version.h"
 #include "sweep/commands.h"
 #include "sweep/inspect.h"
 #include "sweep/slurm.h"
@@ -31,7 +32,7 @@ constexpr Command commands[] = {
      "slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
      "      writes OUTDIR/sweep.sbatch, a job array, and summarize.sbatch to run after it"},
     {"inspect", inspectcommand,
-     "inspect FILE.wld [--colony N] [--ant K [--out FILE.dot|.svg|.png]]\n"
+     "inspect FILE.wld [--colony N [--ant K [--out FILE.dot|.svg|.png]]]\n"
      "      the colonies' energies, reachable states and similarity; one ant's state machine"},
 };
 
@@ -40,6 +41,7 @@ std::string program = "quorl-sweep";
 void usage(std::FILE* out) {
     std::fprintf(out, "usage: quorl-sweep COMMAND ...\n");
     for (const Command& c : commands) std::fprintf(out, "  quorl-sweep %s\n", c.summary);
+    std::fprintf(out, "  quorl-sweep --help | --version   this, or the version, commit and build type\n");
 }
 
 }  // namespace
@@ -62,6 +64,10 @@ int sweepmain(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "-h" || name == "--help" || name == "help") {
         usage(stdout);
+        return 0;
+    }
+    if (name == "--version" || name == "version") {
+        std::fputs(versiontext("quorl-sweep").c_str(), stdout);
         return 0;
     }
     Args args(argv + 2, argv + argc);

@@ -1,14 +1,17 @@
 #include "sweep/outdir.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "program/headless/startsettings.h"
@@ -19,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const planhead =
+const char* const plancomment =
     "# quorl-sweep plan. One run a line, tab separated: run id, condition, replicate, seed,\n"
     "# condition, then the quorl-headless arguments that make the same run in the run's folder.\n";
 
@@ -42,7 +45,165 @@ std::string oneline(std::string s) {
     return s;
 }
 
+// While the plan and the copies are stored, a SIGINT or SIGTERM waits, so
+// that no temporary of them is left behind; it is taken when this ends.
+class HoldSignals {
+  public:
+    HoldSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
+bool writeall(int fd, const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Stores text at path only when nothing is there: written whole into a
+// temporary first, then linked, which fails when another process was first.
+// 1 stored, 0 something was there, -1 failed (errno says why).
+int createwhole(const std::string& path, const std::string& text) {
+    std::string temp = tempname(path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    bool ok = writeall(fd, text);
+    ok = ::close(fd) == 0 && ok;
+    int result = -1, saved = errno;
+    if (ok) {
+        if (::link(temp.c_str(), path.c_str()) == 0)
+            result = 1;
+        else if (errno == EEXIST)
+            result = 0;
+        saved = errno;
+    }
+    ::unlink(temp.c_str());
+    errno = saved;
+    return result;
+}
+
+bool isfile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> splitfields(const std::string& content) {
+    std::string line = content.substr(0, content.find('\n'));
+    return splittabs(line);
+}
+
 }  // namespace
+
+std::string hostname() {
+    // A name may fill the whole buffer of HOST_NAME_MAX characters.
+    char host[HOST_NAME_MAX + 2] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || !host[0]) return "host";
+    return host;
+}
+
+std::string tempname(const std::string& stem, const std::string& host, long pid, unsigned serial) {
+    return stem + ".tmp-" + host + "-" + std::to_string(pid) + "-" + std::to_string(serial);
+}
+
+std::string tempname(const std::string& stem) {
+    static std::atomic<unsigned> serial{0};
+    static const std::string host = hostname();
+    return tempname(stem, host, static_cast<long>(::getpid()), serial++);
+}
+
+bool temporaryof(const std::string& name, const std::string& host, long& pid) {
+    // Read from the end: the host may hold dashes and dots itself.
+    auto digitsbefore = [&](size_t end, size_t& start) {
+        start = end;
+        while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+        return start < end && end - start <= 18 && start > 0 && name[start - 1] == '-';
+    };
+    size_t serialat = 0, pidat = 0;
+    if (!digitsbefore(name.size(), serialat) || !digitsbefore(serialat - 1, pidat)) return false;
+    const std::string tail = ".tmp-" + host + "-";
+    if (pidat < tail.size() + 1 || name.compare(pidat - tail.size(), tail.size(), tail) != 0) return false;
+    pid = std::atol(name.substr(pidat, serialat - 1 - pidat).c_str());
+    return pid > 0;
+}
+
+std::string claimpath(const std::string& outdir, const std::string& id) {
+    return (fs::path(runsdir(outdir)) / ("." + id + ".claim")).string();
+}
+std::string summaryclaimpath(const std::string& outdir) { return (fs::path(outdir) / ".summary.claim").string(); }
+
+std::string claimcontent(const std::string& temp) {
+    return hostname() + "\t" + std::to_string(::getpid()) + "\t" + temp + "\n";
+}
+
+Claimed claim(const std::string& path, const std::string& content, std::string& holder, std::string& error) {
+    int made = createwhole(path, content);
+    if (made == 1) return Claimed::Mine;
+    if (made == 0) {
+        if (!readwhole(path, holder)) holder.clear();
+        return Claimed::Other;
+    }
+    error = "cannot claim " + path + ": " + std::strerror(errno) +
+            (errno == EPERM || errno == EOPNOTSUPP ? " (the output folder needs a filesystem with hard links)" : "");
+    return Claimed::Failed;
+}
+
+bool takeover(const std::string& path, const std::string& content) {
+    std::string moved = tempname(path), now;
+    if (std::rename(path.c_str(), moved.c_str()) != 0) return errno == ENOENT;
+    bool same = readwhole(moved, now) && now == content;
+    // Another process took it over in between: its claim goes back.
+    if (!same && ::link(moved.c_str(), path.c_str()) != 0) {
+    }
+    ::unlink(moved.c_str());
+    return same;
+}
+
+void release(const std::string& path, const std::string& content) {
+    std::string now;
+    if (readwhole(path, now) && now == content) ::unlink(path.c_str());
+}
+
+bool holdergone(const std::string& content, const std::string& host) {
+    std::vector<std::string> f = splitfields(content);
+    if (f.size() < 2 || f[0] != host) return false;
+    long pid = std::atol(f[1].c_str());
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::string claimtemp(const std::string& content) {
+    std::vector<std::string> f = splitfields(content);
+    if (f.size() < 3 || f[2].empty() || f[2][0] != '.' || f[2].find('/') != std::string::npos) return "";
+    return f[2];
+}
+
+std::string controlcharacter(const std::string& path) {
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7f) {
+            char text[40];
+            std::snprintf(text, sizeof text, c == '\n' ? "a newline" : c == '\t' ? "a tab" : "the control character 0x%02x",
+                          c);
+            return text;
+        }
+    return "";
+}
 
 std::string runsdir(const std::string& outdir) { return (fs::path(outdir) / "runs").string(); }
 std::string rundir(const std::string& outdir, const std::string& id) {
@@ -58,15 +219,7 @@ bool writeatomic(const std::string& path, const std::string& text) {
     std::string temp = path + ".tmp-XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
-    bool ok = true;
-    for (size_t at = 0; ok && at < text.size();) {
-        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            at += static_cast<size_t>(n);
-    }
+    bool ok = writeall(fd, text);
     ok = ::fchmod(fd, 0644) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
@@ -75,59 +228,127 @@ bool writeatomic(const std::string& path, const std::string& text) {
 }
 
 bool readwhole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A folder opens too; only a regular file is read.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    text.clear();
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
-std::string plantext(const Experiment& e, const std::vector<PlannedRun>& runs) {
-    std::string text = planhead;
+std::string planhead(const Experiment& e) {
+    std::string text = plancomment;
     text += "name\t" + oneline(e.name) + "\n";
     text += "grid";
     for (const GridAxis& a : e.grid) text += std::string("\t") + setting(a.setting).name;
-    text += "\n";
-    for (const PlannedRun& r : runs) {
-        text += r.id + "\t" + std::to_string(r.condition) + "\t" + std::to_string(r.replicate) + "\t" +
-                std::to_string(r.seed) + "\t" + conditionlabel(e, r.gridvalues);
-        for (int16_t v : r.gridvalues) text += "\t" + std::to_string(v);
-        text += "\t" + shellline(commandline(r.config, true)) + "\n";
-    }
+    return text + "\n";
+}
+
+std::string planline(const Experiment& e, const PlannedRun& r) {
+    std::string text = r.id + "\t" + std::to_string(r.condition) + "\t" + std::to_string(r.replicate) + "\t" +
+                       std::to_string(r.seed) + "\t" + conditionlabel(e, r.gridvalues);
+    for (int16_t v : r.gridvalues) text += "\t" + std::to_string(v);
+    return text + "\t" + shellline(commandline(r.config, true));
+}
+
+std::string plantext(const Experiment& e, const std::vector<PlannedRun>& runs) {
+    std::string text = planhead(e);
+    for (const PlannedRun& r : runs) text += planline(e, r) + "\n";
     return text;
 }
 
 bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::string& plan, std::string& error) {
+    HoldSignals hold;
     std::error_code ec;
     fs::create_directories(runsdir(outdir), ec);
     if (!fs::is_directory(runsdir(outdir), ec)) {
         error = "cannot create the folder " + runsdir(outdir);
         return false;
     }
-    std::string planpath = (fs::path(outdir) / "plan.txt").string();
+    const std::string planpath = (fs::path(outdir) / "plan.txt").string();
+    const std::string different = outdir + " holds the runs of a different experiment (its plan.txt does not match " +
+                                  e.path + "); give a new output folder, or remove " + outdir + " to start again";
+    auto notafile = [&] {
+        error = planpath + " is not a file; " + outdir +
+                " is no output folder of quorl-sweep run (give a new output folder, or remove it)";
+        return false;
+    };
+    if (exists(planpath) && !isfile(planpath)) return notafile();
     std::string stored;
-    if (readwhole(planpath, stored)) {
-        if (stored == plan) return true;
-        error = outdir + " holds the runs of a different experiment (its plan.txt does not match " + e.path +
-                "); give a new output folder, or remove " + outdir + " to start again";
+    if (!readwhole(planpath, stored)) {
+        // Of processes starting a new folder at once, one stores its plan;
+        // the others compare theirs with it like any later process.
+        int made = createwhole(planpath, plan);
+        if (made < 0) {
+            error = "cannot write " + planpath + ": " + std::strerror(errno);
+            return false;
+        }
+        if (made == 0 && !isfile(planpath)) return notafile();
+        if (made == 0 && !readwhole(planpath, stored)) {
+            error = "cannot read " + planpath;
+            return false;
+        }
+        if (made == 1) stored = plan;
+    }
+    if (stored != plan) {
+        error = different;
         return false;
     }
-    // A copy of what the runs came from, for the record.
+    // A copy of what the runs came from, for the record and for the quick
+    // check of later commands; made by whoever finds it missing, never
+    // replaced, since any experiment that gets here has this plan.
     std::string text;
-    if (readwhole(e.path, text) && !writeatomic((fs::path(outdir) / "experiment.toml").string(), text)) {
-        error = "cannot write into " + outdir;
+    const std::string copy = (fs::path(outdir) / "experiment.toml").string();
+    if (!exists(copy) && readwhole(e.path, text) && createwhole(copy, text) < 0) {
+        error = "cannot write " + copy + ": " + std::strerror(errno);
         return false;
     }
-    if (e.hasbase && readwhole(e.paramsfile, text)) writeatomic((fs::path(outdir) / "params.prm").string(), text);
-    if (!writeatomic(planpath, plan)) {
-        error = "cannot write " + planpath;
-        return false;
-    }
-    // Another process may have stored its plan at the same moment.
-    if (!readwhole(planpath, stored) || stored != plan) {
-        error = outdir + " holds the runs of a different experiment";
+    const std::string paramscopy = (fs::path(outdir) / "params.prm").string();
+    if (e.hasbase && !exists(paramscopy) && readwhole(e.paramsfile, text) && createwhole(paramscopy, text) < 0) {
+        error = "cannot write " + paramscopy + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+bool preparedfor(const std::string& outdir, const Experiment& e, std::string& plan,
+                 std::vector<std::string_view>& lines) {
+    std::string given, stored;
+    if (!readwhole(e.path, given) || !readwhole((fs::path(outdir) / "experiment.toml").string(), stored) ||
+        given != stored)
+        return false;
+    if (e.hasbase && (!readwhole(e.paramsfile, given) ||
+                      !readwhole((fs::path(outdir) / "params.prm").string(), stored) || given != stored))
+        return false;
+    if (!readwhole((fs::path(outdir) / "plan.txt").string(), plan)) return false;
+    const std::string head = planhead(e);
+    if (plan.compare(0, head.size(), head) != 0) return false;
+    lines.clear();
+    lines.reserve(runcount(e));
+    std::string_view rest(plan);
+    rest.remove_prefix(head.size());
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        if (end == std::string_view::npos) return false;
+        lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+    return lines.size() == runcount(e);
 }
 
 bool readplan(const std::string& outdir, Plan& plan, std::string& error) {

@@ -1,8 +1,11 @@
 // quorl-sweep run: every run of an experiment not yet complete, on worker
 // threads of this process, each on its own in-memory platform.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -10,21 +13,20 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
 #include "core/json.h"
+#include "core/version.h"
 #include "platform/headless/headless.h"
 #include "program/headless/startsettings.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
 #include "sweep/outdir.h"
-
-#ifndef QUORL_VERSION
-#define QUORL_VERSION "unknown"
-#endif
 
 namespace quorl::sweep {
 
@@ -58,16 +60,85 @@ bool wholenumber(const std::string& s, uint64_t& out) {
     return true;
 }
 
-enum class Outcome { Done, AlreadyDone, Failed, Stopped };
+// Elsewhere: another process sharing the folder completed it meanwhile.
+// Waiting: another process holds its claim; try again later.
+enum class Outcome { Done, AlreadyDone, Elsewhere, Failed, Stopped, Waiting };
 
 struct Progress {
     std::mutex lock;
     std::condition_variable changed;
     size_t finished = 0;  // runs that ended one way or another
-    size_t done = 0;
+    size_t done = 0;      // computed here
+    size_t elsewhere = 0;
     uint64_t cycles = 0;
     std::vector<std::string> failures;
+    std::set<std::string> claims;  // held now, refreshed by the main thread
 };
+
+// A chosen run and what was seen of another holder's claim on it.
+struct Pending {
+    size_t index = 0;
+    double notbefore = 0;
+    std::string holder;
+    struct timespec mtime {};
+    double since = 0;  // when holder and mtime were first seen so
+};
+
+// SIGINT and SIGTERM set stopsignal from the start of the command, before
+// anything is written, and are given back their old handling on the way out.
+class CatchSignals {
+  public:
+    CatchSignals() {
+        struct sigaction action {};
+        action.sa_handler = onsweepsignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldint_);
+        sigaction(SIGTERM, &action, &oldterm_);
+    }
+    ~CatchSignals() { restore(); }
+    void restore() {
+        if (restored_) return;
+        restored_ = true;
+        sigaction(SIGINT, &oldint_, nullptr);
+        sigaction(SIGTERM, &oldterm_, nullptr);
+    }
+    CatchSignals(const CatchSignals&) = delete;
+    CatchSignals& operator=(const CatchSignals&) = delete;
+
+  private:
+    struct sigaction oldint_ {}, oldterm_ {};
+    bool restored_ = false;
+};
+
+// Ends the command as the signal would have, once what was done is told.
+int stopped(int sig) {
+    tell("stopped by a signal; complete runs are kept, and the same command goes on from there");
+    std::fflush(nullptr);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return 1;
+}
+
+bool sametime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::string holdertext(const std::string& holder) {
+    std::string h = holder.substr(0, holder.find('\n'));
+    size_t tab = h.find('\t');
+    if (tab == std::string::npos) return "another process";
+    size_t tab2 = h.find('\t', tab + 1);
+    return "process " + h.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1) + " on " +
+           h.substr(0, tab);
+}
+
+// Takes over the claim at path seen holding holder, with the temporary
+// folder it names.
+void takeclaim(const std::string& outdir, const std::string& path, const std::string& holder) {
+    if (!takeover(path, holder)) return;
+    std::error_code ec;
+    if (std::string temp = claimtemp(holder); !temp.empty()) fs::remove_all(fs::path(runsdir(outdir)) / temp, ec);
+}
 
 std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult& r) {
     JsonObject condition;
@@ -79,7 +150,9 @@ std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult&
     command.insert(command.begin(), "quorl-headless");
     JsonObject o;
     o.text("program", "quorl-sweep")
-        .text("version", QUORL_VERSION)
+        .text("version", version())
+        .text("commit", sourcecommit())
+        .text("buildtype", buildtype())
         .text("experiment", e.name)
         .text("run", run.id)
         .number("condition", int64_t{run.condition})
@@ -95,16 +168,11 @@ std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult&
     return o.str() + "\n";
 }
 
-// One run into a temporary sibling of its folder, renamed into place once
-// everything is written.
-Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun& run, std::string& failure,
-               uint64_t& cycles, std::atomic<uint64_t>* counter) {
-    if (runcomplete(outdir, run.id)) return Outcome::AlreadyDone;
-    static std::atomic<unsigned> serial{0};
-    char host[64] = "host";
-    ::gethostname(host, sizeof host - 1);
-    fs::path temp = fs::path(runsdir(outdir)) /
-                    ("." + run.id + ".tmp-" + host + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+// One run into a temporary folder beside its folder, renamed into place once
+// everything is written. The caller holds the run's claim.
+Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun& run, const std::string& tempname,
+               std::string& failure, uint64_t& cycles, std::atomic<uint64_t>* counter) {
+    fs::path temp = fs::path(runsdir(outdir)) / tempname;
     std::error_code ec;
     fs::remove_all(temp, ec);
     if (!fs::create_directory(temp, ec)) {
@@ -120,6 +188,9 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
     inside(config.worldfile);
     inside(config.options.screenfile);
     inside(config.options.framesdir);
+    for (std::string* f : {&config.records.colonystats, &config.records.antstats, &config.records.lineage,
+                           &config.records.snapshotdir})
+        inside(*f);
     std::string stdoutcapture;
     RunResult r = runheadless(config, &stopsignal, &stdoutcapture);
     cycles = r.cycles;
@@ -135,46 +206,101 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
         outcome = Outcome::Failed;
     } else {
         fs::rename(temp, rundir(outdir, run.id), ec);
-        // Another process sharing the folder may have finished it first.
-        if (ec && !runcomplete(outdir, run.id)) {
+        if (!ec) return outcome;
+        // A process that took over a claim gone quiet may have finished it first.
+        if (runcomplete(outdir, run.id)) {
+            outcome = Outcome::Elsewhere;
+        } else {
             failure = "cannot rename " + temp.string() + " to " + rundir(outdir, run.id) + ": " + ec.message();
             outcome = Outcome::Failed;
         }
-        if (!ec) return outcome;
     }
     fs::remove_all(temp, ec);
     return outcome;
 }
 
-std::string hostname() {
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0 || !host[0]) return "host";
-    return host;
+// One try at a chosen run: claim it, or see that another process has it.
+Outcome attempt(const std::string& outdir, const Experiment& e, const PlannedRun& run, Pending& p,
+                Progress& progress, std::string& failure, uint64_t& cycles, std::atomic<uint64_t>* counter) {
+    static const std::string host = hostname();
+    const bool waited = !p.holder.empty();
+    if (runcomplete(outdir, run.id)) return waited ? Outcome::Elsewhere : Outcome::AlreadyDone;
+    const std::string path = claimpath(outdir, run.id);
+    const std::string temp = tempname("." + run.id);
+    const std::string mine = claimcontent(temp);
+    for (int tries = 0; tries < 3; ++tries) {
+        std::string holder;
+        Claimed c = claim(path, mine, holder, failure);
+        if (c == Claimed::Failed) return Outcome::Failed;
+        if (c == Claimed::Mine) {
+            {
+                std::lock_guard<std::mutex> hold(progress.lock);
+                progress.claims.insert(path);
+            }
+            // The last holder may have completed it before letting go.
+            Outcome o = runcomplete(outdir, run.id) ? Outcome::Elsewhere
+                                                    : runone(outdir, e, run, temp, failure, cycles, counter);
+            {
+                std::lock_guard<std::mutex> hold(progress.lock);
+                progress.claims.erase(path);
+            }
+            release(path, mine);
+            return o;
+        }
+        if (holder.empty()) continue;  // let go of just now
+        if (holdergone(holder, host)) {
+            takeclaim(outdir, path, holder);
+            continue;
+        }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) continue;
+        const double now = nowseconds();
+        if (holder == p.holder && sametime(st.st_mtim, p.mtime)) {
+            if (now - p.since >= STALECLAIM) {
+                takeclaim(outdir, path, holder);
+                continue;
+            }
+        } else {
+            p.holder = holder;
+            p.mtime = st.st_mtim;
+            p.since = now;
+        }
+        p.notbefore = now + 0.25;
+        return Outcome::Waiting;
+    }
+    p.notbefore = nowseconds() + 0.2;
+    if (p.holder.empty()) p.holder = "?";
+    return Outcome::Waiting;
 }
 
 // Removes what runs of this machine left behind when their process was
-// killed: temporary folders whose process no longer exists. Those of other
-// machines sharing the folder are theirs to look after.
+// killed: temporaries and claims whose process no longer exists. Those of
+// other machines sharing the folder are theirs to look after.
 void removeleftovers(const std::string& outdir) {
     std::error_code ec;
-    const std::string mine = "-" + hostname() + "-";
+    const std::string host = hostname();
     for (const fs::directory_entry& entry : fs::directory_iterator(runsdir(outdir), ec)) {
-        std::string name = entry.path().filename().string();
-        size_t tmp = name.rfind(".tmp-");
-        if (name[0] != '.' || tmp == std::string::npos) continue;
-        std::string rest = name.substr(tmp + 4);  // -HOST-PID-SERIAL
-        size_t last = rest.rfind('-');
-        if (last == std::string::npos || last == 0) continue;
-        size_t before = rest.rfind('-', last - 1);
-        if (before == std::string::npos || rest.substr(0, before + 1) != mine) continue;
-        long pid = std::atol(rest.substr(before + 1, last - before - 1).c_str());
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] != '.') continue;
+        long pid = 0;
+        std::string holder;
+        if (temporaryof(name, host, pid)) {
+            if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+        } else if (name.size() > 6 && name.compare(name.size() - 6, 6, ".claim") == 0 &&
+                   readwhole(entry.path().string(), holder) && holdergone(holder, host)) {
+            takeclaim(outdir, entry.path().string(), holder);
+        }
     }
 }
+
+// The run id of a plan line.
+std::string_view lineid(std::string_view line) { return line.substr(0, line.find('\t')); }
 
 }  // namespace
 
 int runcommand(const Args& args) {
+    // Before anything is written, so that a signal leaves nothing half made.
+    CatchSignals catching;
     std::vector<std::string> positional, only;
     uint64_t jobs = std::thread::hardware_concurrency(), task = 0, pertask = 0;
     bool hastask = false, haspertask = false, nosummary = false, quiet = false;
@@ -191,7 +317,8 @@ int runcommand(const Args& args) {
                 return bad("--jobs needs a number of threads from 1 to 4096");
         } else if (a == "--only") {
             if (!value(v) || v.empty()) return bad("--only needs a run id");
-            only.push_back(v);
+            // The same run named twice is done once.
+            if (std::find(only.begin(), only.end(), v) == only.end()) only.push_back(v);
         } else if (a == "--task") {
             if (!value(v) || !wholenumber(v, task)) return bad("--task needs a task number, counting from 0");
             hastask = true;
@@ -223,57 +350,120 @@ int runcommand(const Args& args) {
         return 2;
     }
     const std::string outdir = positional[1];
-    std::vector<PlannedRun> runs = planruns(e);
-    std::vector<size_t> chosen;
+    const size_t total = runcount(e);
     if (hastask) {
-        chosen = taskslice(runs.size(), task, pertask);
-    } else if (!only.empty()) {
-        for (const std::string& id : only) {
-            size_t k = 0;
-            while (k < runs.size() && runs[k].id != id) ++k;
-            if (k == runs.size()) return bad("the experiment has no run " + id + " (quorl-sweep list shows the runs)");
-            chosen.push_back(k);
+        const uint64_t tasks = (total + pertask - 1) / pertask;
+        if (task >= tasks)
+            return bad("there is no task " + std::to_string(task) + ": the experiment's " + std::to_string(total) +
+                       " runs make " + std::to_string(tasks) + " tasks of " + std::to_string(pertask) +
+                       " runs, numbered 0 to " + std::to_string(tasks - 1));
+    }
+
+    // The plan's lines, one per run, and the chosen runs. A command of a few
+    // runs in a folder already prepared for this experiment plans those
+    // alone; anything else plans all and prepares the folder.
+    std::string plan;
+    std::vector<std::string_view> lines;
+    std::vector<PlannedRun> chosen;
+    auto choose = [&](auto&& idof, size_t count) -> std::string {
+        std::vector<size_t> picked;
+        if (hastask) {
+            picked = taskslice(count, task, pertask);
+        } else if (!only.empty()) {
+            for (const std::string& id : only) {
+                size_t k = 0;
+                while (k < count && idof(k) != id) ++k;
+                if (k == count) return "the experiment has no run " + id + " (quorl-sweep list shows the runs)";
+                picked.push_back(k);
+            }
+        } else {
+            for (size_t k = 0; k < count; ++k) picked.push_back(k);
         }
-    } else {
-        for (size_t k = 0; k < runs.size(); ++k) chosen.push_back(k);
+        chosen.clear();
+        for (size_t k : picked) chosen.push_back(planrun(e, k));
+        return "";
+    };
+    bool quick = (hastask || !only.empty()) && preparedfor(outdir, e, plan, lines);
+    if (quick) {
+        if (std::string why = choose([&](size_t k) { return lineid(lines[k]); }, lines.size()); !why.empty())
+            return bad(why);
+        for (const PlannedRun& r : chosen) {
+            size_t k = static_cast<size_t>(r.condition) * static_cast<size_t>(e.replicates) +
+                       static_cast<size_t>(r.replicate);
+            if (lines[k] != planline(e, r)) quick = false;
+        }
     }
-    std::string error;
-    if (!prepareoutdir(outdir, e, plantext(e, runs), error)) {
-        tell(error);
-        return 2;
+    if (!quick) {
+        std::vector<PlannedRun> runs = planruns(e);
+        if (std::string why = choose([&](size_t k) { return std::string_view(runs[k].id); }, runs.size());
+            !why.empty())
+            return bad(why);
+        plan = plantext(e, runs);
+        runs.clear();
+        std::string error;
+        if (!prepareoutdir(outdir, e, plan, error)) {
+            tell(error);
+            return 2;
+        }
+        lines.clear();
+        std::string_view rest(plan);
+        rest.remove_prefix(planhead(e).size());
+        for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
+            lines.push_back(rest.substr(0, end));
+        // Only a whole sweep looks through all of runs/; a few runs clean up
+        // after their own dead holders as they claim them.
+        removeleftovers(outdir);
     }
+    if (int sig = stopsignal.load(); sig) return stopped(sig);
 
-    removeleftovers(outdir);
-    std::vector<size_t> todo;
-    for (size_t k : chosen)
-        if (!runcomplete(outdir, runs[k].id)) todo.push_back(k);
-    size_t skipped = chosen.size() - todo.size();
-
-    struct sigaction action {};
-    action.sa_handler = onsweepsignal;
-    sigemptyset(&action.sa_mask);
-    struct sigaction oldint = {}, oldterm = {};
-    sigaction(SIGINT, &action, &oldint);
-    sigaction(SIGTERM, &action, &oldterm);
+    std::deque<Pending> queue;
+    for (size_t k = 0; k < chosen.size(); ++k)
+        if (!runcomplete(outdir, chosen[k].id)) {
+            Pending p;
+            p.index = k;
+            queue.push_back(p);
+        }
+    const size_t todo = queue.size();
+    const size_t skipped = chosen.size() - todo;
+    std::mutex queuelock;
 
     Progress progress;
-    std::atomic<size_t> next{0};
-    size_t threads = std::min<size_t>(jobs, todo.size());
+    size_t threads = std::min<size_t>(jobs, todo);
     // The cycles of the run each worker is on, for the progress line.
     std::vector<std::atomic<uint64_t>> current(threads);
     auto work = [&](size_t worker) {
         for (;;) {
-            size_t k = next++;
-            if (k >= todo.size() || stopsignal) return;
+            Pending p;
+            {
+                std::unique_lock<std::mutex> hold(queuelock);
+                for (;;) {
+                    if (stopsignal || queue.empty()) return;
+                    p = queue.front();
+                    queue.pop_front();
+                    const double wait = p.notbefore - nowseconds();
+                    if (wait <= 0) break;
+                    // Every run left is another process's for now.
+                    queue.push_back(p);
+                    hold.unlock();
+                    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.25)));
+                    hold.lock();
+                }
+            }
+            const PlannedRun& run = chosen[p.index];
             std::string failure;
             uint64_t cycles = 0;
-            Outcome o = runone(outdir, e, runs[todo[k]], failure, cycles, &current[worker]);
+            Outcome o = attempt(outdir, e, run, p, progress, failure, cycles, &current[worker]);
+            if (o == Outcome::Waiting) {
+                std::lock_guard<std::mutex> hold(queuelock);
+                queue.push_back(p);
+                continue;
+            }
             std::lock_guard<std::mutex> hold(progress.lock);
             current[worker].store(0, std::memory_order_relaxed);
             ++progress.finished;
-            if (o == Outcome::Done || o == Outcome::AlreadyDone) ++progress.done;
-            if (o == Outcome::Done) progress.cycles += cycles;
-            if (o == Outcome::Failed) progress.failures.push_back(runs[todo[k]].id + ": " + failure);
+            if (o == Outcome::Done) ++progress.done, progress.cycles += cycles;
+            if (o == Outcome::AlreadyDone || o == Outcome::Elsewhere) ++progress.elsewhere;
+            if (o == Outcome::Failed) progress.failures.push_back(run.id + ": " + failure);
             progress.changed.notify_all();
         }
     };
@@ -295,22 +485,29 @@ int runcommand(const Args& args) {
     size_t shown = 0;
     {
         std::unique_lock<std::mutex> hold(progress.lock);
-        while (progress.finished < todo.size()) {
+        double beat = nowseconds();
+        while (progress.finished < todo) {
             progress.changed.wait_for(hold, std::chrono::milliseconds(250));
             if (stopsignal) break;
+            // The claims held show they are alive to processes on other machines.
+            if (nowseconds() - beat >= CLAIMBEAT) {
+                beat = nowseconds();
+                for (const std::string& c : progress.claims) ::utimensat(AT_FDCWD, c.c_str(), nullptr, 0);
+            }
             if (!line) continue;
             double elapsed = nowseconds() - started;
             uint64_t cycles = progress.cycles;
             for (const std::atomic<uint64_t>& c : current) cycles += c.load(std::memory_order_relaxed);
-            const uint64_t total = static_cast<uint64_t>(todo.size()) * e.cycles;
+            const uint64_t left = static_cast<uint64_t>(todo - progress.finished) * e.cycles;
             char text[160];
-            int n = std::snprintf(text, sizeof text, "\rruns %zu of %zu done", progress.done + skipped, chosen.size());
+            int n = std::snprintf(text, sizeof text, "\rruns %zu of %zu done",
+                                  progress.done + progress.elsewhere + skipped, chosen.size());
             std::string s(text, static_cast<size_t>(n));
             if (elapsed > 0 && cycles) {
                 double rate = static_cast<double>(cycles) / elapsed;
                 std::snprintf(text, sizeof text, ", %.3gM cycles/s", rate / 1e6);
                 s += text;
-                if (total > cycles) s += ", " + durationtext(static_cast<double>(total - cycles) / rate) + " left";
+                if (left) s += ", " + durationtext(static_cast<double>(left) / rate) + " left";
             }
             size_t width = s.size() - 1;
             if (width < shown) s.append(shown - width, ' ');
@@ -320,32 +517,50 @@ int runcommand(const Args& args) {
     }
     for (std::thread& t : workers) t.join();
     if (shown) std::fprintf(stderr, "\r%s\r", std::string(shown, ' ').c_str());
-    sigaction(SIGINT, &oldint, nullptr);
-    sigaction(SIGTERM, &oldterm, nullptr);
+    catching.restore();
 
     double seconds = nowseconds() - started;
+    // Counting the whole experiment's runs costs a look at each; only when told.
     size_t complete = 0;
-    for (const PlannedRun& r : runs) complete += runcomplete(outdir, r.id);
-    if (!quiet)
+    if (!quiet || !nosummary)
+        for (std::string_view l : lines) complete += runcomplete(outdir, std::string(lineid(l)));
+    if (!quiet) {
+        std::string meanwhile =
+            progress.elsewhere ? ", " + std::to_string(progress.elsewhere) + " done by another process meanwhile" : "";
         std::fprintf(stderr,
-                     "quorl-sweep: %zu runs done in %.1f s (%.3gM cycles/s), %zu already complete, %zu failed; "
+                     "quorl-sweep: %zu runs done in %.1f s (%.3gM cycles/s), %zu already complete%s, %zu failed; "
                      "%zu of %zu runs of the experiment complete\n",
                      progress.done, seconds, seconds > 0 ? static_cast<double>(progress.cycles) / seconds / 1e6 : 0.0,
-                     skipped, progress.failures.size(), complete, runs.size());
-    for (const std::string& f : progress.failures) tell("run " + f);
-    if (int sig = stopsignal.load(); sig) {
-        tell("stopped by a signal; complete runs are kept, and the same command goes on from there");
-        std::fflush(nullptr);
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-        return 1;
+                     skipped, meanwhile.c_str(), progress.failures.size(), complete, total);
     }
+    for (const std::string& f : progress.failures) tell("run " + f);
+    if (int sig = stopsignal.load(); sig) return stopped(sig);
     int status = progress.failures.empty() ? 0 : 1;
     if (!nosummary) {
-        if (complete == runs.size()) {
-            if (!summarize(outdir, quiet)) status = 1;
+        if (complete == total) {
+            // Processes that end together write the summary one at a time.
+            const std::string path = summaryclaimpath(outdir), mine = claimcontent("");
+            for (int tries = 0; tries < 3; ++tries) {
+                std::string holder, error;
+                Claimed c = claim(path, mine, holder, error);
+                if (c == Claimed::Mine) {
+                    if (!summarize(outdir, quiet)) status = 1;
+                    release(path, mine);
+                } else if (c == Claimed::Failed) {
+                    tell(error);
+                    status = 1;
+                } else if (holdergone(holder, hostname())) {
+                    takeover(path, holder);
+                    continue;
+                } else if (!holder.empty() && !quiet) {
+                    tell("the summary is being written by " + holdertext(holder) + " at the same time (if that process is gone, remove " + path + ")");
+                } else if (holder.empty()) {
+                    continue;
+                }
+                break;
+            }
         } else if (!quiet) {
-            tell("no summary yet: " + std::to_string(runs.size() - complete) + " runs are not complete");
+            tell("no summary yet: " + std::to_string(total - complete) + " runs are not complete");
         }
     }
     return status;

@@ -28,7 +28,8 @@ namespace {
 
 const char* const usage =
     "usage: quorl-sweep slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
-    "  sbatch options are written --name=value (or as flags) into both scripts\n";
+    "  sbatch options, in their long form --name=value or --flag, go into both scripts;\n"
+    "  short options are refused, as are --array, --dependency, --wrap and --parsable\n";
 
 // Slurm's default MaxArraySize allows the indices 0..1000.
 constexpr uint64_t MAXTASKS = 1000;
@@ -50,14 +51,19 @@ bool wholenumber(const std::string& s, uint64_t& out) {
     return true;
 }
 
-// Options this command sets itself.
-bool ownoption(const std::string& option) {
-    if (option.size() >= 2 && option[1] != '-') return option[1] == 'a' || option[1] == 'd';
+// Why an sbatch option cannot be handed on, or empty. Only long options
+// are taken: sbatch reads "-Ha0-0" as -H and -a 0-0, so a short option can
+// hide one this command sets itself in a bundle.
+std::string refusedoption(const std::string& option) {
+    if (option[1] != '-') return "short options are not taken: give it in its long form, --name=value or --flag";
+    std::string name = option.substr(2, option.find('=') - 2);
+    if (name.empty() || !std::islower(static_cast<unsigned char>(name[0])) ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos)
+        return "not an option name: sbatch options are written --name=value or --flag";
     // sbatch takes any unambiguous beginning of a long option.
-    std::string name = option.substr(0, option.find('='));
-    for (std::string own : {"--array", "--dependency", "--wrap", "--parsable"})
-        if (name.size() > 2 && own.compare(0, name.size(), name) == 0) return true;
-    return false;
+    for (std::string own : {"array", "dependency", "wrap", "parsable"})
+        if (own.compare(0, name.size(), name) == 0) return "quorl-sweep slurm sets it itself";
+    return {};
 }
 
 std::string jobname(const std::string& experiment) {
@@ -181,16 +187,17 @@ int slurmcommand(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--submit") {
             submit = true;
-        } else if (a == "--runs-per-task") {
-            if (i + 1 >= args.size() || !wholenumber(args[i + 1], pertask) || pertask == 0)
+        } else if (a == "--runs-per-task" || a.rfind("--runs-per-task=", 0) == 0) {
+            bool joined = a != "--runs-per-task";
+            if (!joined && i + 1 >= args.size()) return bad("--runs-per-task needs a number of at least 1");
+            if (!wholenumber(joined ? a.substr(a.find('=') + 1) : args[++i], pertask) || pertask == 0)
                 return bad("--runs-per-task needs a number of at least 1");
-            ++i;
         } else if (a.size() > 1 && a[0] == '-') {
-            if (ownoption(a)) return bad("sbatch option " + a + ": quorl-sweep slurm sets it itself");
             if (!sbatchplain(a))
                 return bad("sbatch option " + a +
                            ": white space, quotes, backslashes, % and control characters cannot stand in an "
                            "#SBATCH line");
+            if (std::string why = refusedoption(a); !why.empty()) return bad("sbatch option " + a + ": " + why);
             options.push_back(a);
         } else if (positional.size() < 2) {
             positional.push_back(a);

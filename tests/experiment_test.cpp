@@ -129,7 +129,12 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\nseed = 3\nseeds = [4]\n", "x.toml:4: give seed (the first of consecutive"},
         {"name = \"a\"\ncycles = 10\nreplicates = 3\nseeds = [4, 5]\n",
          "x.toml:3: replicates is 3 but seeds lists 2; one seed per replicate"},
-        {"name = \"a\"\ncycles = 10\nadapter = \"hercules\"\n", "x.toml:3: adapter must be \"vga\", \"ega\""},
+        {"name = \"a\"\ncycles = 10\nadapter = \"hercules\"\n",
+         "x.toml:3: adapter must be \"vga\", \"ega\" or \"cga\""},
+        // Every run of it would stop at once, failing with status 1 alone.
+        {"name = \"a\"\ncycles = 10\nadapter = \"none\"\n",
+         "x.toml:3: adapter \"none\" cannot run: with no graphics adapter the program stops at once (\"No graphics "
+         "hardware detected.\", exit status 1); adapter must be \"vga\", \"ega\" or \"cga\""},
         {"name = \"a\"\ncycles = 10\nparams = \"none.prm\"\n", "x.toml:3: params: cannot read the parameter file"},
         {"name = \"a\"\ncycles = 10\n[settings]\n\ntrailength = 100\n",
          "x.toml:5: unknown setting \"trailength\" in [settings]; the settings are: preyvalue"},
@@ -138,6 +143,9 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\n[settings]\nstatesperant = \"8\"\n",
          "x.toml:4: statesperant in [settings] must be a whole number: statesperant is a power of two"},
         {"name = \"a\"\ncycles = 10\n[settings]\nseed = 5\n", "x.toml:4: seed cannot stand in [settings]"},
+        // The ranges are those of --set: breeding needs a mask 2^k-1.
+        {"name = \"a\"\ncycles = 10\n[settings]\nbreedcycles = 1000\n", "x.toml:4: breedcycles cannot be 1000"},
+        {"name = \"a\"\ncycles = 10\n[grid]\nbreedcycles = [1023, 1000]\n", "x.toml:4: breedcycles cannot be 1000"},
         {"name = \"a\"\ncycles = 10\n[grid]\n", "x.toml:3: [grid] is empty"},
         {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = []\n", "x.toml:4: traillength in [grid] must be a list"},
         {"name = \"a\"\ncycles = 10\n[grid]\ntraillength = 100\n", "x.toml:4: traillength in [grid] must be a list"},
@@ -157,13 +165,13 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\n[outputs]\nframes = -1\n", "x.toml:4: outputs.frames must be a whole number"},
         {"name = \"a\"\ncycles = 10\nreplicates = 30000\nseed = 1\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
          "colonycount = [1,2,3,4]\n",
-         "the experiment has 1200000 runs; at most 100000"},
-        // Outside ASCII only in comments: in names, keys and strings the
-        // reader has tests that go wrong for some characters.
-        {"name = \"a\"\ncycles = 10\nn\xd0\x83 = 1\n",
-         "x.toml:3: a character outside ASCII is allowed in a comment only"},
-        {"name = \"tr\xc3\xa9\"\ncycles = 10\n", "x.toml:1: a character outside ASCII is allowed in a comment only"},
-        {"name = \"a\"\ncycles = 10\nx = \"\"\"\n\xca\x8c\"\"\"\n", "x.toml:4: a character outside ASCII"},
+         "x.toml:1: the experiment has 1200000 runs (40 conditions of 30000 replicates); at most 100000 are allowed"},
+        {"name = \"a\\u0007\"\ncycles = 10\n", "x.toml:1: name must be a string of 1 to 200 characters, none of"},
+        {"name = \"a\\u0085\"\ncycles = 10\n", "x.toml:1: name must be a string of 1 to 200 characters, none of"},
+        // A key as long as the file is not quoted whole.
+        {"name = \"a\"\ncycles = 10\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+         "xxxxxxxx = 1\n",
+         "x.toml:3: unknown key \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\"; the keys are"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -194,6 +202,155 @@ TEST(Experiment, AllErrorsAreToldAtOnce) {
     std::vector<std::string> errors;
     EXPECT_FALSE(load("name = \"a\"\ncycles = 0\nbogus = 1\n[grid]\ntraillength = [1]\n", e, errors));
     EXPECT_EQ(errors.size(), 3u);
+}
+
+// "[0, 1, ..., n-1]"
+std::string valuelist(size_t n) {
+    std::string list = "[";
+    for (size_t v = 0; v < n; ++v) list += (v ? ", " : "") + std::to_string(v);
+    return list + "]";
+}
+
+std::string repeated(const std::string& s, size_t n, const std::string& between = "") {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += (i ? between : "") + s;
+    return out;
+}
+
+TEST(Experiment, TheRunCountIsCheckedWhereItWouldWrap) {
+    struct Case {
+        std::vector<size_t> lists;  // the values of each grid axis
+        int replicates;
+        const char* message;  // "" when it loads
+    };
+    // Settings that take any 16-bit value, one per axis.
+    const char* const axes[] = {"preyvalue", "predatorvalue", "foodvalue", "crapvalue",
+                                "wallvalue", "mazex",         "mazey",     "foodx0"};
+    const Case cases[] = {
+        // 2^64 runs: none, in 64 bits.
+        {{256, 256, 256, 256, 256, 256, 256, 256}, 1,
+         "x.toml:1: the experiment has more runs than can be counted (the grid's lists of 256 x 256 x 256 x 256 x "
+         "256 x 256 x 256 x 256 values, 1 replicate each); at most 100000 runs are allowed"},
+        // 2^64 + 6464 runs: 6464, in 64 bits.
+        {{180, 167, 167, 761, 859, 859}, 6544,
+         "x.toml:1: the experiment has more runs than can be counted (the grid's lists of 180 x 167 x 167 x 761 x "
+         "859 x 859 values, 6544 replicates each)"},
+        {{11, 9091}, 1, "x.toml:1: the experiment has 100001 runs (100001 conditions of 1 replicate); at most 100000"},
+        {{10, 10000}, 1, ""},
+        {{4, 5}, 5000, ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        std::string text = "name = \"n\"\ncycles = 10\nreplicates = " + std::to_string(c.replicates) + "\n[grid]\n";
+        for (size_t i = 0; i < c.lists.size(); ++i) text += std::string(axes[i]) + " = " + valuelist(c.lists[i]) + "\n";
+        Experiment e;
+        std::vector<std::string> errors;
+        bool loaded = load(text, e, errors);
+        std::string all;
+        for (const std::string& m : errors) all += m + "\n";
+        EXPECT_EQ(loaded, *c.message == 0) << all;
+        EXPECT_NE(all.find(c.message), std::string::npos) << all;
+    }
+}
+
+TEST(Experiment, TextTheReaderWouldMishandleIsRefusedBeforeIt) {
+    const std::string head = "name = \"a\"\ncycles = 10\n";
+    const std::string toodeep = "keys, tables and lists nest more than 32 deep here; an experiment needs 3 at most";
+    const std::string outside = "a character outside ASCII may stand only in a string or a comment";
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        // Each level is one of the reader's calls within another.
+        {head + repeated("a", 160000, ".") + " = 1\n", "x.toml:3: " + toodeep},
+        {head + "[" + repeated("a", 100000, ".") + "]\n", "x.toml:3: " + toodeep},
+        {head + "[[" + repeated("'a'", 33, ".") + "]]\n", "x.toml:3: " + toodeep},
+        {head + "x = " + repeated("[", 300) + repeated("]", 300) + "\n", "x.toml:3: " + toodeep},
+        {head + "x = [1,\n" + repeated("[", 40) + "\n" + repeated("]", 41) + "\n", "x.toml:4: " + toodeep},
+        {head + "x = " + repeated("{a = ", 300) + "1" + repeated("}", 300) + "\n", "x.toml:3: " + toodeep},
+        // The levels add up: 10 of the header, 10 of the key, 5 of the
+        // table's key and 8 lists.
+        {head + "[a.b.c.d.e.f.g.h.i.j]\nk.l.m.n.o.p.q.r.s.t = {u.v.w.x.y = [[[[[[[[1]]]]]]]]}\n",
+         "x.toml:4: " + toodeep},
+        {head + repeated("a", 33, ".") + " = 1\n", "x.toml:3: " + toodeep},
+        // 32 deep is left to the reader.
+        {head + repeated("a", 32, ".") + " = 1\n", "x.toml:3: unknown key \"a\""},
+        // Dots in strings, numbers and comments are no levels.
+        {head + "# " + repeated("a", 40, ".") + "\n\"" + repeated("a", 40, ".") + "\" = 1.5\n",
+         "x.toml:4: unknown key \"a.a.a.a.a.a.a.a"},
+        // TOML has no place for it outside strings and comments, and there
+        // the reader's test for white space goes wrong for some.
+        {head + "n\xd0\x83 = 1\n", "x.toml:3: " + outside},
+        {head + "x = 1\xe3\x80\x80\n", "x.toml:3: " + outside},
+        {head + "[grid]\ntraillength = [100,\n\xc2\xa0 800]\n", "x.toml:5: " + outside},
+        // A quote where no key or value begins starts no string: the reader
+        // takes what follows as a bare word.
+        {head + "x = 5='\xef\xbb\xb6'\n", "x.toml:3: " + outside},
+        {head + "x = 2co'\xef\xba\xbf\n", "x.toml:3: " + outside},
+        {head + "x = 05[['\xef\xb8\xbb'", "x.toml:3: " + outside},
+        {head + "x = \"a\"'\xc3\xa4'\n", "x.toml:3: " + outside},
+        {head + "a'\xc3\xa4' = 1\n", "x.toml:3: " + outside},
+        {head + "[a'\xc3\xa4']\n", "x.toml:3: " + outside},
+        // Up to two quotes more belong to a """ string; what follows is not.
+        {head + "x = \"\"\"a\"\"\"\"\" \xc3\xa4\n", "x.toml:3: " + outside},
+        // The white space a backslash takes out of a """ string.
+        {head + "x = \"\"\"a \\  \n\n  \xc3\xa4\"\"\"\n",
+         "x.toml:5: a character outside ASCII cannot follow a line-ending backslash in a \"\"\" string"},
+        {head + "x = \"\"\"a\\\xc3\xa4\"\"\"\n",
+         "x.toml:3: a character outside ASCII cannot follow a backslash in a \"\"\" string"},
+        // Not UTF-8, in strings and comments alike.
+        {head + "x = \"a\xff\"\n", "x.toml:3: the file is not UTF-8 text"},
+        {head + "# \xc0\xaf is an overlong /\n", "x.toml:3: the file is not UTF-8 text"},
+        {head + "x = '\xed\xa0\x80'  # a surrogate\n", "x.toml:3: the file is not UTF-8 text"},
+        {head + "x = \"\"\"\n\n\xf4\x90\x80\x80\"\"\"  # past U+10FFFF\n", "x.toml:5: the file is not UTF-8 text"},
+        {head + "# cut short \xe2\x82", "x.toml:3: the file is not UTF-8 text"},
+        // Characters, not bytes.
+        {"name = \"" + repeated("\xc3\xa4", 201) + "\"\ncycles = 10\n",
+         "x.toml:1: name must be a string of 1 to 200 characters"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        Experiment e;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(load(c.text, e, errors)) << c.text.substr(0, 200);
+        std::string all;
+        for (const std::string& m : errors) all += m + "\n";
+        EXPECT_NE(all.find(c.message), std::string::npos) << c.text.substr(0, 200) << "\n got: " << all;
+    }
+}
+
+TEST(Experiment, UnicodeStandsInStringsAndCommentsAndAByteOrderMarkIsSkipped) {
+    struct Case {
+        std::string text, name;
+    };
+    const Case cases[] = {
+        {"name = \"Versuch \xc3\xa4\"\ncycles = 10\n", "Versuch \xc3\xa4"},
+        {"\xef\xbb\xbfname = 'B\xc3\xb6m'  # \xf0\x9f\x90\x9c\ncycles = 10\n", "B\xc3\xb6m"},
+        {"# \xe2\x88\x9e\n[grid]  # \xc3\xa4\ntraillength = [100, # \xc3\xa4\n 800]\n[outputs]\nworld = false\n"
+         "[\"\xc3\xa4\"]\n",
+         ""},
+        {"name = \"\"\"\xe2\x88\x9e \\\n   x\"\"\"\ncycles = 10\n", "\xe2\x88\x9e x"},
+        {"name = \"" + repeated("\xc3\xa4", 200) + "\"\ncycles = 10\n", repeated("\xc3\xa4", 200)},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        Experiment e;
+        std::vector<std::string> errors;
+        bool loaded = load(c.text, e, errors);
+        std::string all;
+        for (const std::string& m : errors) all += m + "\n";
+        if (c.name.empty()) {
+            // Past the scan, the reader's own check of the keys.
+            EXPECT_EQ(all,
+                      "x.toml:7: unknown key \"\xc3\xa4\"; the keys are name, cycles, replicates, seed, seeds, clock, "
+                      "adapter, params, [settings], [grid], [outputs]\nx.toml:1: the experiment needs a name, like "
+                      "name = \"trail\"\nx.toml:1: the experiment needs cycles, the cycles of each run, like cycles "
+                      "= 200000\n");
+            continue;
+        }
+        ASSERT_TRUE(loaded) << all;
+        EXPECT_EQ(e.name, c.name);
+    }
 }
 
 TEST(Experiment, ATaskTakesItsShareOfTheFixedOrder) {

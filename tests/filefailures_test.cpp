@@ -10,15 +10,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "behaviour/step.h"
 #include "harness.h"
 #include "persist/paramfile.h"
 #include "persist/worldfile.h"
+#include "platform/files.h"
 #include "tests/invariants.h"
 #include "ui/keys.h"
 
@@ -317,6 +322,75 @@ TEST(FileFailures, AWorldWithFewerStatesLeavesNoAntToWakeBeyondThem) {
     InvariantLimits settled;
     settled.headingsunsettled = true;
     EXPECT_EQ(checkinvariants(w, settled), "");
+}
+
+// --- stream outputs: a reader that stalls or leaves ---------------------------------
+
+// Ignores SIGPIPE while alive, as the programs do, so that a reader that
+// has gone is a broken pipe.
+struct NoPipeSignal {
+    void (*old)(int) = signal(SIGPIPE, SIG_IGN);
+    ~NoPipeSignal() { signal(SIGPIPE, old); }
+};
+
+TEST(StreamOutputs, AReaderThatLeavesOrStallsFailsThatWriteAndNothingHangs) {
+    NoPipeSignal nopipe;
+    struct Case {
+        const char* what;
+        bool blocking;    // the write end as standard output is: blocking
+        bool readergone;  // else a reader that never reads
+        const char* why;
+    };
+    const Case cases[] = {
+        {"reader gone", false, true, "Broken pipe"},
+        {"reader gone, blocking", true, true, "Broken pipe"},
+        {"stalled reader, stop asked", false, false, "no one read it when the run was stopped"},
+        {"stalled reader, stop asked, blocking", true, false, "no one read it when the run was stopped"},
+    };
+    const std::string data(256 * 1024, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int p[2];
+        ASSERT_EQ(pipe2(p, c.blocking ? 0 : O_NONBLOCK), 0);
+        fcntl(p[1], F_SETPIPE_SZ, 4096);
+        if (c.readergone) close(p[0]);
+        std::atomic<int> stop{SIGTERM};
+        std::string why;
+        auto done = std::async(std::launch::async, [&] { return writestream(p[1], data, &stop, why); });
+        bool ended = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!c.readergone) close(p[0]);  // a write still waiting now ends
+        EXPECT_TRUE(ended) << "the write hung";
+        EXPECT_FALSE(done.get());
+        EXPECT_EQ(why, c.why);
+        close(p[1]);
+    }
+    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    std::string why;
+    EXPECT_FALSE(writestream(full, "x", nullptr, why));
+    EXPECT_EQ(why, "No space left on device");
+    close(full);
+}
+
+TEST(StreamOutputs, ASlowReaderIsWaitedForAndGetsEverything) {
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+    fcntl(p[1], F_SETPIPE_SZ, 4096);
+    std::string got;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        fcntl(p[0], F_SETFL, 0);
+        char buffer[1000];
+        for (ssize_t n; (n = read(p[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    });
+    std::string data;
+    for (int i = 0; i < 20000; ++i) data += std::to_string(i) + "\n";
+    std::atomic<int> stop{0};
+    std::string why;
+    EXPECT_TRUE(writestream(p[1], data, &stop, why)) << why;
+    close(p[1]);
+    reader.join();
+    close(p[0]);
+    EXPECT_EQ(got, data);
 }
 
 }  // namespace

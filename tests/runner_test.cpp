@@ -1,14 +1,27 @@
 // The headless runner: its script, its timing of keys, and the files it
-// writes (text snapshots, screen pictures, frames, the score log).
+// writes (text snapshots, screen pictures, frames, the score log), also into a
+// FIFO whose reader stalls or leaves.
+#include "program/headless/runner.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "harness.h"
+#include "persist/filekind.h"
 
 namespace quorl::test {
 namespace {
@@ -485,10 +498,9 @@ TEST(ScoreLog, UnwritableFile) {
     // A write that fails later stops the log with a message; the run goes on.
     ScoreLog full;
     ASSERT_TRUE(full.open(tempname("s.csv")));
-    std::fclose(full.file);
-    full.file = std::fopen("/dev/full", "w");
+    std::string why;
+    ASSERT_TRUE(full.file.open("/dev/full", why)) << why;
     full.path = "/dev/full";
-    ASSERT_NE(full.file, nullptr);
     auto p = makeplatform("ENTER wait:5000");
     World w(*p);
     full.attach(w);
@@ -496,6 +508,103 @@ TEST(ScoreLog, UnwritableFile) {
     EXPECT_EQ(w.cyclesrun, 5000u);
     EXPECT_FALSE(full.close());
     EXPECT_NE(full.error.find("cannot write /dev/full"), std::string::npos) << full.error;
+}
+
+// --- a run on a thread, as the sweep runs them, with a FIFO output ----------------
+
+// A run of config on its own thread, writing into a FIFO that reader
+// holds open; what the reader has not taken stays in the FIFO.
+struct FifoRun {
+    std::string fifo = tempname("out.fifo");
+    int reader = -1;
+    std::atomic<int> stop{0};
+    std::string stdoutcapture;
+    std::future<RunResult> run;
+
+    FifoRun() {
+        std::remove(fifo.c_str());
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // Small, so that a run fills it soon and must wait for the reader.
+        fcntl(reader, F_SETPIPE_SZ, 4096);
+    }
+    ~FifoRun() {
+        if (reader >= 0) close(reader);
+        std::remove(fifo.c_str());
+    }
+    void start(const RunConfig& config) {
+        run = std::async(std::launch::async, [this, &config] { return runheadless(config, &stop, &stdoutcapture); });
+    }
+    int queued() const {
+        int n = 0;
+        ioctl(reader, FIONREAD, &n);
+        return n;
+    }
+    // Waits until the FIFO holds more than bytes, or the run has ended.
+    void waitqueued(int bytes) const {
+        while (queued() <= bytes && run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        }
+    }
+    // The run's result; a run that does not end is failed, and let go by
+    // the reader leaving.
+    RunResult result() {
+        if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the run hung on its FIFO";
+            close(reader);
+            reader = -1;
+        }
+        return run.get();
+    }
+};
+
+std::string stalledscript() {
+    // Text screens enough to fill any FIFO, then a long run.
+    std::string keys = "ENTER";
+    for (int i = 0; i < 200; ++i) keys += " h ESC";
+    return keys + " wait:1000000000";
+}
+
+TEST(RunOnAThread, AStopEndsTheWaitForAFifoThatNoOneReadsAndTheWorldIsWritten) {
+    FifoRun f;
+    RunConfig config;
+    config.options.clockgiven = true;
+    config.keys = stalledscript();
+    config.options.textfile = f.fifo;
+    config.worldfile = tempname("final.wld");
+    f.start(config);
+    f.waitqueued(fcntl(f.reader, F_GETPIPE_SZ) - PIPE_BUF);  // full
+    f.stop = SIGTERM;
+    RunResult r = f.result();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.errors, "cannot write " + f.fifo + " (no one read it when the run was stopped)\n");
+    EXPECT_EQ(exitstatus(r), OUTPUTFAILED);
+    FileKind kind;
+    std::string message;
+    EXPECT_TRUE(checkloadable(config.worldfile, kind, message)) << message;
+    EXPECT_EQ(kind, FileKind::World);
+}
+
+TEST(RunOnAThread, AFifoReaderThatLeavesFailsThatOutputOnlyAndTheRunGoesOn) {
+    FifoRun f;
+    RunConfig config;
+    config.options.clockgiven = true;
+    config.keys = "ENTER wait:200000";
+    config.scoresfile = f.fifo;
+    config.worldfile = tempname("final.wld");
+    f.start(config);
+    f.waitqueued(0);  // the header is in; the rows cannot all fit in the FIFO
+    close(f.reader);
+    f.reader = -1;
+    RunResult r = f.result();
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.cycles, 200000u);
+    EXPECT_EQ(r.errors, "cannot write " + f.fifo + " (Broken pipe); logging stopped\n");
+    EXPECT_EQ(exitstatus(r), OUTPUTFAILED);
+    FileKind kind;
+    std::string message;
+    EXPECT_TRUE(checkloadable(config.worldfile, kind, message)) << message;
+    EXPECT_TRUE(std::filesystem::exists(f.fifo + ".json"));
+    std::remove((f.fifo + ".json").c_str());
 }
 
 // --- the progress line -------------------------------------------------------------

@@ -106,7 +106,7 @@ TEST(Slurm, TaskGetsItsArgumentsWhole) {
 TEST(Slurm, WritesBothScriptsWithAbsolutePaths) {
     ScratchDir dir;
     writefile("exp.toml", experiment);
-    Outcome r = slurm({"exp.toml", "out", "--runs-per-task", "4", "--time=5"});
+    Outcome r = slurm({"exp.toml", "out", "--runs-per-task=4", "--time=5", "--exclusive", "--partition=a-1"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string array = readtext("out/sweep.sbatch"), summary = readtext("out/summarize.sbatch");
     std::string out = dir.path() + "/out";
@@ -114,7 +114,8 @@ TEST(Slurm, WritesBothScriptsWithAbsolutePaths) {
     EXPECT_NE(array.find("#SBATCH --output=" + out + "/slurm/%A_%a.out\n"), std::string::npos) << array;
     EXPECT_NE(array.find(" run " + dir.path() + "/exp.toml " + out + " --jobs"), std::string::npos) << array;
     EXPECT_NE(array.find("#SBATCH --time=5\n"), std::string::npos);
-    EXPECT_NE(summary.find("#SBATCH --time=5\n"), std::string::npos);
+    EXPECT_NE(summary.find("#SBATCH --time=5\n#SBATCH --exclusive\n#SBATCH --partition=a-1\n"), std::string::npos)
+        << summary;
     EXPECT_NE(summary.find(" summarize " + out + "\n"), std::string::npos) << summary;
     struct stat st;
     EXPECT_EQ(::stat("out/slurm", &st), 0) << "Slurm does not make the folder of its logs";
@@ -138,12 +139,23 @@ TEST(Slurm, BadInputIsToldAndWritesNothing) {
         {{}, "slurm needs an experiment file and an output folder"},
         {{"exp.toml"}, "slurm needs an experiment file and an output folder"},
         {{"exp.toml", "out", "--array=0-3"}, "--array=0-3: quorl-sweep slurm sets it itself"},
-        {{"exp.toml", "out", "-a0-3"}, "sets it itself"},
         {{"exp.toml", "out", "--dependency=afterok:1"}, "sets it itself"},
-        {{"exp.toml", "out", "-dafterok:1"}, "sets it itself"},
         {{"exp.toml", "out", "--wrap=hostname"}, "sets it itself"},
         {{"exp.toml", "out", "--arr=0-3"}, "sets it itself"},
+        {{"exp.toml", "out", "--a"}, "sets it itself"},
         {{"exp.toml", "out", "--parsable"}, "sets it itself"},
+        {{"exp.toml", "out", "--pars"}, "sets it itself"},
+        // Short options, alone or bundled as sbatch reads them: -H -a 0-0.
+        {{"exp.toml", "out", "-a0-3"}, "-a0-3: short options are not taken: give it in its long form"},
+        {{"exp.toml", "out", "-dafterok:1"}, "short options are not taken"},
+        {{"exp.toml", "out", "-Ha0-0"}, "short options are not taken"},
+        {{"exp.toml", "out", "-N2"}, "short options are not taken"},
+        {{"exp.toml", "out", "-H"}, "short options are not taken"},
+        {{"exp.toml", "out", "--"}, "not an option name"},
+        {{"exp.toml", "out", "--=0-3"}, "not an option name"},
+        {{"exp.toml", "out", "---array=0-3"}, "not an option name"},
+        {{"exp.toml", "out", "--Array=0-3"}, "not an option name"},
+        {{"exp.toml", "out", "--runs-per-task=x"}, "--runs-per-task needs a number of at least 1"},
         {{"exp.toml", "out", "--comment=two words"}, "cannot stand in an #SBATCH line"},
         {{"exp.toml", "out", "--comment=x\nrm -rf /"}, "cannot stand in an #SBATCH line"},
         {{"exp.toml", "out", "--partition", "debug"}, "unexpected debug"},

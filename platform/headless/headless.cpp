@@ -1,5 +1,7 @@
 #include "platform/headless/headless.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,8 +18,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options, std::vector<S
     clockstart_ = options.clockgiven ? options.clock : static_cast<int64_t>(std::time(nullptr));
     if (!options_.textfile.empty() && !options_.resuming) {
         std::string why;
-        text_ = openstream(options_.textfile, why);
-        if (!text_) adderror("cannot write " + options_.textfile + " (" + why + ")");
+        if (!text_.open(options_.textfile, why)) adderror("cannot write " + options_.textfile + " (" + why + ")");
     }
     nextframe_ = options_.framesdir.empty() ? 0 : options_.every;
 }
@@ -30,11 +31,8 @@ void HeadlessPlatform::adderror(const std::string& e) {
 HeadlessPlatform::~HeadlessPlatform() { closeoutputs(); }
 
 void HeadlessPlatform::closeoutputs() {
-    if (!text_) return;
-    // The last snapshots may still sit in the buffer: the close is checked too.
-    int failed = std::fclose(text_) != 0 ? errno : 0;
-    text_ = nullptr;
-    if (failed) adderror("cannot write " + options_.textfile + " (" + std::strerror(failed) + ")");
+    std::string why;
+    if (!text_.close(why)) adderror("cannot write " + options_.textfile + " (" + why + ")");
 }
 
 void HeadlessPlatform::setscript(std::vector<ScriptItem> script) {
@@ -103,16 +101,14 @@ void HeadlessPlatform::textwait() {
     // step from inside the panel), and its key comes at once all the same.
     catchup();
     play_.screenwaiting = true;
-    if (!text_) return;
+    if (!text_.isopen()) return;
     std::string snap = console.text();
     snap += "\f\n";
-    // Flushed at once, so that a stopped run keeps what it showed and a full
-    // disk is told while the run goes on.
-    if (std::fwrite(snap.data(), 1, snap.size(), text_) != snap.size() || std::fflush(text_) != 0) {
-        adderror("cannot write " + options_.textfile + " (" + std::strerror(errno) + ")");
-        std::fclose(text_);
-        text_ = nullptr;
-    }
+    // Written out at once, so that a stopped run keeps what it showed and a
+    // full disk is told while the run goes on.
+    std::string why;
+    text_.stop = stoprequest;
+    if (!text_.write(snap, why)) adderror("cannot write " + options_.textfile + " (" + why + ")");
 }
 
 void HeadlessPlatform::mousecall(MouseRegs& r) {
@@ -245,15 +241,8 @@ bool ScoreLog::open(const std::string& name) {
     path = name;
     error.clear();
     std::string why;
-    file = openstream(name, why);
-    if (!file) {
+    if (!file.open(name, why) || !file.write("breeding,cycle,colony,score,zaprate,breedmethods,rank\n", why)) {
         error = "cannot write " + name + " (" + why + ")";
-        return false;
-    }
-    if (std::fputs("breeding,cycle,colony,score,zaprate,breedmethods,rank\n", file) < 0 || std::fflush(file) != 0) {
-        error = "cannot write " + name + " (" + std::strerror(errno) + ")";
-        std::fclose(file);
-        file = nullptr;
         return false;
     }
     return true;
@@ -264,9 +253,9 @@ bool ScoreLog::reopen(const std::string& name, int64_t length) {
     path = name;
     error.clear();
     std::string why;
-    file = reopenstream(name, length, why);
-    if (!file) error = "cannot go on writing " + name + " (" + why + ")";
-    return file != nullptr;
+    if (file.reopen(name, length, why)) return true;
+    error = "cannot go on writing " + name + " (" + why + ")";
+    return false;
 }
 
 void ScoreLog::attach(World& w) {
@@ -275,26 +264,25 @@ void ScoreLog::attach(World& w) {
 }
 
 void ScoreLog::log(const World& w) {
-    if (!file) return;
+    if (!file.isopen()) return;
     int n = w.params.colonycount;
+    std::string rows;
     for (int i = 0; i < n; ++i) {
         const Colony& c = *w.colonies[i];
         int place = 0;
         while (place < n && w.colonyrank[place] != i) ++place;
-        std::fprintf(file, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d\n", w.breedingsrun, w.cyclesrun, i, c.score,
-                     c.zaprate, c.breedmethods, place);
+        char row[128];
+        int len = std::snprintf(row, sizeof row, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d\n", w.breedingsrun,
+                                w.cyclesrun, i, c.score, c.zaprate, c.breedmethods, place);
+        rows.append(row, static_cast<size_t>(len));
     }
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        error = "cannot write " + path + " (" + std::strerror(errno) + "); logging stopped";
-        std::fclose(file);
-        file = nullptr;
-    }
+    std::string why;
+    if (!file.write(rows, why)) error = "cannot write " + path + " (" + why + "); logging stopped";
 }
 
 bool ScoreLog::close() {
-    if (!file) return error.empty();
-    if (std::fclose(file) != 0 && error.empty()) error = "cannot write " + path + " (" + std::strerror(errno) + ")";
-    file = nullptr;
+    std::string why;
+    if (!file.close(why) && error.empty()) error = "cannot write " + path + " (" + why + ")";
     return error.empty();
 }
 
@@ -303,10 +291,13 @@ void HeadlessPlatform::writestdout(std::string_view text) {
         capture->append(text);
         return;
     }
-    Platform::writestdout(text);
-    // Told once; what follows is lost all the same.
-    if (stdouterror() && !stdoutfailed_) {
-        adderror(std::string("cannot write the standard output (") + std::strerror(stdouterror()) + ")");
+    // Told once; what follows is lost all the same. Written as a stream
+    // output is, so that a reader that stalls or leaves cannot hang or end
+    // the run.
+    if (stdoutfailed_) return;
+    std::string why;
+    if (std::fflush(stdout) != 0 || !writestream(STDOUT_FILENO, text, stoprequest, why)) {
+        adderror("cannot write the standard output (" + (why.empty() ? std::string(std::strerror(errno)) : why) + ")");
         stdoutfailed_ = true;
     }
 }

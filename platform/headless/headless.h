@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/headless/statebytes.h"
 #include "platform/scriptplay.h"
@@ -35,10 +36,10 @@ struct HeadlessOptions {
     bool resuming = false;
 };
 
-// The score log: one CSV row per active colony at every breeding, flushed
-// after each breeding so that a stopped run keeps what it logged.
+// The score log: one CSV row per active colony at every breeding, written
+// out after each breeding so that a stopped run keeps what it logged.
 struct ScoreLog {
-    std::FILE* file = nullptr;
+    OutStream file;  // its stop: see HeadlessPlatform::stoprequest
     std::string path;
     std::string error;
 
@@ -137,7 +138,7 @@ class HeadlessPlatform : public Platform {
     // false with a message. Opens no file.
     bool restorestate(ByteReader& in, std::string& error);
     // Where the text file stands now: -2 none open, -1 a stream, else its
-    // length. resumetext opens it again there (see reopenstream); false with
+    // length. resumetext opens it again there (OutStream::reopen); false with
     // a message.
     int64_t textplace() const;
     bool resumetext(int64_t place, std::string& error);
@@ -170,7 +171,7 @@ class HeadlessPlatform : public Platform {
     bool forcedquit_ = false;
     uint64_t virtualms_ = 0;
     int64_t clockstart_ = 0;
-    std::FILE* text_ = nullptr;
+    OutStream text_;
     std::string outputerror_;
     uint64_t nextframe_ = 0;
     uint64_t frame_ = 0;

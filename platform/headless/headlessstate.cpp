@@ -186,13 +186,12 @@ bool HeadlessPlatform::restorestate(ByteReader& in, std::string& error) {
     return true;
 }
 
-int64_t HeadlessPlatform::textplace() const { return text_ ? streamlength(text_) : -2; }
+int64_t HeadlessPlatform::textplace() const { return text_.length(); }
 
 bool HeadlessPlatform::resumetext(int64_t place, std::string& error) {
     if (place < -1 || options_.textfile.empty()) return true;
     std::string why;
-    text_ = reopenstream(options_.textfile, place, why);
-    if (text_) return true;
+    if (text_.reopen(options_.textfile, place, why)) return true;
     error = "cannot go on writing " + options_.textfile + " (" + why + ")";
     return false;
 }

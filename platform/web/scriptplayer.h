@@ -1,7 +1,8 @@
 // The browser's test mode: a fixed clock and a scripted start, so that a run
 // in a page can be compared with quorl-headless. Keys, waits and mouse items
 // are handed out by cycle exactly as the in-memory platform hands them out;
-// once the script is used up the page's own keyboard and mouse take over.
+// once the script is used up the page's own keyboard and mouse take over
+// (where quorl-headless hands out ESC, which quits).
 #pragma once
 
 #include <cstdint>

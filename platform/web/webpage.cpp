@@ -56,4 +56,17 @@ void showrefusal(const std::string& why) { quorl_refused(why.c_str()); }
 
 void showexitscreen(const std::string& text) { quorl_finished(text.c_str()); }
 
+namespace {
+UploadCheck uploadcheck = nullptr;
+}
+
+void setuploadcheck(UploadCheck check) { uploadcheck = check; }
+
 }  // namespace quorl
+
+// For the page's Upload (page.js), while the program sleeps.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_checkupload(const char* path) {
+    static std::string answer;
+    answer = quorl::uploadcheck ? quorl::uploadcheck(path) : "!the program is not ready.";
+    return answer.c_str();
+}

@@ -18,4 +18,9 @@ void showrefusal(const std::string& why);
 // start again.
 void showexitscreen(const std::string& text);
 
+// What the page's Upload asks of the file at path: "world" or "parameters"
+// when the program can load it, else "!" and what is wrong with it.
+using UploadCheck = std::string (*)(const std::string& path);
+void setuploadcheck(UploadCheck check);
+
 }  // namespace quorl

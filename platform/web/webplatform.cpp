@@ -25,10 +25,12 @@ EM_JS(void, quorl_draw, (const uint32_t* rgba, int w, int h, int x, int y, int c
 EM_JS(void, quorl_cursor, (int row, int col, int bgr), { quorlPage.cursor(row, col, bgr); });
 EM_JS(void, quorl_settitle, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, quorl_tone, (int hz), { quorlPage.tone(hz); });
-EM_JS(void, quorl_pointer, (int lock), { quorlPage.pointer(!!lock); });
+// Over the graphics screen the square stands for the pointer, which hides.
+EM_JS(void, quorl_pointer, (int hide), { quorlPage.pointer(!!hide); });
 EM_JS(void, quorl_fullscreen, (), { quorlPage.toggleFullscreen(); });
-EM_JS(double, quorl_canvaswidth, (), { return quorlPage.canvasWidth(); });
-EM_JS(int, quorl_pointerlocked, (), { return document.pointerLockElement ? 1 : 0; });
+EM_JS(double, quorl_canvaswidth, (), { return quorlPage.canvasSize().width; });
+EM_JS(double, quorl_canvasheight, (), { return quorlPage.canvasSize().height; });
+EM_JS(void, quorl_scriptended, (), { quorlPage.scriptEnded(); });
 EM_JS(void, quorl_wake, (), {
     if (Module.quorlWake) Module.quorlWake();
 });
@@ -87,16 +89,11 @@ uint32_t textcolor(int index) { return rgba(egargb(textega[index & 15])); }
 EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     quorl_tone(-1);  // sound may start only after a key
-    const WebKey k = translatewebkey(e->key, e->ctrlKey || e->altKey || e->metaKey);
+    const WebKey k = translatewebkey({e->key, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0}, p.takesanykey());
     switch (k.kind) {
         case WebKey::Browser:
             return EM_FALSE;
-        case WebKey::Ignored:
-            return EM_TRUE;
         case WebKey::Code:
-            // ESC while the pointer is held only lets go of it, as browsers
-            // promise; it does not also quit.
-            if (k.value == 27 && quorl_pointerlocked()) return EM_FALSE;
             p.key(k.value);
             return EM_TRUE;
         case WebKey::Extended:
@@ -110,8 +107,17 @@ EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
     return EM_FALSE;
 }
 
+// Only the pointer's movement over the picture is the mouse's motion: from
+// its last place there, in the page's coordinates, so that a picture that
+// moves or resizes under a still pointer is no movement, and neither is the
+// jump of a pointer that left the picture and comes back elsewhere.
 EM_BOOL onmousemove(int, const EmscriptenMouseEvent* e, void* self) {
-    static_cast<WebPlatform*>(self)->motion(static_cast<double>(e->movementX), static_cast<double>(e->movementY));
+    static_cast<WebPlatform*>(self)->pointerat(static_cast<double>(e->clientX), static_cast<double>(e->clientY));
+    return EM_FALSE;
+}
+
+EM_BOOL onmousecross(int, const EmscriptenMouseEvent*, void* self) {
+    static_cast<WebPlatform*>(self)->pointerlost();
     return EM_FALSE;
 }
 
@@ -142,8 +148,11 @@ WebPlatform::WebPlatform(std::unique_ptr<TestMode> test) {
     }
     rgba_.assign(static_cast<size_t>(Surface::MAXWIDTH) * Surface::MAXHEIGHT, 0);
     const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-    emscripten_set_keydown_callback(doc, this, EM_TRUE, onkeydown);
-    emscripten_set_mousemove_callback(doc, this, EM_FALSE, onmousemove);
+    // Keys are the program's only while the picture has the focus.
+    emscripten_set_keydown_callback("#screen", this, EM_FALSE, onkeydown);
+    emscripten_set_mousemove_callback("#screen", this, EM_FALSE, onmousemove);
+    emscripten_set_mouseenter_callback("#screen", this, EM_FALSE, onmousecross);
+    emscripten_set_mouseleave_callback("#screen", this, EM_FALSE, onmousecross);
     emscripten_set_mousedown_callback("#screen", this, EM_FALSE, onmousebutton);
     emscripten_set_mouseup_callback(doc, this, EM_FALSE, onmousebutton);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onblur);
@@ -174,14 +183,22 @@ void WebPlatform::key(int code) {
     quorl_wake();
 }
 
+void WebPlatform::pointerat(double x, double y) {
+    const bool known = pointerknown_;
+    const double dx = x - pointerx_, dy = y - pointery_;
+    pointerx_ = x;
+    pointery_ = y;
+    pointerknown_ = true;
+    if (known && (dx != 0 || dy != 0)) motion(dx, dy);
+}
+
 void WebPlatform::motion(double dx, double dy) {
     if (textmode()) return;
-    const double cssw = quorl_canvaswidth();
-    if (cssw <= 0) return;
+    const double cssw = quorl_canvaswidth(), cssh = quorl_canvasheight();
+    if (cssw <= 0 || cssh <= 0) return;
     // CSS pixels to frame-buffer pixels, four mickeys each.
-    const double scale = 4.0 * surface.width / cssw;
-    mickeysx_ = std::clamp(mickeysx_ + dx * scale, -32000.0, 32000.0);
-    mickeysy_ = std::clamp(mickeysy_ + dy * scale, -32000.0, 32000.0);
+    mickeysx_ = std::clamp(mickeysx_ + dx * 4.0 * surface.width / cssw, -32000.0, 32000.0);
+    mickeysy_ = std::clamp(mickeysy_ + dy * 4.0 * surface.height / cssh, -32000.0, 32000.0);
     if (inpauseloop_) quorl_wake();
 }
 
@@ -253,6 +270,15 @@ void WebPlatform::pauseloop(bool entering) {
 
 // --- keyboard -------------------------------------------------------------------
 
+void WebPlatform::endscript() {
+    // Where quorl-headless would get ESC and quit, the page's own keyboard
+    // and mouse take over, and says so; the clock goes on in real time from
+    // where the virtual one stands.
+    scriptended_ = true;
+    realbase_ = now() - static_cast<double>(virtualms_);
+    quorl_scriptended();
+}
+
 bool WebPlatform::kbhit() {
     if (scripted()) {
         if (player_->kbhit(textmode(), cycles_, virtualms_)) return true;
@@ -261,6 +287,7 @@ bool WebPlatform::kbhit() {
         if (++kbcalls_ % 256 == 0) maybeyield();
         if (scripted()) return false;
     }
+    if (player_ && !scriptended_) endscript();
     if (!keys_.empty()) return true;
     if (textmode() || textwaiting_) {
         // A text screen (also one over graphics) waits for its key.
@@ -288,6 +315,7 @@ int WebPlatform::getch() {
             return k;
         }
     }
+    if (player_ && !scriptended_) endscript();
     for (;;) {
         if (!keys_.empty()) {
             const int k = keys_.front();
@@ -390,11 +418,13 @@ void WebPlatform::updatetitle() {
 }
 
 void WebPlatform::updatepointer() {
-    const bool lock = !textmode() && (paused_ || inpauseloop_);
-    if (lock == locked_) return;
-    locked_ = lock;
-    mickeysx_ = mickeysy_ = 0;
-    quorl_pointer(lock ? 1 : 0);
+    // The pointer is never locked or captured, in pause mode neither: the
+    // square follows its movement over the picture, and it leaves the
+    // picture freely.
+    const bool hide = !textmode();
+    if (hide == pointerhidden_) return;
+    pointerhidden_ = hide;
+    quorl_pointer(hide ? 1 : 0);
 }
 
 void WebPlatform::writestdout(std::string_view text) { printed_.append(text); }
@@ -437,7 +467,7 @@ void WebPlatform::nosound() { quorl_tone(0); }
 
 void WebPlatform::delay(int ms) {
     if (ms <= 0) return;
-    if (virtualclock_) {
+    if (virtualclock_ && !scriptended_) {
         virtualms_ += static_cast<uint64_t>(ms);
         maybeyield();
         return;
@@ -454,13 +484,17 @@ void WebPlatform::delay(int ms) {
     sliceend_ = slicestart_ + budget_;
 }
 
+double WebPlatform::virtualnow() const {
+    return scriptended_ ? now() - realbase_ : static_cast<double>(virtualms_);
+}
+
 uint32_t WebPlatform::ticks() {
-    const double ms = virtualclock_ ? static_cast<double>(virtualms_) : now() - started_;
+    const double ms = virtualclock_ ? virtualnow() : now() - started_;
     return static_cast<uint32_t>(static_cast<uint64_t>(ms) * 182 / 10000);
 }
 
 int64_t WebPlatform::timeofday() {
-    if (virtualclock_) return clockstart_ + static_cast<int64_t>(virtualms_ / 1000);
+    if (virtualclock_) return clockstart_ + static_cast<int64_t>(virtualnow() / 1000);
     return static_cast<int64_t>(std::time(nullptr));
 }
 

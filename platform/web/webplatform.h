@@ -49,9 +49,13 @@ class WebPlatform : public Platform {
 
     // From the page's event handlers.
     void key(int code);
-    void motion(double dx, double dy);  // in CSS pixels
+    void pointerat(double x, double y);  // over the picture, in CSS pixels
+    void pointerlost() { pointerknown_ = false; }
     void button(int bit, bool down);
     void focuslost();
+    // The screen shown takes any key (a text screen, or keys not yet read
+    // that may open one), not only the command keys.
+    bool takesanykey() const { return textmode() || textwaiting_ || !keys_.empty(); }
 
   protected:
     void writestdout(std::string_view text) override;
@@ -59,6 +63,7 @@ class WebPlatform : public Platform {
 
   private:
     bool scripted() const { return player_ && !player_->done(); }
+    void endscript();
     double now() const;
     // Ends the running slice if its time is up: the frame is drawn and the
     // browser has its turn until the next display frame.
@@ -70,11 +75,15 @@ class WebPlatform : public Platform {
     void updatetitle();
     void settitle(const std::string& title);
     void updatepointer();
+    void motion(double dx, double dy);  // in CSS pixels
 
     std::unique_ptr<ScriptPlayer> player_;
     bool virtualclock_ = false;
     int64_t clockstart_ = 0;
     uint64_t virtualms_ = 0;
+    bool scriptended_ = false;  // the test's script is used up
+    double realbase_ = 0;       // since then: the virtual clock's 0 in real time
+    double virtualnow() const;
     double started_ = 0;
 
     std::deque<int> keys_;
@@ -112,7 +121,9 @@ class WebPlatform : public Platform {
     // Mouse: motion in mickeys not yet read, and the buttons held.
     double mickeysx_ = 0, mickeysy_ = 0;
     uint16_t buttons_ = 0;
-    bool locked_ = false;
+    double pointerx_ = 0, pointery_ = 0;  // the pointer's last place over the picture
+    bool pointerknown_ = false;
+    bool pointerhidden_ = false;
 
     std::string printed_;
 };

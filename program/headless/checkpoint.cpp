@@ -10,13 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/version.h"
 #include "platform/files.h"
 #include "platform/headless/outputs.h"
 #include "program/program.h"
-
-#ifndef QUORL_VERSION
-#define QUORL_VERSION "unknown"
-#endif
 
 namespace quorl {
 
@@ -324,7 +321,7 @@ std::string checkpointtext(const Sections& sections, uint64_t cycle) {
         return {};
     packed.resize(stored);
     std::string head = std::string(CHECKPOINTMAGIC) + "\nformat " + std::to_string(CHECKPOINTFORMAT) +
-                       "\nprogram quorl-headless " QUORL_VERSION "\ncycle " + std::to_string(cycle) + "\nbody " +
+                       "\nprogram quorl-headless " + version() + "\ncycle " + std::to_string(cycle) + "\nbody " +
                        std::to_string(packed.size()) + " " + std::to_string(raw.size()) + " zlib\n";
     uint64_t sum = fnv1a64(packed, fnv1a64(head));
     return head + "fnv1a64 " + hex64(sum) + "\n" + packed;
@@ -356,9 +353,9 @@ bool readcheckpoint(const std::string& path, Sections& sections, std::string& er
     if (lines[1] != "format " + std::to_string(CHECKPOINTFORMAT))
         return refuse("is a checkpoint of another format (" + lines[1] + ", this program reads format " +
                       std::to_string(CHECKPOINTFORMAT) + ")");
-    if (lines[2] != "program quorl-headless " QUORL_VERSION)
-        return refuse("is a checkpoint of another version (" + lines[2] +
-                      "); only quorl-headless " QUORL_VERSION " goes on from it exactly");
+    if (lines[2] != std::string("program quorl-headless ") + version())
+        return refuse("is a checkpoint of another version (" + lines[2] + "); only quorl-headless " + version() +
+                      " goes on from it exactly");
     unsigned long long stored = 0, size = 0;
     char kind[8] = {};
     int got = std::sscanf(lines[4].c_str(), "body %llu %llu %7s", &stored, &size, kind);
@@ -522,7 +519,7 @@ void Checkpointer::attach(HeadlessPlatform& p) {
 std::string Checkpointer::text(const World& w) const {
     Sections sections;
     ByteWriter run, plat, world;
-    putrun(*config, *result, w.cyclesrun, platform->textplace(), scores->file ? streamlength(scores->file) : -2,
+    putrun(*config, *result, w.cyclesrun, platform->textplace(), scores->file.length(),
            scores->error, run);
     platform->savestate(plat);
     putworld(w, world);

@@ -35,6 +35,9 @@ const char* usage =
     "                      [--keys SCRIPT|@FILE] [--cycles N] [--text FILE]\n"
     "                      [--screen FILE.png] [--no-mouse] [--scores FILE.csv]\n"
     "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
+    "                      [--colony-stats FILE.csv [--colony-stats-every K]]\n"
+    "                      [--ant-stats FILE.csv [--ant-stats-every K]]\n"
+    "                      [--lineage FILE.csv] [--snapshot-every K DIR]\n"
     "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
     "                      [--checkpoint FILE [--checkpoint-every N]]\n"
     "                      [--start] [FILE]\n"
@@ -51,7 +54,8 @@ const char* notes =
     "move:DX,DY and click:left|right|both, separated by white space; see README.md.\n"
     "Exit status: the program's own (0 after a quit, 1 after a fatal failure or a\n"
     "file that cannot be loaded), 2 after a wrong option or script, or an output\n"
-    "that cannot be created.\n";
+    "that cannot be created, 3 after an output that could not be written whole.\n"
+    "SIGINT or SIGTERM stops the run, which then ends by that signal.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorl-headless: %s\n%s", message.c_str(), usage);
@@ -63,6 +67,15 @@ bool parsenumber(const char* s, T& out) {
     const char* end = s + std::strlen(s);
     auto r = std::from_chars(s, end, out);
     return *s && r.ec == std::errc() && r.ptr == end;
+}
+
+// A reader of an output that goes away is that output's failure, told as a
+// broken pipe, not the end of the process and of every other output. For
+// the whole process, as the signal is: both programs that run runs want it.
+// A handler someone else set stays.
+void ignorebrokenpipes() {
+    struct sigaction old {};
+    if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
 }
 
 // INT or TERM asks the program to quit as if ESC was pressed, so that a
@@ -148,21 +161,16 @@ int parseargs(int argc, char** argv, RunConfig& config) {
            "--checkpoint-every needs a whole number of cycles, at least 1");
     option("--resume", resume, "FILE", "go on from a checkpoint as its run would",
            "--resume needs a file name");
+    RecordsArgs recordsargs;
+    recordsargs.add(cl);
     SettingsOptions named;
     named.add(cl);
     if (int status = cl.parse(argc, argv); status >= 0) return status;
 
     if (cl.given("--adapter")) {
-        if (adapter == "vga")
-            options.driver = 9, options.mode = 2;
-        else if (adapter == "ega")
-            options.driver = 3, options.mode = 1;
-        else if (adapter == "cga")
-            options.driver = 1, options.mode = 4;
-        else if (adapter == "none")
-            options.driver = -2, options.mode = 0;
-        else
-            return fail("--adapter takes vga, ega, cga or none");
+        const Adapter* a = findadapter(adapter);
+        if (!a) return fail("--adapter takes vga, ega, cga or none");
+        options.driver = a->driver, options.mode = a->mode;
     }
     if (cl.given("--clock")) {
         if (!parsenumber(clock.c_str(), options.clock)) return fail("--clock needs whole seconds");
@@ -196,6 +204,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     if (!name("--world", world, config.worldfile, "--world needs a file name")) return 2;
     std::string error;
+    if (!recordsargs.take(cl, config.records, error)) return fail(error);
     if (!named.take(config.settings, error)) return fail(error);
     config.showparams = named.show;
     config.start = cl.start;
@@ -224,6 +233,7 @@ int parseargs(int argc, char** argv, RunConfig& config) {
 
 RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stoprequest, std::string* stdoutcapture,
                       bool progressline) {
+    ignorebrokenpipes();
     RunResult result;
     auto bad = [&](std::string message) {
         while (!message.empty() && message.back() == '\n') message.pop_back();
@@ -251,6 +261,7 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     if (resuming ? !checkresumeoutputs(resume, error)
                  : !checkoutputs(options, config.scoresfile, config.replaceframes, error))
         return bad(error);
+    if (!resuming && !checkrecords(config.records, error)) return bad(error);
     for (const std::string& out : {options.textfile, options.screenfile, config.scoresfile, config.worldfile,
                                    config.scoresfile.empty() ? "" : config.scoresfile + ".json"})
         if (!config.checkpointfile.empty() && out == config.checkpointfile)
@@ -267,6 +278,9 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     HeadlessPlatform platform(quick, resuming ? std::vector<ScriptItem>{} : std::move(script));
     platform.capture = stdoutcapture;
     ScoreLog scores;
+    scores.file.stop = stoprequest;
+    Records records;
+    for (CsvFile* f : {&records.colonystats, &records.antstats, &records.lineage}) f->file.stop = stoprequest;
     Checkpointer checkpoints;
     checkpoints.config = &config;
     checkpoints.result = &result;
@@ -288,9 +302,11 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
         if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
         error = platform.outputerror() + scores.error;
         if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
+        if (error.empty()) records.open(config.records, error);
         if (!error.empty()) {
             platform.closeoutputs();
             scores.close();
+            records.discard();
             if (newtext) removecreated(options.textfile);
             if (newscores) removecreated(config.scoresfile);
             return bad(error);
@@ -311,7 +327,7 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     result.clock = platform.clockstart();
     std::string outerrors;
     {
-        if (scores.file) scores.attach(world);
+        records.attach(world, &scores);
         StartHook hook{&config.settings, &result};
         world.onstart = onstart;
         world.onstartcontext = &hook;
@@ -327,10 +343,12 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     result.seconds = nowseconds() - started;
     platform.progress.clear();
     scores.close();
+    std::string recorderrors = records.close();
     platform.closeoutputs();
 
     result.errors = platform.outputerror();
     if (!scores.error.empty()) result.errors += scores.error + "\n";
+    result.errors += recorderrors;
     result.errors += outerrors;
     result.stopped = platform.stopped();
     return result;
@@ -343,9 +361,14 @@ int exitstatus(const RunResult& r) {
 
 int headlessmain(int argc, char** argv) {
     // First of all, so that a signal at any moment still ends the run with
-    // its files closed complete.
-    std::signal(SIGINT, onstopsignal);
-    std::signal(SIGTERM, onstopsignal);
+    // its files closed complete. Without SA_RESTART, so that the signal also
+    // ends a write that a stalled reader holds up.
+    struct sigaction stop {};
+    stop.sa_handler = onstopsignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = 0;
+    ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, nullptr);
     RunConfig config;
     if (int status = parseargs(argc, argv, config); status >= 0) return status;
     if (config.showparams) {
@@ -354,6 +377,9 @@ int headlessmain(int argc, char** argv) {
     }
     runstarted.store(1);
     RunResult r = runheadless(config, &stopsignal, nullptr, true);
+    // Everything is closed: a signal from now on, also in a report that a
+    // stalled standard error holds up, ends the process at once.
+    runstarted.store(0);
     if (!r.ran) {
         std::string e = r.errors;
         e.pop_back();

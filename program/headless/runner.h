@@ -5,13 +5,28 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
+#include "program/headless/records.h"
 #include "program/program.h"
 
 namespace quorl {
+
+// The adapters detection can be made to report, by --adapter and by an
+// experiment's adapter key: the class and mode it then gives. "none" is no
+// graphics hardware, on which the program stops at once.
+struct Adapter {
+    const char* name;
+    int16_t driver, mode;
+};
+inline constexpr Adapter ADAPTERS[] = {{"vga", 9, 2}, {"ega", 3, 1}, {"cga", 1, 4}, {"none", -2, 0}};
+// The adapter of that name, or null.
+const Adapter* findadapter(std::string_view name);
+// The name of the adapter the options report.
+const char* adaptername(const HeadlessOptions& options);
 
 // Everything one headless run needs, as the command line gives it.
 struct RunConfig {
@@ -25,6 +40,7 @@ struct RunConfig {
     bool showparams = false;
     std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
     StartOptions start;  // the file to open at start, and --start
+    RecordsOptions records;  // the evolution records
     // Checkpoints (program/headless/checkpoint.h): the file, written every
     // checkpointevery cycles (0: only at the end) and at the last boundary
     // of a run that its cycle limit or a stop request ends.
@@ -58,7 +74,10 @@ struct RunResult {
 // Runs the program once on its own in-memory platform. Nothing is printed:
 // the program's standard output goes to stdoutcapture when given (else to the
 // process's standard output) and failures are in the result. Several runs may
-// go on at once on different threads.
+// go on at once on different threads. stoprequest also ends a wait for an
+// output's reader that takes nothing. From the first run on, SIGPIPE is
+// ignored in the whole process (unless it has a handler), so that a reader
+// that leaves fails its output only.
 RunResult runheadless(const RunConfig& config, const std::atomic<int>* stoprequest = nullptr,
                       std::string* stdoutcapture = nullptr, bool progressline = false);
 

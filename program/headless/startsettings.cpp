@@ -3,23 +3,13 @@
 #include <ctime>
 
 #include "core/json.h"
+#include "core/version.h"
 #include "persist/settingsargs.h"
 #include "platform/headless/headless.h"
-
-#ifndef QUORL_VERSION
-#define QUORL_VERSION "unknown"
-#endif
 
 namespace quorl {
 
 namespace {
-
-const char* adaptername(const HeadlessOptions& o) {
-    if (o.driver == 3) return "ega";
-    if (o.driver == 1) return "cga";
-    if (o.driver < 0) return "none";
-    return "vga";
-}
 
 // The same start as changes to the defaults alone: every field that differs
 // from its default, and the seed always, so that the settings are applied.
@@ -32,6 +22,18 @@ std::vector<std::pair<int, int16_t>> asdefaultchanges(const ParamValues& values)
 }
 
 }  // namespace
+
+const Adapter* findadapter(std::string_view name) {
+    for (const Adapter& a : ADAPTERS)
+        if (name == a.name) return &a;
+    return nullptr;
+}
+
+const char* adaptername(const HeadlessOptions& o) {
+    for (const Adapter& a : ADAPTERS)
+        if (o.driver == a.driver || (o.driver < 0 && a.driver < 0)) return a.name;
+    return "vga";
+}
 
 std::string showsettings(const RunConfig& config) {
     int64_t now = config.options.clockgiven ? config.options.clock : static_cast<int64_t>(std::time(nullptr));
@@ -90,6 +92,18 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
         if (!o.textfile.empty()) args.insert(args.end(), {"--text", o.textfile});
         if (!o.framesdir.empty())
             args.insert(args.end(), {"--frames", o.framesdir, "--every", std::to_string(o.every)});
+        const RecordsOptions& r = config.records;
+        if (!r.colonystats.empty()) {
+            args.insert(args.end(), {"--colony-stats", r.colonystats});
+            if (r.colonyevery != 1) args.insert(args.end(), {"--colony-stats-every", std::to_string(r.colonyevery)});
+        }
+        if (!r.antstats.empty()) {
+            args.insert(args.end(), {"--ant-stats", r.antstats});
+            if (r.antevery != 1) args.insert(args.end(), {"--ant-stats-every", std::to_string(r.antevery)});
+        }
+        if (!r.lineage.empty()) args.insert(args.end(), {"--lineage", r.lineage});
+        if (!r.snapshotdir.empty())
+            args.insert(args.end(), {"--snapshot-every", std::to_string(r.snapshotevery), r.snapshotdir});
     }
     return args;
 }
@@ -114,7 +128,9 @@ std::string sidecartext(const RunConfig& config, const RunResult& result) {
 
     JsonObject o;
     o.text("program", "quorl-headless")
-        .text("version", QUORL_VERSION)
+        .text("version", version())
+        .text("commit", sourcecommit())
+        .text("buildtype", buildtype())
         .number("clock", int64_t{result.clock})
         .raw("seed", result.started ? std::to_string(result.settings[findsetting("seed")]) : "null")
         .boolean("settingsgiven", config.settings.given)

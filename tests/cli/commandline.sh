@@ -42,6 +42,8 @@ for bin in "${programs[@]}"; do
   [ $rc -eq 0 ] || fail "$name --version: status $rc"
   grep -Eqx "$name [0-9]+\.[0-9]+(\.[0-9]+)?" out || fail "$name --version: $(cat out)"
   grep -q 'MIT licence' out || fail "$name --version names no licence: $(cat out)"
+  sed -n 2p out | grep -Eqx 'commit [A-Za-z0-9._+/-]+, build [A-Za-z0-9._+/-]+' ||
+    fail "$name --version gives no commit and build type: $(cat out)"
 
   # Refusals: a message and the usage on stderr, nothing on stdout.
   while IFS='|' read -r status args message; do
@@ -68,7 +70,54 @@ for bin in "${programs[@]}"; do
 1|.|Can't read .: it is not a plain file.
 1|cut.wld|cut.wld: the file ends after number 40 (colony 0, colony line), where "Ant" should follow.
 CASES
+
+  # An option given as --name= has no value: refused with what it needs,
+  # never filled with the argument after it (here --start, which would
+  # otherwise become a file of that name, a script or a setting).
+  opts='--params=|--params needs a file name
+--set=|--set needs NAME=VALUE'
+  [ "$bin" = "$headless" ] && opts+='
+--adapter=|--adapter needs a value
+--clock=|--clock needs whole seconds
+--keys=|--keys needs a script
+--cycles=|--cycles needs a whole number of at least 1
+--text=|--text needs a file name
+--screen=|--screen needs a file name
+--scores=|--scores needs a file name
+--frames=|--frames needs a directory
+--every=|--every needs a whole number of cycles, at least 1
+--world=|--world needs a file name'
+  while IFS='|' read -r opt message; do
+    rm -f -- --start --start.json
+    "$bin" "$opt" --start >out 2>err
+    rc=$?
+    [ $rc -eq 2 ] || fail "$name $opt --start: status $rc, wanted 2"
+    [ -s out ] && fail "$name $opt --start: wrote to stdout: $(head -c 300 out)"
+    grep -qxF -- "$name: $message" err || fail "$name $opt --start: no '$message' in: $(cat err)"
+    grep -q "^usage: $name" err || fail "$name $opt --start: no usage on stderr"
+    [ -e --start ] && fail "$name $opt --start: made a file named --start"
+    # The same after a value given in full, where the last one would count,
+    # and for an empty value given apart.
+    for args in "${opt}x $opt" "${opt%=} ''"; do
+      eval "set -- $args"
+      "$bin" "$@" >out 2>err
+      rc=$?
+      [ $rc -eq 2 ] && grep -qxF -- "$name: $message" err || fail "$name $args: status $rc: $(cat err)"
+    done
+  done <<<"$opts"
 done
+
+# quorl-sweep's version is the one the programs print, with its own name, and
+# its --help lists it.
+sweep=$(dirname "$headless")/quorl-sweep
+for arg in --version version; do
+  "$sweep" $arg >out 2>err
+  rc=$?
+  [ $rc -eq 0 ] && [ ! -s err ] || fail "quorl-sweep $arg: status $rc: $(cat err)"
+  cmp -s out <("$headless" --version | sed '1s/^quorl-headless /quorl-sweep /') ||
+    fail "quorl-sweep $arg differs from quorl-headless --version: $(cat out)"
+done
+"$sweep" --help | grep -q '^  quorl-sweep --help | --version ' || fail "quorl-sweep --help does not list --version"
 
 # The headless options in both forms, the last of a repeated one winning,
 # and -- before a file whose name looks like an option.

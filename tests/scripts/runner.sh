@@ -120,6 +120,68 @@ rc=$?
 [ $rc -eq 3 ] || fail "--screen into a FIFO without a reader: status $rc"
 [ -p pipe.prm ] || fail "--screen into a FIFO: the FIFO is gone"
 
+# A reader that has gone, as with `| true`: standard output or the score log
+# fails with a broken pipe (status 3), and the other outputs are still
+# written whole. The shell holds the FIFO's read end until the program has
+# its write end, then lets it go; the score log's reader reads the header.
+"$bin" --clock 7 --keys 'ENTER wait:3000000' --world ref.wld >/dev/null 2>&1
+mkfifo gone.fifo
+exec 7<>gone.fifo 8>gone.fifo
+exec 7<&-
+timeout -s KILL 60 "$bin" --clock 7 --keys 'ENTER wait:3000000' --world gone.wld >&8 2>stderr 8>&-
+rc=$?
+exec 8>&-
+[ $rc -eq 3 ] || fail "standard output without a reader: status $rc"
+grep -qF 'cannot write the standard output (Broken pipe)' stderr || fail "standard output without a reader: $(cat stderr)"
+cmp -s gone.wld ref.wld || fail "standard output without a reader: the world file was not written whole"
+rm -f gone.wld
+exec 7<>gone.fifo
+(exec 7<&-
+  timeout -s KILL 60 "$bin" --clock 7 --keys 'ENTER wait:3000000' --scores gone.fifo --world gone.wld >/dev/null 2>stderr
+  echo $? >rc) &
+head -n 1 <&7 >header.csv
+exec 7<&-
+wait $!
+rc=$(cat rc)
+[ $rc -eq 3 ] || fail "score log whose reader left: status $rc"
+[ "$(cat header.csv)" = breeding,cycle,colony,score,zaprate,breedmethods,rank ] || fail "score log's reader read: $(cat header.csv)"
+grep -qF 'cannot write gone.fifo (Broken pipe); logging stopped' stderr || fail "score log whose reader left: $(cat stderr)"
+cmp -s gone.wld ref.wld || fail "score log whose reader left: the world file was not written whole"
+
+# A FIFO whose reader never reads (the shell holds it open) fills: a signal
+# still stops the run at once, which ends by that signal with that output
+# named and the world written whole.
+mkfifo stall.fifo
+screens=ENTER
+for _ in $(seq 200); do screens+=' h ESC'; done
+for sig in INT TERM; do
+  rm -f stall.wld
+  exec 7<>stall.fifo
+  "$bin" --clock 7 --keys "$screens wait:1000000000" --text stall.fifo --world stall.wld >/dev/null 2>stderr 7<&- &
+  pid=$!
+  # Stalled once it sleeps, for a run at full speed never does.
+  asleep=0
+  for _ in $(seq 200); do
+    [ "$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)" = S ] && asleep=$((asleep + 1)) || asleep=0
+    [ $asleep -ge 3 ] && break
+    sleep 0.05
+  done
+  [ $asleep -ge 3 ] || fail "--text into a FIFO that no one reads did not stall"
+  kill -"$sig" $pid
+  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+  if kill -0 $pid 2>/dev/null; then
+    fail "a stalled FIFO: $sig did not end the run within 5 s"
+    kill -KILL $pid
+  fi
+  { wait $pid; } 2>/dev/null
+  rc=$?
+  exec 7<&-
+  [ $rc -eq $((128 + $(kill -l $sig))) ] || fail "a stalled FIFO, then $sig: status $rc"
+  grep -qF 'cannot write stall.fifo (no one read it when the run was stopped)' stderr || fail "a stalled FIFO, then $sig: $(cat stderr)"
+  grep -q 'stopped by a signal$' stderr || fail "a stalled FIFO, then $sig: summary: $(cat stderr)"
+  "$bin" --keys ENTER stall.wld >/dev/null 2>&1 || fail "a stalled FIFO, then $sig: the world file is not whole"
+done
+
 # A signal at any moment of the start: the process either ended before it
 # made any file, or its files are whole.
 for delay in 0 0 0.001 0.002 0.003 0.005 0.008 0.01 0.02 0.05; do

@@ -24,6 +24,22 @@ same a.csv b.csv "--params against r"
 same a.png b.png "--params against r"
 grep -q '"settingsgiven": true' a.csv.json || fail "the sidecar does not say settings were given"
 grep -q '"seed": 4321' a.csv.json || fail "the sidecar lacks the seed"
+# Both records say which build made them, as --version does ("commit C,
+# build T" on its second line).
+version=$("$headless" --version | sed -n '1s/^quorl-headless //p')
+built=$("$headless" --version | sed -n 2p)
+commit=${built#commit }
+commit=${commit%%, build *}
+buildtype=${built##*, build }
+provenance() {  # FILE
+  local field
+  for field in "version=$version" "commit=$commit" "buildtype=$buildtype"; do
+    grep -qxF "  \"${field%%=*}\": \"${field#*=}\"," "$1" || fail "$1 lacks \"${field%%=*}\": \"${field#*=}\""
+  done
+}
+[ -n "$version" ] && [ -n "$commit" ] && [ -n "$buildtype" ] && [ "$built" = "commit $commit, build $buildtype" ] ||
+  fail "quorl-headless --version: $("$headless" --version)"
+provenance a.csv.json
 
 # --set on the defaults is the same run as a file written at the title page
 # with those fields changed.
@@ -116,6 +132,7 @@ for id in $ids; do
   done
   [ -e out/runs/$id/frames/frame00004.png ] && fail "$id: a frame too many"
   grep -q "\"commandline\": \"cd runs/$id && quorl-headless " out/runs/$id/run.json || fail "$id: run.json lacks its command"
+  provenance out/runs/$id/run.json
 done
 ls -a out/runs | grep -q tmp && fail "temporary folders left: $(ls -a out/runs)"
 for f in summary.csv conditions.csv scores.png finals.png experiment.toml; do
@@ -138,6 +155,20 @@ paste -d, want.csv got.csv | awk -F, '{ for (i = 4; i <= 7; i++) if ($i - $(i + 
 grep -q '^traillength-100_r1,traillength=100,100,1,1001,3,' out/summary.csv || fail "summary.csv row: $(sed -n 3p out/summary.csv)"
 awk -F, 'NR > 1 && $15 != 4500 { exit 1 }' out/summary.csv || fail "cycles in summary.csv"
 
+# Summaries at once each draw their own pictures and leave nothing behind;
+# a rerun draws the same pictures.
+cp out/scores.png first.png
+for round in 1 2 3 4 5; do
+  "$sweep" summarize out --quiet 2>a.err &
+  a=$!
+  "$sweep" summarize out --quiet 2>b.err &
+  b=$!
+  wait $a || fail "summaries at once, round $round: $(cat a.err)"
+  wait $b || fail "summaries at once, round $round: $(cat b.err)"
+done
+ls -A out out/plots | grep -q '^\.\|tmp' && fail "summaries at once left: $(ls -A out out/plots)"
+same first.png out/scores.png "scores.png drawn again"
+
 # Resume: only what is missing runs again, and comes back the same.
 cp -r out/runs/traillength-800_r0 keep
 rm -rf out/runs/traillength-800_r0
@@ -156,12 +187,92 @@ grep -q 'holds the runs of a different experiment' stderr || fail "refusal: $(ca
 # Task slices: task T takes runs T*K .. T*K+K-1 of the fixed order.
 "$sweep" run exp.toml sliced --task 1 --runs-per-task 3 --no-summary --quiet || fail "--task 1"
 [ "$(ls sliced/runs)" = "traillength-800_r1" ] || fail "--task 1 --runs-per-task 3 ran: $(ls sliced/runs)"
-"$sweep" run exp.toml sliced --task 2 --runs-per-task 3 --no-summary --quiet || fail "--task past the end"
-"$sweep" run exp.toml sliced --only traillength-100_r1 --only traillength-100_r0 --no-summary --quiet || fail "--only"
+"$sweep" run exp.toml sliced --task 2 --runs-per-task 3 --no-summary --quiet 2>stderr
+[ $? -eq 2 ] && grep -q 'no task 2: the experiment.s 4 runs make 2 tasks of 3 runs, numbered 0 to 1' stderr ||
+  fail "--task past the end: $(cat stderr)"
+"$sweep" run exp.toml sliced --only traillength-100_r1 --only traillength-100_r0 --only traillength-100_r1 \
+  --no-summary 2>stderr || fail "--only"
+grep -q '^quorl-sweep: 2 runs done' stderr || fail "--only named twice: $(cat stderr)"
 [ "$(ls sliced/runs | wc -l)" -eq 3 ] || fail "--only ran: $(ls sliced/runs)"
+# A few runs in a prepared folder check it without planning all, and still
+# refuse a changed experiment, or a plan that is not this one's.
+for opt in "--only traillength-800_r0" "--task 0"; do
+  "$sweep" run changed.toml sliced $opt --no-summary >stdout 2>stderr
+  [ $? -eq 2 ] && grep -q 'holds the runs of a different experiment' stderr || fail "$opt, changed: $(cat stderr)"
+done
+cp -r sliced edited
+sed -i 's/--set traillength=800 /--set traillength=799 /' edited/plan.txt
+"$sweep" run exp.toml edited --only traillength-800_r0 --no-summary >stdout 2>stderr
+[ $? -eq 2 ] && grep -q 'holds the runs of a different experiment' stderr || fail "edited plan: $(cat stderr)"
+[ -e edited/runs/traillength-800_r0 ] && fail "a run of an edited plan was made"
 "$sweep" run exp.toml sliced --only nosuchrun >/dev/null 2>stderr
 [ $? -eq 2 ] && grep -q 'no run nosuchrun' stderr || fail "--only nosuchrun: $(cat stderr)"
 [ -e sliced/summary.csv ] && fail "--no-summary wrote a summary"
+
+# A plan.txt that is a folder is told, not thrown.
+mkdir -p dirplan/plan.txt
+"$sweep" run exp.toml dirplan >stdout 2>stderr
+[ $? -eq 2 ] && grep -q 'dirplan/plan.txt is not a file' stderr || fail "plan.txt a folder: $(cat stderr)"
+
+# Two different experiments started on one new folder: one is taken, the
+# other refused, every time.
+printf 'name = "a"\ncycles = 2000\nreplicates = 3\n' >a.toml
+printf 'name = "b"\ncycles = 2000\nreplicates = 3\n' >b.toml
+for i in $(seq 8); do
+  for cmd in run list; do
+    "$sweep" $cmd a.toml race$cmd$i >/dev/null 2>/dev/null &
+    a=$!
+    "$sweep" $cmd b.toml race$cmd$i >/dev/null 2>/dev/null &
+    b=$!
+    wait $a; ra=$?
+    wait $b; rb=$?
+    [ "$ra$rb" = 02 ] || [ "$ra$rb" = 20 ] || fail "$cmd of two experiments at once: status $ra and $rb"
+  done
+done
+
+# Processes sharing a folder compute each run once, all end well, and one
+# summary is written.
+printf 'name = "shared"\ncycles = 20000\nreplicates = 6\n' >shared.toml
+for i in 1 2 3; do
+  "$sweep" run shared.toml sharedout$i --jobs 2 >/dev/null 2>e1 &
+  a=$!
+  "$sweep" run shared.toml sharedout$i --jobs 2 >/dev/null 2>e2 &
+  b=$!
+  wait $a; ra=$?
+  wait $b; rb=$?
+  [ "$ra$rb" = 00 ] || fail "two runs at once: status $ra and $rb: $(cat e1 e2)"
+  done=$(cat e1 e2 | sed -n 's/^quorl-sweep: \([0-9]*\) runs done.*/\1/p' | awk '{ n += $1 } END { print n }')
+  [ "$done" = 6 ] || fail "two runs at once computed $done runs: $(cat e1 e2)"
+  [ -s sharedout$i/summary.csv ] || fail "two runs at once wrote no summary: $(cat e1 e2)"
+  [ -z "$(ls -A sharedout$i/runs | grep '^\.')" ] || fail "two runs at once left: $(ls -A sharedout$i/runs)"
+done
+
+# A signal as the folder is being made leaves no temporary behind (a plan
+# of 20,000 runs, so that the signal comes while it is written).
+printf 'name = "mid"\ncycles = 1\nreplicates = 200\n[grid]\ntraillength = [%s]\n' "$(seq -s, 100 199)" >mid.toml
+for i in $(seq 40); do
+  "$sweep" run mid.toml termout$i --jobs 1 --no-summary --quiet >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100000); do [ -d termout$i/runs ] || ! kill -0 $pid 2>/dev/null && break; done
+  kill -TERM $pid 2>/dev/null
+  wait $pid
+done
+left=$(ls -A termout* 2>/dev/null | grep 'tmp-')
+[ -z "$left" ] || fail "SIGTERM left temporaries: $left"
+
+# A list is read line by line: a line break in a path would start a command
+# of its own, so such a path is refused.
+nl=$'\n'
+for out in "nl${nl}touch injected${nl}" "tab$(printf '\t')out"; do
+  "$sweep" list exp.toml "$out" >commands 2>stderr
+  [ $? -eq 2 ] && grep -q "output folder's path holds" stderr || fail "list into a path with control characters: $(cat stderr)"
+  [ -s commands ] && fail "list printed commands for a path with control characters"
+  [ -e "$out" ] && fail "list prepared a path with control characters"
+done
+mkdir "exp${nl}dir" && cp exp.toml "exp${nl}dir/"
+"$sweep" list "exp${nl}dir/exp.toml" nlout >commands 2>stderr
+[ $? -eq 2 ] && grep -q "experiment file's path holds a newline" stderr || fail "list of an experiment path with a newline"
+[ -e injected ] && fail "a command was injected"
 
 # Errors in the experiment file: every one with its line, nothing created.
 cat >bad.toml <<'TOML'
@@ -181,17 +292,22 @@ for m in 'bad.toml:2: cycles must be a whole number from 1' 'bad.toml:3: unknown
 done
 [ -e badout ] && fail "a bad experiment created its output folder"
 
-# Failed runs are listed and make the status non-zero; nothing half done stays.
-printf 'name = "none"\ncycles = 100\nreplicates = 2\nadapter = "none"\n' >none.toml
-"$sweep" run none.toml noneout >stdout 2>stderr
+# Failed runs are listed and make the status non-zero; nothing half done
+# stays. The runs fail as on a full disk: the plan fits in 4 KB, a final
+# world does not.
+printf 'name = "full"\ncycles = 100\nreplicates = 2\n' >full.toml
+(trap '' XFSZ; ulimit -f 4; exec "$sweep" run full.toml fullout >stdout 2>stderr)
 [ $? -eq 1 ] || fail "failed runs gave status 0"
-[ "$(grep -c 'quorl-sweep: run r[01]: exit status 1' stderr)" -eq 2 ] || fail "failures not listed: $(cat stderr)"
-[ -z "$(ls -A noneout/runs)" ] || fail "failed runs left: $(ls -A noneout/runs)"
+[ "$(grep -c 'quorl-sweep: run r[01]: cannot write fullout/runs/.*/final.wld' stderr)" -eq 2 ] ||
+  fail "failures not listed: $(cat stderr)"
+[ -z "$(ls -A fullout/runs)" ] || fail "failed runs left: $(ls -A fullout/runs)"
 
 # Ctrl+C: the runs going on stop, complete ones stay, the same command
 # goes on from there.
-printf 'name = "long"\ncycles = 150000\nreplicates = 4\n' >long.toml
-"$sweep" run long.toml longout --jobs 2 --no-summary >/dev/null 2>stderr &
+# One run at a time, long enough that the signal comes before the last ends
+# even on a loaded machine.
+printf 'name = "long"\ncycles = 400000\nreplicates = 4\n' >long.toml
+"$sweep" run long.toml longout --jobs 1 --no-summary >/dev/null 2>stderr &
 pid=$!
 for _ in $(seq 1200); do
   [ -n "$(ls longout/runs 2>/dev/null)" ] && break
@@ -210,6 +326,22 @@ mkdir longout/runs/.r0.tmp-$(hostname)-999999999-0
 "$sweep" run long.toml longout --jobs 2 --quiet || fail "the sweep after Ctrl+C failed"
 [ "$(ls longout/runs | wc -l)" -eq 4 ] || fail "after Ctrl+C: $(ls longout/runs)"
 ls -a longout/runs | grep -q tmp && fail "a dead process's temporary folder stayed"
+# So on a machine whose name fills all 64 characters a name may have, and a
+# killed run's claim is taken over by the next one.
+long=$(printf 'h%.0s' $(seq 64))
+if unshare --uts true 2>/dev/null; then
+  unshare --uts bash -c '
+    hostname "$1" || exit 1
+    "$2" run long.toml longhost --jobs 2 --no-summary --quiet & pid=$!
+    for _ in $(seq 1200); do [ -n "$(ls -A longhost/runs 2>/dev/null)" ] && break; sleep 0.05; done
+    kill -KILL $pid; wait $pid 2>/dev/null
+    ls -A longhost/runs | grep -q "tmp-" || exit 3
+    "$2" run long.toml longhost --only r0 --no-summary --quiet || exit 4
+    "$2" run long.toml longhost --no-summary --quiet || exit 5
+    [ -z "$(ls -A longhost/runs | grep "^\.")" ] || exit 6' _ "$long" "$sweep"
+  rc=$?
+  [ $rc -eq 0 ] || fail "a 64-character host name: step $rc, left $(ls -A longhost/runs)"
+fi
 
 # On a terminal a progress line shows the runs done, the speed and the time
 # left.

@@ -141,6 +141,15 @@ breedcycles = 255
 traillength = [20, 100, 300]
 TOML
 
+# sbatch reads the bundle -Ha0-0 as -H -a 0-0: the array would run one task
+# of the six. Short options are refused before anything is written or
+# submitted.
+"$bin" slurm "$exp/trail.toml" "$d/short" --submit -Ha0-0 >"$d/short.out" 2>"$d/short.err"
+rc=$?
+[ "$rc" = 2 ] || fail "-Ha0-0 was taken (status $rc): $(cat "$d/short.out" "$d/short.err")"
+grep -q -- "-Ha0-0: short options are not taken" "$d/short.err" || fail "-Ha0-0 refused with: $(cat "$d/short.err")"
+[ ! -e "$d/short" ] && [ ! -s "$d/short.out" ] || fail "-Ha0-0 left $(ls "$d/short") and: $(cat "$d/short.out")"
+
 "$bin" slurm "$exp/trail.toml" "$d/out" --submit --runs-per-task 4 --time=10 >"$d/submitted" 2>"$d/submit.err" ||
   fail "submit failed: $(cat "$d/submit.err")"
 arrayid=$(awk '/^array job/ {sub(":", "", $3); print $3}' "$d/submitted")
@@ -173,10 +182,11 @@ untimed "$d/local/summary.csv" >"$d/here.csv"
 [ "$(wc -l <"$d/cluster.csv")" = 7 ] || fail "summary.csv has $(wc -l <"$d/cluster.csv") lines, wanted 7"
 cmp -s "$d/cluster.csv" "$d/here.csv" || fail "summary.csv differs: $(diff "$d/cluster.csv" "$d/here.csv")"
 
-# Runs that fail (no graphics hardware) fail their task, and the summary is
-# cancelled rather than left waiting for ever.
-printf 'name = "broken"\ncycles = 100\nreplicates = 2\nadapter = "none"\n' >"$d/broken.toml"
-"$bin" slurm "$d/broken.toml" "$d/broken" --submit >"$d/submitted" 2>"$d/submit.err" ||
+# Runs that fail (as on a full disk: the jobs take on the 4 KB limit on the
+# size of a file, which a final world passes) fail their task, and the
+# summary is cancelled rather than left waiting for ever.
+printf 'name = "broken"\ncycles = 100\nreplicates = 2\n' >"$d/broken.toml"
+(ulimit -f 4; exec "$bin" slurm "$d/broken.toml" "$d/broken" --submit) >"$d/submitted" 2>"$d/submit.err" ||
   fail "submit failed: $(cat "$d/submit.err")"
 arrayid=$(awk '/^array job/ {sub(":", "", $3); print $3}' "$d/submitted")
 summaryid=$(awk '/^summary job/ {sub(",", "", $3); print $3}' "$d/submitted")
@@ -188,4 +198,5 @@ scontrol show job "$summaryid" -o | grep -q 'Reason=DependencyNeverSatisfied' ||
   fail "the summary was cancelled for another reason: $(scontrol show job "$summaryid" -o)"
 [ "$(endstate "$arrayid")" = FAILED ] || fail "the tasks of failing runs did not fail"
 [ -e "$d/broken/summary.csv" ] && fail "a summary of failed runs was written"
-echo "ok: 6 runs in 2 array tasks and the summary after them, as run here; failed tasks cancel the summary"
+echo "ok: 6 runs in 2 array tasks and the summary after them, as run here; failed tasks cancel the summary;" \
+  "short options refused"

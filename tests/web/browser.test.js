@@ -43,7 +43,9 @@ async function until(what, probe, ms = 15000) {
 function headless(name, keys, extra = []) {
   const dir = path.join(scratch, 'headless-' + name);
   fs.mkdirSync(dir, { recursive: true });
-  const r = spawnSync(headlessbin, ['--clock', '1234', '--keys', keys, '--text', 'screens.txt', ...extra],
+  // No script at all is given as no --keys: an empty value is refused.
+  const script = keys ? ['--keys', keys] : [];
+  const r = spawnSync(headlessbin, ['--clock', '1234', ...script, '--text', 'screens.txt', ...extra],
                       { cwd: dir, encoding: 'utf8' });
   if (r.status !== 0) throw new Error('quorl-headless ' + keys + ': status ' + r.status + ': ' + r.stderr);
   const screens = fs.readFileSync(path.join(dir, 'screens.txt'), 'latin1').split('\f\n');
@@ -153,7 +155,7 @@ async function openpage(url) {
   page.on('console', (m) => {
     if (m.type() === 'error') consoleproblems.push(m.text());
   });
-  page.on('pageerror', (e) => consoleproblems.push('page error: ' + e.message));
+  page.on('pageerror', (e) => consoleproblems.push('page error: ' + (e.stack || e.message)));
   page.on('requestfailed', (r) => consoleproblems.push('request failed: ' + r.url()));
   page.on('response', (r) => {
     if (r.status() >= 400) consoleproblems.push('HTTP ' + r.status() + ': ' + r.url());
@@ -240,6 +242,15 @@ test('title page: no console error, the text equals quorl-headless --text', asyn
   await page.close();
 });
 
+test('test mode: where quorl-headless quits after the script, the page says so and hands over its keys', async () => {
+  const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:20'));
+  await until('the word', async () => /^Test script played/.test(await page.$eval('#status', (e) => e.textContent)));
+  await running(page);
+  await page.keyboard.press('y');
+  await until('the panel by the page\'s own key', async () => /Press ENTER/.test((await text(page)) || ''));
+  await page.close();
+});
+
 test('ENTER starts the colonies: their colours on the canvas, cycles/s in the title; full screen; SPACE pauses', async () => {
   const h = headless('run', 'ENTER wait:20', ['--screen', 'screen.png']);
   const palette = pngpalette(path.join(h.dir, 'screen.png'));
@@ -277,20 +288,11 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
   await page.focus('#screen');
   await running(page);
 
-  // Pause: the pointer is asked for; ENTER and both buttons each go on.
+  // Pause: ENTER and both buttons each go on.
   for (const resume of ['ENTER', 'both buttons']) {
-    const before = await page.evaluate(() => window.quorlLockRequests);
     await page.keyboard.press('Space');
     await until('the paused title', async () => (await title(page)) === PAUSETITLE);
-    await until('a pointer lock request', async () => (await page.evaluate(() => window.quorlLockRequests)) > before);
     if (resume === 'ENTER') {
-      // ESC while the pointer is held lets go of it and does nothing else.
-      await page.evaluate(() => Object.defineProperty(document, 'pointerLockElement',
-        { configurable: true, get: () => document.getElementById('screen') }));
-      await page.keyboard.press('Escape');
-      await sleep(300);
-      if ((await title(page)) !== PAUSETITLE) throw new Error('ESC with the pointer held left pause mode');
-      await page.evaluate(() => delete document.pointerLockElement);
       await page.keyboard.press('Enter');
     } else {
       const b = await (await page.$('#screen')).boundingBox();
@@ -303,6 +305,173 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
     }
     await until('running after ' + resume, async () => /cycles\/s/.test(await title(page)));
   }
+  await page.close();
+});
+
+// The canvas's pixels as 0xRRGGBB.
+const pixels = (page) => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const out = [];
+  for (let i = 0; i < d.length; i += 4) out.push((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+  return { w: c.width, h: c.height, px: out };
+});
+// The box of the pixels that differ between two pictures, or null.
+function changed(a, b) {
+  let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+  for (let i = 0; i < a.px.length; ++i) {
+    if (a.px[i] === b.px[i]) continue;
+    const x = i % a.w, y = Math.floor(i / a.w);
+    x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
+  }
+  return x1 < 0 ? null : { x0, y0, x1, y1 };
+}
+
+test('the mouse counts only over the picture, never locked: the square follows it; a button off the picture is no click', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.keyboard.press('Enter');
+  await running(page);
+  const b = await (await page.$('#screen')).boundingBox();
+  const keys = await (await page.$('#keys')).boundingBox();
+  // Sweeps beside the picture are no strong movement.
+  for (let i = 0; i < 12; ++i) {
+    await page.mouse.move(keys.x + (i % 2 ? keys.width - 5 : 5), keys.y + keys.height / 2);
+    await sleep(30);
+  }
+  await sleep(300);
+  if ((await title(page)) === PAUSETITLE) throw new Error('motion beside the picture paused the colonies');
+
+  await page.keyboard.press('Space');
+  await until('the paused title', async () => (await title(page)) === PAUSETITLE);
+  await sleep(200);
+  // Into the picture (no movement yet), then along it: the square shows
+  // and follows by the picture's scale.
+  const sx = 640 / b.width, sy = 480 / b.height;
+  let at = { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+  await page.mouse.move(at.x, at.y);
+  const before = await pixels(page);
+  const along = async (dx, dy) => {
+    for (let i = 1; i <= 5; ++i) {
+      await page.mouse.move(at.x + dx * i / 5, at.y + dy * i / 5);
+      await sleep(20);
+    }
+    at = { x: at.x + dx, y: at.y + dy };
+    await sleep(300);
+    return pixels(page);
+  };
+  const shown = await along(30, 0);
+  const first = changed(before, shown);
+  if (!first || first.x1 - first.x0 !== 40 || first.y1 - first.y0 !== 40)
+    throw new Error('no square after moving over the picture: ' + JSON.stringify(first));
+  const moved = changed(shown, await along(40, 30));
+  const want = { x: Math.round(40 * sx), y: Math.round(30 * sy) };
+  const got = { x: moved.x1 - first.x1, y: moved.y1 - first.y1 };
+  if (Math.abs(got.x - want.x) > 2 || Math.abs(got.y - want.y) > 2)
+    throw new Error('the square moved ' + JSON.stringify(got) + ' for ' + JSON.stringify(want));
+
+  // Off the picture to a button: the click is the button's, the program
+  // stays paused, and the pointer was never asked for.
+  const full = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  await page.click('#full');
+  await until('full screen by the button in pause mode', async () => (await full()) === 'stage');
+  await page.evaluate(() => document.exitFullscreen());
+  await until('out of full screen', async () => !(await full()));
+  if ((await title(page)) !== PAUSETITLE) throw new Error('the click on the button left pause mode');
+  const locks = await page.evaluate(() => window.quorlLockRequests);
+  if (locks) throw new Error(locks + ' pointer lock requests');
+  await page.close();
+});
+
+// A key pressed on the picture, as the browser would dispatch it: whether the
+// page took it from the browser (prevented its default).
+function keyon(page, key, mods = {}) {
+  return page.evaluate((key, mods) => {
+    const e = new KeyboardEvent('keydown', Object.assign({ key, bubbles: true, cancelable: true }, mods));
+    document.getElementById('screen').dispatchEvent(e);
+    return e.defaultPrevented;
+  }, key, mods);
+}
+const ALTGR = { ctrlKey: true, altKey: true };
+const focused = (page) => page.evaluate(() => document.activeElement && document.activeElement.id);
+const outlined = (page) => page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle !== 'none');
+
+test('keys: the screen shown takes only its keys, the rest stay the browser\'s; AltGr characters arrive', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.keyboard.press('Enter');
+  await running(page);
+  // While the colonies run, only the command keys are the program's.
+  const browsers = ['F5', 'F12', 'F3', 'F6', 'F7', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'Home', 'End', 'PageUp',
+                    'PageDown', 'Backspace', 'Tab', 'o', '/', "'"];
+  for (const key of browsers) if (await keyon(page, key)) throw new Error(key + ' taken while running');
+  for (const [key, mods] of [['w', { ctrlKey: true }], ['f', { altKey: true }], ['r', { metaKey: true }]])
+    if (await keyon(page, key, mods)) throw new Error(JSON.stringify(mods) + ' ' + key + ' taken');
+  for (const key of [',', '.', 'z']) if (!(await keyon(page, key))) throw new Error('command key ' + key + ' not taken');
+  if ((await title(page)) === PAUSETITLE) throw new Error('a key the program does not take paused it');
+
+  // A text screen takes any key: the panel stays up through them.
+  await page.keyboard.press('y');
+  await until('the panel', async () => /Press ENTER/.test((await text(page)) || ''));
+  for (const key of ['F5', 'ArrowDown', 'PageDown', 'o']) if (!(await keyon(page, key))) throw new Error(key + ' not taken on the panel');
+  await page.keyboard.press('Enter');
+  await running(page);
+
+  // AltGr characters (Ctrl+Alt on some systems) reach a prompt.
+  await page.keyboard.press('W');
+  await until('the prompt', async () => /wld/.test((await text(page)) || ''));
+  await page.keyboard.press('a');
+  if (!(await keyon(page, '@', ALTGR))) throw new Error('AltGr @ not taken');
+  await page.keyboard.press('b');
+  if (!(await keyon(page, '#', ALTGR))) throw new Error('AltGr # not taken');
+  await typekeys(page, [...chars('.wld'), 'Enter']);
+  await untilfile(page, 'a@b#.wld');
+  await running(page);
+  await page.close();
+});
+
+test('keyboard: Tab moves the focus visibly; buttons, the list and Start again work by keys, which the program does not get', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.evaluate(() => new Promise((done) => Module.quorlPutFile('/quorl/a.prm', new Uint8Array(1),
+    () => Module.quorlPutFile('/quorl/b.prm', new Uint8Array(1), done))));
+  await page.keyboard.press('Enter');
+  await running(page);
+  await page.keyboard.press('Tab');
+  if ((await focused(page)) !== 'full' || !(await outlined(page))) throw new Error('Tab: the focus on ' + (await focused(page)));
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  if ((await focused(page)) !== 'screen' || !(await outlined(page))) throw new Error('Shift+Tab: the focus on ' + (await focused(page)));
+  await page.keyboard.press('Tab');
+  // On a button the keys are the button's: q does not quit, ENTER and SPACE press it.
+  const full = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  await page.keyboard.press('q');
+  for (const key of ['Enter', 'Space']) {
+    await page.keyboard.press(key);
+    // The bar hides in full screen: the keys go to the picture.
+    await until('full screen by ' + key + ' on the button', async () => (await full()) === 'stage' &&
+      (await focused(page)) === 'screen');
+    await page.evaluate(() => document.exitFullscreen());
+    await until('out of full screen', async () => !(await full()));
+    await page.keyboard.press('Tab');
+    if ((await focused(page)) !== 'full') throw new Error('Tab after full screen: the focus on ' + (await focused(page)));
+  }
+  await sleep(200);
+  if (!/cycles\/s/.test(await title(page))) throw new Error('keys on the button reached the program: ' + (await title(page)));
+  // The saved files list.
+  await page.keyboard.press('Tab');
+  if ((await focused(page)) !== 'files') throw new Error('Tab after the button: the focus on ' + (await focused(page)));
+  const chosen = () => page.$eval('#files', (l) => l.value);
+  const first = await chosen();
+  await page.keyboard.press('ArrowDown');
+  if ((await chosen()) === first) throw new Error('ArrowDown on the list chose nothing else: ' + first + ' ' + await page.$eval('#files', (l) => l.options.length));
+  // Start again from the keyboard.
+  await page.focus('#screen');
+  await page.keyboard.press('q');
+  await until('the exit screen', async () => (await focused(page)) === 'again');
+  if (!(await outlined(page))) throw new Error('no focus ring on Start again');
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   await page.close();
 });
 
@@ -342,8 +511,7 @@ test('the same clock and keys give the same world file; saved, reloaded, loaded;
   let page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys));
   const got = await untilfile(page, 'same.wld');
   if (!got.equals(want)) throw new Error('same.wld differs from quorl-headless\'s');
-  await sleep(300);  // stored once the save made sure of it; the rename follows
-  await page.close();
+  await page.close();  // a saved file is in the storage before its name shows
 
   // A new page finds it in the browser's storage and loads it with R.
   const again = 'R type:same.wld W type:back.wld';
@@ -376,20 +544,28 @@ test('two tabs of the page saving in turn: each keeps the other\'s file', async 
   await untilfile(one, 'one.wld');
   await two.bringToFront();  // a tab out of sight runs only a few slices a second
   await untilfile(two, 'two.wld');
-  await sleep(300);
   const three = await openpage(base + '/?clock=1234');
   await untilfile(three, 'one.wld');
   await untilfile(three, 'two.wld');
 });
 
-test('upload: a file from the computer is loaded by its name; a bad name is refused', async () => {
-  const page = await openpage(base + '/?clock=1234');
+test('upload: a file from the computer is loaded by its name; a bad name or content is refused', async () => {
+  let page = await openpage(base + '/?clock=1234');
   await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
-  const world = fs.readFileSync(path.join(scratch, 'headless-world', 'same.wld'));
-  const upfile = path.join(scratch, 'up.wld');
-  fs.writeFileSync(upfile, world);
-  const input = await page.$('#uploadfile');
-  await input.uploadFile(upfile);
+  const h = headless('upload', 'ENTER wait:100 W type:up.wld');
+  const world = fs.readFileSync(path.join(h.dir, 'up.wld'));
+  const params = fs.readFileSync(path.join(__dirname, '..', '..', 'data', 'examples', 'shmoo.prm'));
+  const status = () => page.$eval('#status', (e) => e.textContent);
+  let uploads = 0;
+  async function uploaded(name, content) {
+    // A folder each time: the same file chosen again would not be news to the page.
+    const file = path.join(scratch, 'upload', String(++uploads), name);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, content);
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await (await page.$('#uploadfile')).uploadFile(file);
+  }
+  await uploaded('up.wld', world);
   const got = await untilfile(page, 'up.wld');
   if (!got.equals(world)) throw new Error('the uploaded file differs');
   await page.focus('#screen');
@@ -399,32 +575,126 @@ test('upload: a file from the computer is loaded by its name; a bad name is refu
   await until('the loaded world running', async () => /cycles\/s/.test(await title(page)) &&
     (await page.evaluate(() => { const c = document.getElementById('screen'); return c.width + 'x' + c.height; })) === '640x480');
 
-  const bad = path.join(scratch, 'bad name.wld');
-  fs.writeFileSync(bad, world);
-  await input.uploadFile(bad);
-  await until('the refusal', async () => /Not uploaded/.test(await page.$eval('#status', (e) => e.textContent)));
-  if (await pagefile(page, 'bad name.wld')) throw new Error('a bad name was stored');
+  // Refused at once, nothing stored: a bad name, and what no load would take.
+  for (const [name, content] of [['bad name.wld', world], ['notes.txt', 'hello, world\n'],
+                                  ['cut.wld', world.subarray(0, 400)], ['shot.prm', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 1])]]) {
+    await uploaded(name, content);
+    const said = await until(name + ' refused', async () => (/Not uploaded/.test(await status()) ? status() : null));
+    if (name !== 'bad name.wld' && !said.includes(name + ' is no parameter or world file')) throw new Error(said);
+    if (await pagefile(page, name)) throw new Error(name + ' was stored');
+  }
+
+  // The same name again: the question first; Cancel, Keep both, Replace.
+  for (const [answer, where] of [['#keepold', null], ['#keepboth', 'up-2.wld'], ['#replaceyes', 'up.wld']]) {
+    await uploaded('up.wld', params);
+    await until('the question', () => page.evaluate(() => document.getElementById('replace').open));
+    if (!Buffer.from(await pagefile(page, 'up.wld')).equals(world)) throw new Error('up.wld changed before the answer');
+    await page.click(answer);
+    if (where) {
+      await until(where + ' uploaded', async () => /^Uploaded/.test(await status())).catch(async (e) => {
+        throw new Error(e.message + ': ' + (await status()));
+      });
+      if (!Buffer.from(await pagefile(page, where)).equals(params)) throw new Error(answer + ': ' + where + ' differs');
+    } else {
+      await until('the upload given up', async () => /Not uploaded/.test(await status()));
+    }
+    if (answer !== '#replaceyes' && !Buffer.from(await pagefile(page, 'up.wld')).equals(world))
+      throw new Error(answer + ' changed up.wld');
+  }
+  await page.close();
+  // Uploads are in the browser's storage.
+  page = await openpage(base + '/?clock=1234');
+  if (!(await untilfile(page, 'up.wld')).equals(params) || !(await untilfile(page, 'up-2.wld')).equals(params))
+    throw new Error('the uploads are not kept over a reload');
   await page.close();
 });
 
-test('a save the browser refuses: "File creation error.", the old file kept', async () => {
+// An overwrite and a new name alike: the refusal is told, nothing of the
+// save is left, and the list and a reload show what the storage holds.
+test('a save the browser refuses: "File creation error.", the old file kept, no new name', async () => {
+  let page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent('ENTER wait:50 W type:kept.wld'));
+  const before = await untilfile(page, 'kept.wld');
+  await page.close();
+  const listed = (p) => p.evaluate(() => Array.from(document.querySelectorAll('#files option')).map((o) => o.value));
+  for (const [name, old] of [['kept.wld', before], ['fresh.wld', null]]) {
+    page = await openpage(base + '/?clock=1234');
+    await untilfile(page, 'kept.wld');
+    await page.keyboard.press('Enter');
+    await running(page);
+    await page.evaluate(() => {
+      window.quorlRealTransaction = IDBDatabase.prototype.transaction;
+      IDBDatabase.prototype.transaction = function () {
+        throw new DOMException('The storage is full.', 'QuotaExceededError');
+      };
+    });
+    await typekeys(page, ['W', ...chars(name), 'Enter']);
+    await until(name + ': the message', async () => /^File creation error\./m.test((await text(page)) || ''));
+    const after = await pagefile(page, name);
+    if (old ? !Buffer.from(after).equals(old) : after) throw new Error('the refused save changed ' + name);
+    if (!old && (await listed(page)).includes(name)) throw new Error(name + ' is listed under Saved files');
+    const left = await page.evaluate(() => FS.readdir('/quorl').filter((n) => n[0] === '.' && n.length > 2));
+    if (left.length) throw new Error('left behind: ' + left.join(' '));
+    await page.evaluate(() => { IDBDatabase.prototype.transaction = window.quorlRealTransaction; });
+    await page.keyboard.press('Enter');
+    await running(page);
+    await page.close();
+    // What a new page finds in the storage.
+    page = await openpage(base + '/?clock=1234');
+    await untilfile(page, 'kept.wld');
+    const stored = await pagefile(page, name);
+    if (old ? !Buffer.from(stored).equals(old) : stored) throw new Error('the storage holds another ' + name);
+    await page.close();
+  }
+});
+
+test('a narrow screen: the examples the texts name are in the page, README is linked, the exit text fits', async () => {
   const page = await openpage(base + '/?clock=1234');
-  const before = await untilfile(page, 'same.wld');
+  await page.setViewport({ width: 360, height: 640 });
+  for (const name of ['wobrel.wld', 'shmoo.prm']) {
+    const want = fs.readFileSync(path.join(__dirname, '..', '..', 'data', 'examples', name));
+    if (!(await untilfile(page, name)).equals(want)) throw new Error(name + ' differs from data/examples');
+  }
+  const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#files option')).map((o) => o.value));
+  if (!listed.includes('wobrel.wld') || !listed.includes('shmoo.prm')) throw new Error('listed: ' + listed.join(' '));
   await page.keyboard.press('Enter');
   await running(page);
-  await page.evaluate(() => {
-    IDBDatabase.prototype.transaction = function () {
-      throw new DOMException('The storage is full.', 'QuotaExceededError');
-    };
+  await typekeys(page, ['R', ...chars('wobrel.wld'), 'Enter']);
+  await until('wobrel.wld running', async () => /cycles\/s/.test(await title(page)) && (await text(page)) === null);
+  const readme = async (selector) => {
+    const href = await page.$eval(selector, (a) => a.href);
+    const got = await page.evaluate((u) => fetch(u).then((r) => r.text()), href);
+    if (!got.startsWith(fs.readFileSync(path.join(__dirname, '..', '..', 'README.md'), 'utf8').slice(0, 200)))
+      throw new Error(selector + ' does not lead to the README');
+  };
+  await readme('#keys a.readme');
+  await page.keyboard.press('q');
+  await until('the exit screen', () => page.evaluate(() => !document.getElementById('exit').hidden));
+  const fit = await page.evaluate(() => {
+    const t = document.getElementById('exittext'), r = t.getBoundingClientRect();
+    return { left: r.left, right: r.right, width: innerWidth, scroll: t.scrollWidth, client: t.clientWidth };
   });
-  await typekeys(page, ['W', ...chars('same.wld'), 'Enter']);
-  await until('the message', async () => /^File creation error\./m.test((await text(page)) || ''));
-  const after = Buffer.from(await pagefile(page, 'same.wld'));
-  if (!after.equals(before)) throw new Error('the refused save changed same.wld');
-  const left = await page.evaluate(() => FS.readdir('/quorl').filter((n) => n[0] === '.' && n.length > 2));
-  if (left.length) throw new Error('left behind: ' + left.join(' '));
-  await page.keyboard.press('Enter');
-  await running(page);
+  if (fit.left < 0 || fit.right > fit.width || fit.scroll > fit.client) throw new Error('the exit text is cut: ' + JSON.stringify(fit));
+  await readme('#exittext a');
+  await page.close();
+});
+
+test('the picture fills its room, 4:3: a whole scale where that fills 80%, else a fractional one', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  for (const [w, h] of [[1000, 760], [1400, 1100], [700, 1200], [2000, 900], [360, 640]]) {
+    await page.setViewport({ width: w, height: h });
+    await sleep(100);
+    const got = await page.evaluate(() => {
+      const c = document.getElementById('screen').getBoundingClientRect(), s = document.getElementById('stage');
+      return { w: c.width, h: c.height, sw: s.clientWidth - 8, sh: s.clientHeight - 8 };
+    });
+    const k = Math.floor(Math.min(got.sw / 640, got.sh / 480));
+    const whole = k >= 1 && (640 * k >= 0.8 * got.sw || 480 * k >= 0.8 * got.sh);
+    const want = whole ? { w: 640 * k, h: 480 * k } : got.sw * 3 <= got.sh * 4 ? { w: got.sw, h: got.sw * 3 / 4 } : { w: got.sh * 4 / 3, h: got.sh };
+    if (Math.abs(got.w - want.w) > 1 || Math.abs(got.h - want.h) > 1 || Math.abs(got.w * 3 - got.h * 4) > 4)
+      throw new Error(`at ${w}x${h}: ${got.w}x${got.h} instead of ${want.w}x${want.h}`);
+    if (!whole && got.w < got.sw - 1 && got.h < got.sh - 1) throw new Error(`at ${w}x${h} the picture fills neither side`);
+  }
   await page.close();
 });
 

@@ -2,10 +2,11 @@
 // folder /quorl, the program's current directory, is read in before the
 // program starts. Each change is stored by itself, never by making the
 // storage a copy of this page's folder, so that another tab of the page
-// saving meanwhile loses nothing. A save is stored when the program makes
-// sure of its file (fsync, see fsync.js), so storage that refuses it fails
-// that save with the program's own message; renames and removals are stored
-// right after them.
+// saving meanwhile loses nothing. A file is stored when the program makes
+// sure of it (fsync) and when it takes its name (rename), and the program
+// waits for both (see fsync.js): storage that refuses them fails the save
+// with the program's own message, and a name that the storage did not take
+// does not appear. Removals are stored right after them.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var DIR = '/quorl';
@@ -20,7 +21,7 @@ Module.preRun.push(function () {
     return path.indexOf(DIR + '/') === 0;
   }
 
-  // Runs change(store) in one transaction; callback(error or null). A
+  // Runs change(store, fail) in one transaction; callback(error or null). A
   // browser that refuses the storage may throw instead of failing the
   // transaction: that is a failure too.
   function transact(change, callback) {
@@ -46,15 +47,67 @@ Module.preRun.push(function () {
       }
     });
   }
+  function put(store, path, entry, fail) {
+    IDBFS.storeRemoteEntry(store, path, entry, function (e) { if (e) fail(e); });
+  }
 
   // Stores the file at path as it is now.
   Module.quorlStoreFile = function (path, callback) {
-    transact(function (store, fail) {
-      IDBFS.loadLocalEntry(path, function (err, entry) {
-        if (err) return fail(err);
-        IDBFS.storeRemoteEntry(store, path, entry, function (e) { if (e) fail(e); });
+    IDBFS.loadLocalEntry(path, function (err, entry) {
+      if (err) return callback(err);
+      transact(function (store, fail) { put(store, path, entry, fail); }, callback);
+    });
+  };
+
+  // Stores data as the file at path, and only then writes it in the folder;
+  // callback(error or null). Nothing changes when the storage refuses it.
+  Module.quorlPutFile = function (path, data, callback) {
+    var entry = { timestamp: new Date(), mode: 33188 /* a file, rw-r--r-- */, contents: data };
+    transact(function (store, fail) { put(store, path, entry, fail); }, function (err) {
+      if (!err) {
+        try {
+          FS.writeFile(path, data);
+        } catch (e) {
+          err = e;
+        }
+      }
+      if (window.quorlPage) quorlPage.filesChanged();
+      callback(err);
+    });
+  };
+
+  var rename = FS.rename;
+  // Whether a rename from one path to the other is stored before it is made
+  // (a file that takes a name in the folder); others are made at once.
+  Module.quorlRenameWaits = function (from, to) {
+    try {
+      return inside(absolute(to)) && FS.isFile(FS.stat(from).mode);
+    } catch (e) {
+      return false;
+    }
+  };
+  // The file at from takes the name to: in the storage first, then in the
+  // folder. callback(error or null); a refusal leaves both as they were.
+  Module.quorlRename = function (from, to, callback) {
+    from = absolute(from);
+    to = absolute(to);
+    IDBFS.loadLocalEntry(from, function (err, entry) {
+      if (err) return callback(err);
+      transact(function (store, fail) {
+        put(store, to, entry, fail);
+        if (inside(from)) IDBFS.removeRemoteEntry(store, from, function (e) { if (e) fail(e); });
+      }, function (err) {
+        if (!err) {
+          try {
+            rename.call(FS, from, to);
+          } catch (e) {
+            err = e;
+          }
+        }
+        if (window.quorlPage) quorlPage.filesChanged();
+        callback(err);
       });
-    }, callback);
+    });
   };
 
   function told(err) {
@@ -62,17 +115,18 @@ Module.preRun.push(function () {
     if (window.quorlPage) quorlPage.filesChanged();
   }
 
-  var rename = FS.rename;
+  // Any other rename, and removals: made at once, stored right after.
   FS.rename = function (from, to) {
     rename.apply(FS, arguments);
     from = absolute(from);
     to = absolute(to);
-    if (!inside(to)) return;
+    if (!inside(to) && !inside(from)) return;
     transact(function (store, fail) {
+      if (inside(from)) IDBFS.removeRemoteEntry(store, from, function (e) { if (e) fail(e); });
+      if (!inside(to)) return;
       IDBFS.loadLocalEntry(to, function (err, entry) {
         if (err) return fail(err);
-        IDBFS.storeRemoteEntry(store, to, entry, function (e) { if (e) fail(e); });
-        if (inside(from)) IDBFS.removeRemoteEntry(store, from, function (e) { if (e) fail(e); });
+        put(store, to, entry, fail);
       });
     }, told);
   };
@@ -86,9 +140,22 @@ Module.preRun.push(function () {
     }, told);
   };
 
+  // The examples that the help and the prompts name, where the folder has
+  // no file of that name: a saved one of the same name stays.
+  function examples() {
+    var from = '/examples';
+    try {
+      FS.readdir(from).forEach(function (name) {
+        if (name[0] === '.' || FS.analyzePath(DIR + '/' + name).exists) return;
+        FS.writeFile(DIR + '/' + name, FS.readFile(from + '/' + name));
+      });
+    } catch (e) {}
+  }
+
   addRunDependency('quorl-files');
   var start = function (err) {
     if (err && window.quorlPage) quorlPage.storageFailed();
+    examples();
     FS.chdir(DIR);
     removeRunDependency('quorl-files');
     if (window.quorlPage) quorlPage.filesChanged();

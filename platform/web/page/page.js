@@ -1,5 +1,5 @@
 // The page around the program: the canvas's size, full screen, sound, the
-// pointer, the file buttons and the exit screen. quorl.js calls quorlPage.
+// pointer's look, the file buttons and the exit screen. quorl.js calls quorlPage.
 'use strict';
 (function () {
   var canvas = document.getElementById('screen');
@@ -16,14 +16,17 @@
     statusline.textContent = text;
   }
 
-  // The largest whole multiple of 640 x 480 device pixels that fits, else
-  // the largest 4:3 box; whatever the mode, the picture is 4:3.
+  // The picture fills the room it has, 4:3 whatever the mode: at the largest
+  // whole multiple of 640 x 480 device pixels that fits where that fills at
+  // least 80% of the width or the height, else at the largest fractional
+  // scale (sharp pixels all the same: image-rendering). A few pixels stay
+  // free around it for the focus ring.
   function layout() {
     var ratio = window.devicePixelRatio || 1;
-    var w = stage.clientWidth * ratio, h = stage.clientHeight * ratio;
+    var w = Math.max(0, stage.clientWidth - 8) * ratio, h = Math.max(0, stage.clientHeight - 8) * ratio;
     var k = Math.floor(Math.min(w / 640, h / 480));
     var bw, bh;
-    if (k >= 1) {
+    if (k >= 1 && (640 * k >= 0.8 * w || 480 * k >= 0.8 * h)) {
       bw = 640 * k;
       bh = 480 * k;
     } else if (w * 3 <= h * 4) {
@@ -37,7 +40,13 @@
     canvas.style.height = bh / ratio + 'px';
   }
   window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  // The bar below may grow or shrink with its messages.
+  if (window.ResizeObserver) new ResizeObserver(layout).observe(stage);
+  document.addEventListener('fullscreenchange', function () {
+    // The bar hides in full screen: a button there keeps no focus.
+    if (document.fullscreenElement) canvas.focus();
+    layout();
+  });
   layout();
 
   // Sound may start only after a gesture: the first key makes the context.
@@ -72,22 +81,10 @@
     }
   }
 
-  var wantlock = false;
-  function lockpointer() {
-    try {
-      var p = canvas.requestPointerLock();
-      if (p && p.catch) p.catch(function () {});  // a click on the picture tries again
-    } catch (e) {}
+  // Over the graphics screen the square stands for the pointer.
+  function pointer(hide) {
+    canvas.classList.toggle('graphics', hide);
   }
-  function pointer(lock) {
-    wantlock = lock;
-    canvas.classList.toggle('graphics', lock);
-    if (lock) lockpointer();
-    else if (document.pointerLockElement) document.exitPointerLock();
-  }
-  canvas.addEventListener('mousedown', function () {
-    if (wantlock && !document.pointerLockElement) lockpointer();
-  });
   canvas.addEventListener('contextmenu', function (e) {
     e.preventDefault();
   });
@@ -100,7 +97,6 @@
         say('Full screen refused: ' + e.message);
       });
     }
-    canvas.focus();
   }
 
   // The w x h picture at address; only the part x, y, cw, ch is new.
@@ -181,14 +177,16 @@
     a.click();
     a.remove();
     setTimeout(function () { URL.revokeObjectURL(url); }, 1000);
-    canvas.focus();
   }
 
   // An uploaded file keeps its own name, which must be a plain one the
-  // program's prompt can take.
+  // program's prompt can take, and must be a file the program can load: it
+  // is read through in a folder of its own first. A name already saved is
+  // replaced, or kept beside the new one, only when the user says so.
+  var NAMEPATTERN = /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/;
   function upload(file) {
     var name = file.name;
-    if (!/^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/.test(name)) {
+    if (!NAMEPATTERN.test(name)) {
       say('Not uploaded: a file name of letters, digits, ".", "_" and "-" (at most 64) is needed.');
       return;
     }
@@ -197,48 +195,149 @@
       return;
     }
     file.arrayBuffer().then(function (buffer) {
-      var path = DIR + '/' + name, temp = DIR + '/.upload';
-      try {
-        FS.writeFile(temp, new Uint8Array(buffer));
-        FS.rename(temp, path);
-      } catch (e) {
-        say('Not uploaded: ' + name + ' could not be stored.');
+      var data = new Uint8Array(buffer);
+      var kind = checkupload(name, data);
+      if (kind[0] === '!') {
+        say('Not uploaded: ' + name + ' is no parameter or world file QUORL can load: ' + kind.slice(1));
         return;
       }
-      filesChanged();
-      fileslist.value = name;
-      say('Uploaded ' + name + ': load it with R (a world) or r (parameters) and its name.');
+      if (savedfiles().indexOf(name) < 0) return store(name, data, kind);
+      ask(name, function (answer) {
+        if (answer === 'replace') store(name, data, kind);
+        else if (answer === 'both') store(freename(name), data, kind);
+        else say('Not uploaded: ' + name + ' is kept as it was.');
+      });
     }, function () {
       say('Not uploaded: ' + name + ' could not be read.');
     });
   }
 
+  // "world" or "parameters", else "!" and why the program could not load it.
+  function checkupload(name, data) {
+    var folder = '/upload', path = folder + '/' + name;
+    try {
+      FS.mkdir(folder);
+    } catch (e) {}
+    try {
+      FS.writeFile(path, data);
+      // (Called directly: the program sleeps meanwhile, and ccall would wait for it.)
+      var size = Module.lengthBytesUTF8(path) + 1, at = Module._malloc(size), answer;
+      Module.stringToUTF8(path, at, size);
+      try {
+        answer = Module.UTF8ToString(Module._quorl_checkupload(at));
+      } finally {
+        Module._free(at);
+      }
+      // The program's message names the file by its path here.
+      return answer.split(path + ': ').join('').split(path).join(name);
+    } catch (e) {
+      return '!it could not be read (' + e + ').';
+    } finally {
+      try {
+        FS.unlink(path);
+      } catch (e) {}
+    }
+  }
+
+  // NAME-2.EXT, NAME-3.EXT, ...: the first not saved, within the name's limit.
+  function freename(name) {
+    var dot = name.lastIndexOf('.');
+    var stem = dot > 0 ? name.slice(0, dot) : name, ext = dot > 0 ? name.slice(dot) : '';
+    var taken = savedfiles();
+    for (var n = 2;; ++n) {
+      var tail = '-' + n + ext;
+      var candidate = stem.slice(0, 64 - tail.length) + tail;
+      if (taken.indexOf(candidate) < 0 && NAMEPATTERN.test(candidate)) return candidate;
+    }
+  }
+
+  var replacedialog = document.getElementById('replace');
+  function ask(name, then) {
+    document.getElementById('replacetext').textContent =
+      name + ' is already saved here. Replace it with the uploaded file, or keep both (the new one as ' +
+      freename(name) + ')?';
+    replacedialog.returnValue = '';
+    replacedialog.onclose = function () {
+      replacedialog.onclose = null;
+      then(replacedialog.returnValue);  // the focus goes back where it was
+    };
+    replacedialog.showModal();
+  }
+
+  function store(name, data, kind) {
+    Module.quorlPutFile(DIR + '/' + name, data, function (err) {
+      if (err) {
+        say('Not uploaded: the browser refuses to store ' + name + '.');
+        return;
+      }
+      filesChanged();
+      fileslist.value = name;
+      say('Uploaded ' + name + ' (' + (kind === 'world' ? 'a world file' : 'a parameter file') + '): load it with ' +
+          (kind === 'world' ? 'R' : 'r') + ' and its name.');
+    });
+  }
+
   var uploadfile = document.getElementById('uploadfile');
-  document.getElementById('upload').addEventListener('click', function () {
+  var uploadclick = null;
+  document.getElementById('upload').addEventListener('click', function (e) {
+    uploadclick = e;
     uploadfile.value = '';
     uploadfile.click();
   });
   uploadfile.addEventListener('change', function () {
     if (uploadfile.files.length) upload(uploadfile.files[0]);
-    canvas.focus();
+    backtopicture(uploadclick);
   });
-  document.getElementById('download').addEventListener('click', download);
-  document.getElementById('full').addEventListener('click', toggleFullscreen);
+  document.getElementById('download').addEventListener('click', function (e) {
+    download();
+    backtopicture(e);
+  });
+  document.getElementById('full').addEventListener('click', function (e) {
+    toggleFullscreen();
+    backtopicture(e);
+  });
   document.getElementById('again').addEventListener('click', function () {
     location.href = location.pathname;  // a fresh start, without any test settings
   });
-  // Keys go to the program, not to a button that had the focus.
-  document.querySelectorAll('button, select').forEach(function (b) {
-    b.addEventListener('keydown', function (e) {
-      if (e.key !== 'Tab') e.preventDefault();
-    });
+  // Keys are the program's while the picture has the focus; a button or the
+  // list used from the keyboard keeps it, one clicked hands it back.
+  function backtopicture(e) {
+    if (!e || e.detail > 0) canvas.focus();
+  }
+  stage.addEventListener('mousedown', function (e) {
+    if (e.target === stage) canvas.focus();
+  });
+
+  // The exit text's longest line fits the width, at 8 to 16 pixels.
+  function fitexit() {
+    var exittext = document.getElementById('exittext');
+    var longest = Math.max.apply(null, exittext.textContent.split('\n').map(function (l) { return l.length; }));
+    var room = document.getElementById('exit').clientWidth - 24;
+    exittext.style.fontSize = Math.max(8, Math.min(16, Math.floor(room / (Math.max(longest, 1) * 0.62)))) + 'px';
+  }
+  window.addEventListener('resize', function () {
+    if (!document.getElementById('exit').hidden) fitexit();
   });
 
   function finished(text) {
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
     picture.hidden = true;
-    document.getElementById('exittext').textContent = text;
+    // Its "README.md" is a link to the README beside the page.
+    var exittext = document.getElementById('exittext');
+    exittext.textContent = '';
+    text.split('README.md').forEach(function (part, i) {
+      if (i > 0) {
+        var a = document.createElement('a');
+        a.href = 'README.txt';
+        a.target = '_blank';
+        a.rel = 'noopener';
+        a.textContent = 'README.md';
+        exittext.appendChild(a);
+      }
+      exittext.appendChild(document.createTextNode(part));
+    });
     document.getElementById('exit').hidden = false;
+    fitexit();
     document.getElementById('again').focus();
     document.title = 'QUORL';
   }
@@ -249,9 +348,12 @@
     tone: tone,
     pointer: pointer,
     toggleFullscreen: toggleFullscreen,
-    canvasWidth: function () { return canvas.getBoundingClientRect().width; },
+    canvasSize: function () { return canvas.getBoundingClientRect(); },
     finished: finished,
     refused: function (why) { say('Test settings refused: ' + why); },
+    scriptEnded: function () {
+      say('Test script played: the keys and the mouse are yours from here (quorl-headless would quit).');
+    },
     storageFailed: function () {
       say('The browser refuses to store files here: saves fail until it allows them.');
     },
