@@ -174,6 +174,9 @@ void putrun(const RunConfig& c, const RunResult& r, uint64_t cycle, int64_t text
     out.u8(c.start.kind == FileKind::World ? 1 : 0);
     out.flag(c.start.skiptitle);
     out.u64(c.checkpointevery);
+    const RecordsOptions& k = c.records;
+    for (const std::string* name : {&k.colonystats, &k.antstats, &k.lineage, &k.snapshotdir}) out.text(*name);
+    for (uint64_t every : {k.colonyevery, k.antevery, k.snapshotevery}) out.u64(every);
     out.flag(r.started);
     for (int16_t v : r.settings) out.i16(v);
     out.i16(r.clockseed);
@@ -217,6 +220,9 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
     c.start.kind = in.u8() ? FileKind::World : FileKind::Parameters;
     c.start.skiptitle = in.flag();
     c.checkpointevery = in.u64();
+    RecordsOptions& k = c.records;
+    for (std::string* name : {&k.colonystats, &k.antstats, &k.lineage, &k.snapshotdir}) *name = in.text(MAXNAME);
+    for (uint64_t* every : {&k.colonyevery, &k.antevery, &k.snapshotevery}) *every = in.u64();
     r.started = in.flag();
     for (int16_t& v : r.settings) v = in.i16();
     r.clockseed = in.i16();
@@ -227,7 +233,8 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
     if (!in.done()) return false;
     if ((o.framesdir.empty() != (o.every == 0)) || (o.textfile.empty() && z.textplace != -2) ||
         (c.scoresfile.empty() && z.scoresplace != -2) || z.textplace < -2 || z.scoresplace < -2 ||
-        (o.cycles && o.cycles < z.cycle)) {
+        (o.cycles && o.cycles < z.cycle) || k.colonyevery == 0 || k.antevery == 0 ||
+        (k.snapshotdir.empty() != (k.snapshotevery == 0))) {
         error = "its run is not one this program makes";
         return false;
     }
@@ -417,6 +424,16 @@ bool loadresume(const RunConfig& asked, Resume& z, std::string& error) {
         !same("--scores", asked.scoresfile, c.scoresfile) || !same("--world", asked.worldfile, c.worldfile) ||
         !same("--frames", a.framesdir, c.options.framesdir) ||
         !same("--every", every, c.options.framesdir.empty() ? "" : theirevery))
+        return false;
+    const RecordsOptions &ak = asked.records, &k = c.records;
+    auto number = [](uint64_t v, bool on) { return on ? std::to_string(v) : std::string(); };
+    const std::string snapshots = ak.snapshotdir.empty() ? "" : std::to_string(ak.snapshotevery) + " " + ak.snapshotdir;
+    const std::string theirsnapshots = k.snapshotdir.empty() ? "" : std::to_string(k.snapshotevery) + " " + k.snapshotdir;
+    if (!same("--colony-stats", ak.colonystats, k.colonystats) ||
+        !same("--colony-stats-every", std::to_string(ak.colonyevery), number(k.colonyevery, !k.colonystats.empty())) ||
+        !same("--ant-stats", ak.antstats, k.antstats) ||
+        !same("--ant-stats-every", std::to_string(ak.antevery), number(k.antevery, !k.antstats.empty())) ||
+        !same("--lineage", ak.lineage, k.lineage) || !same("--snapshot-every", snapshots, theirsnapshots))
         return false;
     if (a.cycles) {
         if (a.cycles < z.cycle) {

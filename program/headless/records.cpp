@@ -200,6 +200,17 @@ void CsvFile::flush() {
     pending.clear();
 }
 
+bool CsvFile::reopen(const std::string& name, int64_t place, std::string& why) {
+    path = name;
+    pending.clear();
+    if (place < -1) return true;
+    if (!file.reopen(name, place, why)) {
+        why = "cannot go on writing " + name + " (" + why + ")";
+        return false;
+    }
+    return true;
+}
+
 bool CsvFile::close() {
     flush();
     std::string why;
@@ -207,13 +218,17 @@ bool CsvFile::close() {
     return error.empty();
 }
 
-bool Records::open(const RecordsOptions& o, std::string& error) {
+void Records::use(const RecordsOptions& o) {
     options = o;
+    tracking = !o.lineage.empty() || !o.antstats.empty();
+}
+
+bool Records::open(const RecordsOptions& o, std::string& error) {
+    use(o);
     for (const std::string* f : {&o.colonystats, &o.antstats, &o.lineage}) {
         struct stat st {};
         if (!f->empty() && ::lstat(f->c_str(), &st) != 0) made_.push_back(*f);
     }
-    tracking = !o.lineage.empty() || !o.antstats.empty();
     if (!o.colonystats.empty() && !colonystats.open(o.colonystats, COLONYHEADER))
         return error = colonystats.error, false;
     if (!o.antstats.empty() && !antstats.open(o.antstats, ANTHEADER)) return error = antstats.error, false;
@@ -254,6 +269,97 @@ void Records::discard() {
         if (::lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(f.c_str());
     }
     made_.clear();
+}
+
+void Records::save(ByteWriter& out) {
+    out.u64(nextid);
+    for (const auto& colony : slots)
+        for (const SlotRecord& r : colony)
+            for (uint64_t v : {r.id, r.born, r.parent1, r.parent2, r.genome}) out.u64(v);
+    out.u64(snapshotswritten);
+    out.flag(snapshotsfailed);
+    out.text(snapshoterror);
+    for (CsvFile* f : {&colonystats, &antstats, &lineage}) {
+        f->flush();  // nothing waits at a boundary; should a row, it is out
+        out.i64(f->file.length());
+        out.u64(f->bytes);
+        out.text(f->error);
+    }
+}
+
+bool Records::restore(ByteReader& in, std::string& error) {
+    constexpr size_t MAXERROR = 16384;
+    nextid = in.u64();
+    for (auto& colony : slots)
+        for (SlotRecord& r : colony)
+            for (uint64_t* v : {&r.id, &r.born, &r.parent1, &r.parent2, &r.genome}) *v = in.u64();
+    snapshotswritten = in.u64();
+    snapshotsfailed = in.flag();
+    snapshoterror = in.text(MAXERROR);
+    const std::string* names[3] = {&options.colonystats, &options.antstats, &options.lineage};
+    CsvFile* files[3] = {&colonystats, &antstats, &lineage};
+    bool ok = nextid >= 1;
+    for (int i = 0; i < 3; ++i) {
+        places_[i] = in.i64();
+        files[i]->bytes = in.u64();
+        files[i]->error = in.text(MAXERROR);
+        files[i]->path = *names[i];
+        // A file that is on is open or has failed; one that is off is neither.
+        const bool on = !names[i]->empty();
+        ok = ok && places_[i] >= -2 && (on ? places_[i] >= -1 || !files[i]->error.empty() : places_[i] == -2) &&
+             (places_[i] < 0 || static_cast<uint64_t>(places_[i]) == files[i]->bytes);
+    }
+    // Every id given is below the next one.
+    for (const auto& colony : slots)
+        for (const SlotRecord& r : colony) ok = ok && r.id < nextid && r.parent1 < nextid && r.parent2 < nextid;
+    if (!ok) error = "its records do not match its options";
+    return ok;
+}
+
+bool Records::checkresume(std::string& error) const {
+    const std::string* names[3] = {&options.colonystats, &options.antstats, &options.lineage};
+    std::string why;
+    for (int i = 0; i < 3; ++i)
+        if (places_[i] >= -1 && !checkreopen(*names[i], places_[i], why)) {
+            error = "cannot go on writing " + *names[i] + " (" + why + ")";
+            return false;
+        }
+    if (options.snapshotdir.empty()) return true;
+    struct stat st {};
+    if (::stat(options.snapshotdir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        error = "cannot go on writing snapshots into " + options.snapshotdir + " (" + std::strerror(ENOTDIR) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool Records::resume(uint64_t breeding, std::string& error) {
+    CsvFile* files[3] = {&colonystats, &antstats, &lineage};
+    const std::string* names[3] = {&options.colonystats, &options.antstats, &options.lineage};
+    for (int i = 0; i < 3; ++i)
+        if (!files[i]->reopen(*names[i], places_[i], error)) return false;
+    if (options.snapshotdir.empty()) return true;
+    const std::string& dir = options.snapshotdir;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        error = "cannot read the snapshot directory " + dir + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::vector<std::string> later;
+    while (dirent* e = ::readdir(d))
+        if (issnapshotname(e->d_name) && std::strtoull(e->d_name + 9, nullptr, 10) > breeding)
+            later.push_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& name : later) {
+        const std::string file = dir + "/" + name;
+        if (::unlink(file.c_str()) != 0) {
+            error = "cannot remove the later snapshot " + file + " (" + std::strerror(errno) + ")";
+            return false;
+        }
+    }
+    return true;
 }
 
 void Records::birth(const World& w, int colony, int slot, const char* method, uint64_t p1, uint64_t p2,

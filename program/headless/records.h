@@ -11,6 +11,7 @@
 
 #include "core/world.h"
 #include "platform/files.h"
+#include "platform/headless/statebytes.h"
 
 namespace quorl {
 
@@ -62,6 +63,9 @@ struct CsvFile {
 
     bool open(const std::string& name, const char* header);
     bool isopen() const { return file.isopen(); }
+    // After a checkpoint: the file cut to the place it had then (see
+    // OutStream::reopen), or left closed with the error it had.
+    bool reopen(const std::string& name, int64_t place, std::string& why);
     void add(const std::string& text);
     // Ends a record: writes it, and on failure closes with the message.
     void flush();
@@ -88,6 +92,8 @@ class Records {
     // Creates the files and the snapshot folder; false with a message (what
     // was made stays open until close).
     bool open(const RecordsOptions& o, std::string& error);
+    // The options alone, for a run that goes on from a checkpoint.
+    void use(const RecordsOptions& o);
     // Installs the hooks; scores, when given and open, logs through them.
     void attach(World& w, ScoreLog* scores);
     // Closes every file; the failures so far, one a line.
@@ -106,6 +112,16 @@ class Records {
     bool snapshotsfailed = false;
     std::string snapshoterror;
     CsvFile colonystats, antstats, lineage;
+
+    // A checkpoint's section: ids, slots, snapshots and the place and error
+    // of each file. restore sets state only (the options given by use
+    // first); checkresume then looks at the files, creating nothing, and
+    // resume opens them where they were and removes snapshots taken after
+    // breeding (a run stopped after the checkpoint wrote them).
+    void save(ByteWriter& out);
+    bool restore(ByteReader& in, std::string& error);
+    bool checkresume(std::string& error) const;
+    bool resume(uint64_t breeding, std::string& error);
 
     void runstart(World& w);
     void beforebreeding(World& w);
@@ -132,7 +148,10 @@ class Records {
 
     ScoreLog* scores_ = nullptr;
     std::vector<std::string> made_;  // files open created
+    // Taken before a breeding and used after it, in the same cycle: never
+    // held over a checkpoint.
     Energies energies_[MAXCOLONIES];
+    int64_t places_[3] = {-2, -2, -2};  // restored places of the files, -2 closed
 };
 
 }  // namespace quorl

@@ -225,7 +225,9 @@ int parseargs(int argc, char** argv, RunConfig& config) {
             if (cl.given(o))
                 return fail(std::string(std::strcmp(o, "FILE") ? o : "a file to load") +
                             " cannot be given with --resume: the run goes on as the checkpoint holds it");
-        for (const char* o : {"--text", "--screen", "--scores", "--world", "--frames", "--every"})
+        for (const char* o : {"--text", "--screen", "--scores", "--world", "--frames", "--every", "--colony-stats",
+                              "--colony-stats-every", "--ant-stats", "--ant-stats-every", "--lineage",
+                              "--snapshot-every"})
             if (cl.given(o)) config.resumegiven.emplace_back(o);
     }
     return -1;
@@ -263,7 +265,8 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
         return bad(error);
     if (!resuming && !checkrecords(config.records, error)) return bad(error);
     for (const std::string& out : {options.textfile, options.screenfile, config.scoresfile, config.worldfile,
-                                   config.scoresfile.empty() ? "" : config.scoresfile + ".json"})
+                                   config.scoresfile.empty() ? "" : config.scoresfile + ".json",
+                                   config.records.colonystats, config.records.antstats, config.records.lineage})
         if (!config.checkpointfile.empty() && out == config.checkpointfile)
             return bad("the checkpoint " + out + " cannot also be an output of the run");
     for (const std::string& file : {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json",
@@ -286,16 +289,21 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     checkpoints.result = &result;
     checkpoints.platform = &platform;
     checkpoints.scores = &scores;
+    checkpoints.parts.push_back({"records", [&records](ByteWriter& out) { records.save(out); },
+                                 [&records](ByteReader& in, std::string& why) { return records.restore(in, why); }});
     World world(platform);
     if (resuming) {
         // All restored before a file is touched; then the outputs are taken
         // up where the checkpoint left them.
         result = resume.result;
+        records.use(config.records);
         if (!restorerun(resume, platform, world, checkpoints.parts, error)) return bad(error);
+        if (!records.checkresume(error)) return bad(error);
         if (!options.framesdir.empty() && !resumeframes(options.framesdir, platform.frameswritten(), error))
             return bad(error);
         if (resume.scoresplace >= -1 && !scores.reopen(config.scoresfile, resume.scoresplace)) return bad(scores.error);
         if (!platform.resumetext(resume.textplace, error)) return bad(error);
+        if (!records.resume(world.breedingsrun, error)) return bad(error);
         // A log that had failed before stays failed, and told.
         if (resume.scoresplace < -1) scores.error = resume.scoreserror;
     } else {

@@ -25,9 +25,12 @@ same() {
   diff -r -q -x ck -x stderr -x stdout "$1" "$2" >/dev/null || fail "$3: $(diff -r -q -x ck -x stderr -x stdout "$1" "$2")"
 }
 
-# name | settings | script | checkpoint cycle | total cycles
+# name | settings and records | script | checkpoint cycle | total cycles
 # The scripts have keys on both sides of the checkpoint: text screens (the
-# panel, a world save prompt), palette scrambles, pause mode with the mouse.
+# panel, a world save prompt), palette scrambles, pause mode with the mouse,
+# ants made outside a breeding. With records on, the ids go on from the
+# checkpoint; one checkpoint falls on a breeding that is recorded, one
+# between two recorded breedings.
 while IFS='|' read -r name sets keys at total; do
   [ -z "$name" ] && continue
   eval "set -- $sets"
@@ -51,6 +54,8 @@ freeforall|--set gametype=0|ENTER wait:2049 g wait:2 W type:mid.wld wait:20000|2
 mazefood|--set mazeon=1|ENTER j wait:2000 J wait:700 k wait:10 y ENTER wait:20000|2500|7000
 linetrails|--set linetrails=1 --set traillength=800|ENTER wait:600 t wait:300 , wait:400 . wait:20000|799|4500
 ringwrap|--set traillength=800|ENTER wait:801 W type:mid.wld wait:1000 y ENTER wait:20000|800|5000
+records|--set breedcycles=255 --colony-stats c.csv --ant-stats a.csv --lineage l.csv --snapshot-every 8 snaps|ENTER wait:1500 V wait:10 M wait:1200 x wait:20000|2048|9000
+recordsevery|--set colonycount=6 --set antspercolony=7 --set breedcycles=255 --colony-stats c.csv --colony-stats-every 5 --ant-stats a.csv --ant-stats-every 3 --lineage l.csv --snapshot-every 7 snaps|ENTER wait:2100 N wait:30 X wait:20000|2000|7000
 CASES
 
 # Checkpoints every so often: a run killed or stopped goes on from its last
@@ -58,7 +63,8 @@ CASES
 # cut away and written again.
 keys='ENTER wait:30000 y ENTER wait:300000 W type:mid.wld wait:90000000'
 sets=(--clock 5 --set colonycount=6 --set antspercolony=7 --set statesperant=128)
-longouts=(--scores s.csv --world w.wld --screen s.png --text t.txt --frames f --every 25000 --quiet)
+longouts=(--scores s.csv --world w.wld --screen s.png --text t.txt --frames f --every 25000 --quiet
+  --colony-stats c.csv --ant-stats a.csv --lineage l.csv --snapshot-every 40 snaps)
 runin long.straight "${sets[@]}" --keys "$keys" --cycles 600000 "${longouts[@]}"
 for sig in KILL TERM; do
   dir=long.$sig
@@ -73,6 +79,14 @@ for sig in KILL TERM; do
   [ -s $dir/ck ] || fail "$sig: no checkpoint before the signal"
   # Killed at its end, the run would show nothing; say so instead.
   [ "$(sed -n 4p $dir/ck)" = "cycle 600000" ] && echo "note: SIG$sig came only after the run's end"
+  # Ended at the checkpoint's own cycle, the run keeps no snapshot taken
+  # after it.
+  at=$(sed -n 's/^cycle //p' $dir/ck)
+  cp -r $dir $dir.short
+  runin $dir.short --resume ck --cycles "$at"
+  want=$(cd long.straight/snaps && for f in breeding-*.wld; do n=${f#breeding-}; n=${n%.wld}
+    [ $((10#$n * 2048)) -le "$at" ] && echo "$f"; done)
+  [ "$(ls $dir.short/snaps)" = "$want" ] || fail "$sig: the snapshots after going on to cycle $at: $(ls $dir.short/snaps)"
   runin $dir --resume ck
   same long.straight $dir "stopped by SIG$sig and continued"
 done
@@ -141,6 +155,8 @@ done <<'CASES'
 --resume good.ck w.wld|a file to load cannot be given with --resume
 --resume good.ck --text other.txt|--text other.txt is not the checkpoint's (t.txt)
 --resume good.ck --frames g --every 700|--frames g is not the checkpoint's (f)
+--resume good.ck --lineage l.csv|--lineage l.csv is not the checkpoint's (none)
+--resume good.ck --snapshot-every 4 snaps|--snapshot-every 4 snaps is not the checkpoint's (none)
 --resume good.ck --cycles 2000|--cycles 2000 is below the checkpoint's cycle 2048
 --resume good.ck --checkpoint s.csv|the checkpoint s.csv cannot also be an output of the run
 --resume|--resume needs a file name
