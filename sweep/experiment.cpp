@@ -22,7 +22,7 @@ constexpr int64_t MAXREPLICATES = 100000;
 constexpr uint64_t MAXRUNS = 100000;  // the plan of each is held in memory
 
 const char* const topkeys =
-    "name, cycles, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";
+    "name, cycles, checkpoint, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";
 // The adapters an experiment may name: those with graphics hardware.
 const std::string adapters = [] {
     std::vector<std::string> names;
@@ -379,6 +379,10 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
         } else if (key == "cycles") {
             sawcycles = true;
             if (c.integer(v, "cycles", 1, static_cast<int64_t>(MAXCYCLES), n)) e.cycles = static_cast<uint64_t>(n);
+        } else if (key == "checkpoint") {
+            if (c.integer(v, "checkpoint (cycles between checkpoints, 0 for none)", 0,
+                          static_cast<int64_t>(MAXCYCLES), n))
+                e.checkpoint = static_cast<uint64_t>(n);
         } else if (key == "replicates") {
             if (c.integer(v, "replicates", 1, MAXREPLICATES, n)) e.replicates = static_cast<int>(n);
         } else if (key == "seed") {
@@ -588,7 +592,10 @@ PlannedRun planrun(const Experiment& e, size_t k) {
     cfg.options.clock = e.clock;
     cfg.options.clockgiven = true;
     if (const Adapter* a = findadapter(e.adapter)) cfg.options.driver = a->driver, cfg.options.mode = a->mode;
-    cfg.keys = "ENTER wait:" + std::to_string(e.cycles);
+    // Ended by its cycle limit, not by its script, so that a raised limit
+    // can take a finished run on from its last checkpoint.
+    cfg.keys = "ENTER wait:" + std::to_string(MAXCYCLES);
+    cfg.options.cycles = e.cycles;
     cfg.quiet = true;
     // As changes to the defaults, so that the same run is one
     // quorl-headless command line of --set options.

@@ -32,6 +32,10 @@ struct Experiment {
     std::string path;  // the file as named
     std::string name;
     uint64_t cycles = 0;
+    // Each run keeps a checkpoint every so many cycles (0: none), so that a
+    // run stopped or killed goes on from it, and a finished one can be
+    // extended when cycles is raised.
+    uint64_t checkpoint = 1000000;
     int replicates = 1;
     int64_t seed = 1000;          // replicate r runs with the setting seed = seed + r
     std::vector<int16_t> seeds;   // or, when given, with seeds[r]

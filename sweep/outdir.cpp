@@ -95,6 +95,19 @@ int createwhole(const std::string& path, const std::string& text) {
     return result;
 }
 
+// The cycles line of a stored plan's head, or 0.
+uint64_t plancycles(const std::string& plan) {
+    const std::string key = "\ncycles\t";
+    size_t at = plan.find(key);
+    size_t grid = plan.find("\ngrid");
+    if (at == std::string::npos || (grid != std::string::npos && at > grid)) return 0;
+    uint64_t n = 0;
+    size_t i = at + key.size(), digits = 0;
+    for (; i < plan.size() && plan[i] >= '0' && plan[i] <= '9' && digits < 18; ++i, ++digits)
+        n = n * 10 + static_cast<uint64_t>(plan[i] - '0');
+    return i < plan.size() && plan[i] == '\n' ? n : 0;
+}
+
 bool isfile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -215,6 +228,23 @@ bool runcomplete(const std::string& outdir, const std::string& id) {
     return fs::is_regular_file(fs::path(rundir(outdir, id)) / "run.json", ec);
 }
 
+int64_t runcycles(const std::string& outdir, const std::string& id) {
+    std::string json;
+    if (!readwhole((fs::path(rundir(outdir, id)) / "run.json").string(), json)) return -1;
+    const std::string key = "\n  \"cycles\": ";
+    size_t at = json.find(key);
+    if (at == std::string::npos) return -1;
+    int64_t n = 0;
+    size_t i = at + key.size(), digits = 0;
+    for (; i < json.size() && json[i] >= '0' && json[i] <= '9' && digits < 18; ++i, ++digits)
+        n = n * 10 + (json[i] - '0');
+    return digits ? n : -1;
+}
+
+std::string checkpointpath(const std::string& outdir, const std::string& id) {
+    return (fs::path(rundir(outdir, id)) / "checkpoint.ck").string();
+}
+
 bool writeatomic(const std::string& path, const std::string& text) {
     std::string temp = path + ".tmp-XXXXXX";
     int fd = ::mkstemp(temp.data());
@@ -254,6 +284,7 @@ bool readwhole(const std::string& path, std::string& text) {
 std::string planhead(const Experiment& e) {
     std::string text = plancomment;
     text += "name\t" + oneline(e.name) + "\n";
+    text += "cycles\t" + std::to_string(e.cycles) + "\n";
     text += "grid";
     for (const GridAxis& a : e.grid) text += std::string("\t") + setting(a.setting).name;
     return text + "\n";
@@ -272,7 +303,8 @@ std::string plantext(const Experiment& e, const std::vector<PlannedRun>& runs) {
     return text;
 }
 
-bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::string& plan, std::string& error) {
+bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::string& plan, std::string& error,
+                   uint64_t* raised) {
     HoldSignals hold;
     std::error_code ec;
     fs::create_directories(runsdir(outdir), ec);
@@ -306,8 +338,32 @@ bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::st
         if (made == 1) stored = plan;
     }
     if (stored != plan) {
-        error = different;
-        return false;
+        // The same experiment with other cycles: its plan made again with
+        // the cycles the stored one has is the stored plan.
+        uint64_t had = plancycles(stored);
+        Experiment then = e;
+        then.cycles = had;
+        if (!had || had == e.cycles || plantext(then, planruns(then)) != stored) {
+            error = different;
+            return false;
+        }
+        if (had > e.cycles) {
+            error = outdir + " holds runs of " + std::to_string(had) + " cycles; cycles can be raised (the runs go on " +
+                    "from their checkpoints) but not lowered: give " + std::to_string(had) + " or more, or a new " +
+                    "output folder";
+            return false;
+        }
+        // Processes raising it at once write the same plan.
+        const std::string copy = (fs::path(outdir) / "experiment.toml").string();
+        const std::string paramscopy = (fs::path(outdir) / "params.prm").string();
+        std::string text;
+        if (!writeatomic(planpath, plan) || !readwhole(e.path, text) || !writeatomic(copy, text) ||
+            (e.hasbase && (!readwhole(e.paramsfile, text) || !writeatomic(paramscopy, text)))) {
+            error = "cannot write the raised plan into " + outdir;
+            return false;
+        }
+        if (raised) *raised = had;
+        return true;
     }
     // A copy of what the runs came from, for the record and for the quick
     // check of later commands; made by whoever finds it missing, never
@@ -367,6 +423,8 @@ bool readplan(const std::string& outdir, Plan& plan, std::string& error) {
         std::vector<std::string> parts = splittabs(line);
         if (parts[0] == "name" && parts.size() == 2) {
             plan.name = parts[1];
+        } else if (parts[0] == "cycles" && parts.size() == 2) {
+            plan.cycles = std::strtoull(parts[1].c_str(), nullptr, 10);
         } else if (parts[0] == "grid") {
             plan.gridnames.assign(parts.begin() + 1, parts.end());
         } else if (parts.size() == 6 + plan.gridnames.size()) {

@@ -21,8 +21,12 @@ std::string planline(const Experiment& e, const PlannedRun& run);
 // Creates OUTDIR and OUTDIR/runs and stores the plan and a copy of the
 // experiment (and its parameter file); refuses an OUTDIR that holds the
 // plan of a different experiment. Of processes preparing a new OUTDIR at
-// once exactly one stores its plan. False with a message.
-bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::string& plan, std::string& error);
+// once exactly one stores its plan. A plan that differs only in a smaller
+// cycles is the same experiment run longer: the plan and the copies are
+// replaced (raised tells the cycles it had), and its runs go on from their
+// checkpoints. False with a message.
+bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::string& plan, std::string& error,
+                   uint64_t* raised = nullptr);
 
 // Whether OUTDIR was prepared for this very experiment, told without
 // planning it: its copies of the experiment and the parameter file are
@@ -44,6 +48,7 @@ struct PlanRow {
 
 struct Plan {
     std::string name;
+    uint64_t cycles = 0;  // of every run
     std::vector<std::string> gridnames;
     std::vector<PlanRow> rows;
 };
@@ -54,6 +59,11 @@ bool readplan(const std::string& outdir, Plan& plan, std::string& error);
 std::string runsdir(const std::string& outdir);
 std::string rundir(const std::string& outdir, const std::string& id);
 bool runcomplete(const std::string& outdir, const std::string& id);
+// The cycles a complete run's run.json gives, or -1 when there is none or
+// it does not say.
+int64_t runcycles(const std::string& outdir, const std::string& id);
+// Where a run keeps its checkpoint, in its folder.
+std::string checkpointpath(const std::string& outdir, const std::string& id);
 
 // Writes text under path through a temporary sibling and a rename, so that
 // path holds either its old content or all of the new. False on failure.

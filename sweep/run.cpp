@@ -168,21 +168,27 @@ std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult&
     return o.str() + "\n";
 }
 
-// One run into a temporary folder beside its folder, renamed into place once
-// everything is written. The caller holds the run's claim.
-Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun& run, const std::string& tempname,
-               std::string& failure, uint64_t& cycles, std::atomic<uint64_t>* counter) {
-    fs::path temp = fs::path(runsdir(outdir)) / tempname;
+// Whether the run is complete for this experiment: its run.json there, and
+// of all the cycles asked for (fewer: the cycles were raised since).
+bool finished(const std::string& outdir, const Experiment& e, const std::string& id) {
+    if (!runcomplete(outdir, id)) return false;
+    const int64_t had = runcycles(outdir, id);
+    return had < 0 || static_cast<uint64_t>(had) >= e.cycles;
+}
+
+// One run in its folder, which the caller's claim keeps to this process. It
+// goes on from the folder's checkpoint where there is one (a run stopped or
+// killed, or complete with fewer cycles); run.json, written last, marks it
+// complete.
+Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun& run, std::string& failure,
+               uint64_t& cycles, std::atomic<uint64_t>* counter) {
+    const fs::path dir = rundir(outdir, run.id);
+    const std::string ck = checkpointpath(outdir, run.id);
     std::error_code ec;
-    fs::remove_all(temp, ec);
-    if (!fs::create_directory(temp, ec)) {
-        failure = "cannot create " + temp.string();
-        return Outcome::Failed;
-    }
     RunConfig config = run.config;
     config.cyclecounter = counter;
     auto inside = [&](std::string& name) {
-        if (!name.empty()) name = (temp / name).string();
+        if (!name.empty()) name = (dir / name).string();
     };
     inside(config.scoresfile);
     inside(config.worldfile);
@@ -191,31 +197,50 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
     for (std::string* f : {&config.records.colonystats, &config.records.antstats, &config.records.lineage,
                            &config.records.snapshotdir})
         inside(*f);
+    if (e.checkpoint) {
+        config.checkpointfile = ck;
+        config.checkpointevery = e.checkpoint;
+    }
+    // A complete run taken further: it is complete again only at its end.
+    fs::remove(dir / "run.json", ec);
     std::string stdoutcapture;
-    RunResult r = runheadless(config, &stopsignal, &stdoutcapture);
-    cycles = r.cycles;
+    RunResult r;
+    if (e.checkpoint && fs::is_regular_file(ck, ec)) {
+        // The outputs are this folder's, wherever the checkpoint saw it.
+        RunConfig go = config;
+        go.resumefile = ck;
+        go.resumemoved = true;
+        r = runheadless(go, &stopsignal, &stdoutcapture);
+        if (!r.ran) {
+            // A checkpoint that cannot be continued (damaged, or of another
+            // version): the run starts again from its beginning.
+            std::string why = r.errors.substr(0, r.errors.find('\n'));
+            tell("run " + run.id + " starts again: " + why);
+        }
+    }
+    if (!r.ran) {
+        fs::remove_all(dir, ec);
+        if (!fs::create_directories(dir, ec)) {
+            failure = "cannot create " + dir.string();
+            return Outcome::Failed;
+        }
+        stdoutcapture.clear();
+        r = runheadless(config, &stopsignal, &stdoutcapture);
+    }
+    cycles = r.cycles - r.resumedat;
+    if (r.stopped) return Outcome::Stopped;  // its checkpoint holds it
     Outcome outcome = Outcome::Done;
-    if (r.stopped) {
-        outcome = Outcome::Stopped;
-    } else if (!r.ran || r.status != 0 || !r.errors.empty()) {
+    if (!r.ran || r.status != 0 || !r.errors.empty()) {
         failure = r.errors.empty() ? "exit status " + std::to_string(r.status) : r.errors;
         while (!failure.empty() && failure.back() == '\n') failure.pop_back();
         outcome = Outcome::Failed;
-    } else if (!writeatomic((temp / "run.json").string(), runjson(e, run, r))) {
-        failure = "cannot write " + (temp / "run.json").string();
+    } else if (!writeatomic((dir / "run.json").string(), runjson(e, run, r))) {
+        failure = "cannot write " + (dir / "run.json").string();
         outcome = Outcome::Failed;
-    } else {
-        fs::rename(temp, rundir(outdir, run.id), ec);
-        if (!ec) return outcome;
-        // A process that took over a claim gone quiet may have finished it first.
-        if (runcomplete(outdir, run.id)) {
-            outcome = Outcome::Elsewhere;
-        } else {
-            failure = "cannot rename " + temp.string() + " to " + rundir(outdir, run.id) + ": " + ec.message();
-            outcome = Outcome::Failed;
-        }
     }
-    fs::remove_all(temp, ec);
+    // A failed run with a checkpoint goes on from it next time; one without
+    // leaves nothing.
+    if (outcome == Outcome::Failed && !fs::is_regular_file(ck, ec)) fs::remove_all(dir, ec);
     return outcome;
 }
 
@@ -224,10 +249,10 @@ Outcome attempt(const std::string& outdir, const Experiment& e, const PlannedRun
                 Progress& progress, std::string& failure, uint64_t& cycles, std::atomic<uint64_t>* counter) {
     static const std::string host = hostname();
     const bool waited = !p.holder.empty();
-    if (runcomplete(outdir, run.id)) return waited ? Outcome::Elsewhere : Outcome::AlreadyDone;
+    if (finished(outdir, e, run.id)) return waited ? Outcome::Elsewhere : Outcome::AlreadyDone;
     const std::string path = claimpath(outdir, run.id);
-    const std::string temp = tempname("." + run.id);
-    const std::string mine = claimcontent(temp);
+    // The run is made in its own folder: the claim names no temporary.
+    const std::string mine = claimcontent("");
     for (int tries = 0; tries < 3; ++tries) {
         std::string holder;
         Claimed c = claim(path, mine, holder, failure);
@@ -238,8 +263,8 @@ Outcome attempt(const std::string& outdir, const Experiment& e, const PlannedRun
                 progress.claims.insert(path);
             }
             // The last holder may have completed it before letting go.
-            Outcome o = runcomplete(outdir, run.id) ? Outcome::Elsewhere
-                                                    : runone(outdir, e, run, temp, failure, cycles, counter);
+            Outcome o =
+                finished(outdir, e, run.id) ? Outcome::Elsewhere : runone(outdir, e, run, failure, cycles, counter);
             {
                 std::lock_guard<std::mutex> hold(progress.lock);
                 progress.claims.erase(path);
@@ -401,10 +426,14 @@ int runcommand(const Args& args) {
         plan = plantext(e, runs);
         runs.clear();
         std::string error;
-        if (!prepareoutdir(outdir, e, plan, error)) {
+        uint64_t raised = 0;
+        if (!prepareoutdir(outdir, e, plan, error, &raised)) {
             tell(error);
             return 2;
         }
+        if (raised && !quiet)
+            tell("cycles raised from " + std::to_string(raised) + " to " + std::to_string(e.cycles) +
+                 ": the complete runs go on from their checkpoints");
         lines.clear();
         std::string_view rest(plan);
         rest.remove_prefix(planhead(e).size());
@@ -418,7 +447,7 @@ int runcommand(const Args& args) {
 
     std::deque<Pending> queue;
     for (size_t k = 0; k < chosen.size(); ++k)
-        if (!runcomplete(outdir, chosen[k].id)) {
+        if (!finished(outdir, e, chosen[k].id)) {
             Pending p;
             p.index = k;
             queue.push_back(p);
@@ -523,7 +552,7 @@ int runcommand(const Args& args) {
     // Counting the whole experiment's runs costs a look at each; only when told.
     size_t complete = 0;
     if (!quiet || !nosummary)
-        for (std::string_view l : lines) complete += runcomplete(outdir, std::string(lineid(l)));
+        for (std::string_view l : lines) complete += finished(outdir, e, std::string(lineid(l)));
     if (!quiet) {
         std::string meanwhile =
             progress.elsewhere ? ", " + std::to_string(progress.elsewhere) + " done by another process meanwhile" : "";

@@ -241,6 +241,22 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
     return true;
 }
 
+// Takes the names of from's outputs into to, where each is on or off alike.
+bool moveoutputs(const RunConfig& from, RunConfig& to) {
+    HeadlessOptions &o = to.options;
+    const HeadlessOptions& f = from.options;
+    RecordsOptions& k = to.records;
+    const RecordsOptions& g = from.records;
+    std::pair<const std::string*, std::string*> names[] = {
+        {&f.textfile, &o.textfile},     {&f.screenfile, &o.screenfile},   {&f.framesdir, &o.framesdir},
+        {&from.scoresfile, &to.scoresfile}, {&from.worldfile, &to.worldfile}, {&g.colonystats, &k.colonystats},
+        {&g.antstats, &k.antstats},     {&g.lineage, &k.lineage},         {&g.snapshotdir, &k.snapshotdir}};
+    for (auto [given, theirs] : names)
+        if (given->empty() != theirs->empty()) return false;
+    for (auto [given, theirs] : names) *theirs = *given;
+    return true;
+}
+
 const std::string* findsection(const Sections& sections, const std::string& name) {
     for (const auto& [n, data] : sections)
         if (n == name) return &data;
@@ -435,6 +451,10 @@ bool loadresume(const RunConfig& asked, Resume& z, std::string& error) {
         !same("--ant-stats-every", std::to_string(ak.antevery), number(k.antevery, !k.antstats.empty())) ||
         !same("--lineage", ak.lineage, k.lineage) || !same("--snapshot-every", snapshots, theirsnapshots))
         return false;
+    if (asked.resumemoved && !moveoutputs(asked, c)) {
+        error = asked.resumefile + " names other outputs than its run's";
+        return false;
+    }
     if (a.cycles) {
         if (a.cycles < z.cycle) {
             error = "--cycles " + std::to_string(a.cycles) + " is below the checkpoint's cycle " +

@@ -50,6 +50,9 @@ struct RunConfig {
     // names here) must name what the checkpoint names.
     std::string resumefile;
     std::vector<std::string> resumegiven;
+    // The outputs of this config replace the checkpoint's, each on or off
+    // as there: the folder they are in has moved (quorl-sweep's runs).
+    bool resumemoved = false;
 };
 
 // Reads the command line into config. Returns -1 to go on and run, or the

@@ -119,7 +119,7 @@ traillength = [100, 800]
 frames = 1500
 TOML
 "$sweep" run exp.toml out --jobs 3 >stdout 2>stderr || fail "the sweep failed: $(cat stderr)"
-ids=$(grep -v '^#' out/plan.txt | grep -v '^name\|^grid' | cut -f1)
+ids=$(grep -v '^#' out/plan.txt | grep -v '^name\|^cycles\|^grid' | cut -f1)
 [ "$(echo $ids)" = "traillength-100_r0 traillength-100_r1 traillength-800_r0 traillength-800_r1" ] ||
   fail "run ids: $(echo $ids)"
 for id in $ids; do
@@ -177,7 +177,7 @@ grep -q '1 runs done.*3 already complete' stderr || fail "resume: $(cat stderr)"
 for f in scores.csv final.wld final.png; do same keep/$f out/runs/traillength-800_r0/$f "resumed run"; done
 
 # A changed experiment into the same folder is refused, and nothing runs.
-sed 's/cycles = 4500/cycles = 4600/' exp.toml >changed.toml
+sed 's/seed = 1000/seed = 1001/' exp.toml >changed.toml
 before=$(ls -la --time-style=full-iso out/runs | md5sum)
 "$sweep" run changed.toml out >stdout 2>stderr
 [ $? -eq 2 ] || fail "a changed experiment was not refused"
@@ -310,15 +310,15 @@ printf 'name = "long"\ncycles = 400000\nreplicates = 4\n' >long.toml
 "$sweep" run long.toml longout --jobs 1 --no-summary >/dev/null 2>stderr &
 pid=$!
 for _ in $(seq 1200); do
-  [ -n "$(ls longout/runs 2>/dev/null)" ] && break
+  [ -n "$(ls longout/runs/*/run.json 2>/dev/null)" ] && break
   sleep 0.05
 done
 kill -INT $pid
 wait $pid
 rc=$?
 [ $rc -eq 130 ] || fail "Ctrl+C: status $rc"
-done=$(ls longout/runs | wc -l)
-[ "$done" -ge 1 ] && [ "$done" -lt 4 ] || fail "Ctrl+C kept $done runs"
+done=$(ls longout/runs/*/run.json 2>/dev/null | wc -l)
+[ "$done" -ge 1 ] && [ "$done" -lt 4 ] || fail "Ctrl+C kept $done complete runs"
 ls -a longout/runs | grep -q tmp && fail "Ctrl+C left temporary folders"
 grep -q 'stopped by a signal' stderr || fail "Ctrl+C: $(cat stderr)"
 # A killed process leaves its temporary folder; the next run removes it.
@@ -335,13 +335,81 @@ if unshare --uts true 2>/dev/null; then
     "$2" run long.toml longhost --jobs 2 --no-summary --quiet & pid=$!
     for _ in $(seq 1200); do [ -n "$(ls -A longhost/runs 2>/dev/null)" ] && break; sleep 0.05; done
     kill -KILL $pid; wait $pid 2>/dev/null
-    ls -A longhost/runs | grep -q "tmp-" || exit 3
+    ls -A longhost/runs | grep -q "\.claim$" || exit 3
     "$2" run long.toml longhost --only r0 --no-summary --quiet || exit 4
     "$2" run long.toml longhost --no-summary --quiet || exit 5
     [ -z "$(ls -A longhost/runs | grep "^\.")" ] || exit 6' _ "$long" "$sweep"
   rc=$?
   [ $rc -eq 0 ] || fail "a 64-character host name: step $rc, left $(ls -A longhost/runs)"
 fi
+
+# Runs keep checkpoints: a sweep killed in the middle goes on from them, and
+# raising cycles takes complete runs further; either way every file of every
+# run is the straight sweep's (the checkpoints too, in the same folder), but
+# for the measured seconds.
+cat >ck.toml <<'TOML'
+name = "checkpointed"
+cycles = 300000
+checkpoint = 40000
+replicates = 2
+[settings]
+colonycount = 3
+breedcycles = 511
+[grid]
+traillength = [100, 800]
+[outputs]
+frames = 100000
+antstats = 5
+snapshots = 40
+TOML
+sed 's/^cycles = .*/cycles = 700000/' ck.toml >ck2.toml
+sameruns() {  # FOLDER FOLDER what
+  local d id
+  for d in "$1"/runs/*/; do
+    id=$(basename "$d")
+    diff -r -q -x run.json "$d" "$2/runs/$id" >/dev/null || fail "$3, $id: $(diff -r -q -x run.json "$d" "$2/runs/$id")"
+    cmp -s <(grep -v '"seconds"' "$d/run.json") <(grep -v '"seconds"' "$2/runs/$id/run.json") || fail "$3, $id: run.json"
+  done
+  cmp -s <(sed 's/,[^,]*$//' "$1/summary.csv") <(sed 's/,[^,]*$//' "$2/summary.csv") || fail "$3: summary.csv"
+}
+"$sweep" run ck2.toml ckout --jobs 2 --quiet || fail "the checkpointed sweep failed"
+[ "$(sed -n 4p ckout/runs/traillength-800_r1/checkpoint.ck)" = "cycle 700000" ] || fail "no final checkpoint"
+mv ckout ckout.straight
+"$sweep" run ck2.toml ckout --jobs 2 --quiet &
+pid=$!
+for _ in $(seq 1000); do [ -n "$(ls ckout/runs/*/checkpoint.ck 2>/dev/null)" ] && break; sleep 0.01; done
+sleep 0.2
+kill -KILL $pid
+wait $pid 2>/dev/null
+kept=$(ls ckout/runs/*/run.json 2>/dev/null | wc -l)
+[ "$kept" -lt 4 ] || echo "note: the sweep was killed only after its runs were complete"
+# A run killed after a checkpoint keeps its files and goes on with them.
+inodes=$(for f in ckout/runs/*/checkpoint.ck; do stat -c '%n %i' "$(dirname "$f")/lineage.csv"; done)
+"$sweep" run ck2.toml ckout --jobs 2 --quiet || fail "the sweep after a kill failed"
+for f in ckout/runs/*/lineage.csv; do
+  grep -qxF "$f $(stat -c %i "$f")" <<<"$inodes" || [ -z "$(grep -F "$f " <<<"$inodes")" ] ||
+    fail "$f was begun again, not continued"
+done
+sameruns ckout.straight ckout "killed and continued"
+ls -A ckout/runs | grep -q '^\.' && fail "the continued sweep left: $(ls -A ckout/runs)"
+for every in 40000 0; do
+  rm -rf ckout
+  sed "s/^checkpoint = .*/checkpoint = $every/" ck.toml >ckshort.toml
+  sed "s/^checkpoint = .*/checkpoint = $every/" ck2.toml >cklong.toml
+  "$sweep" run ckshort.toml ckout --jobs 4 --quiet || fail "the short sweep failed"
+  if [ $every -eq 0 ]; then
+    ls ckout/runs/*/checkpoint.ck >/dev/null 2>&1 && fail "checkpoint = 0 made checkpoints"
+    "$sweep" run cklong.toml ckout.straight0 --jobs 4 --quiet || fail "the straight sweep without checkpoints failed"
+  fi
+  "$sweep" run cklong.toml ckout --jobs 4 >stdout 2>stderr || fail "the raised sweep failed: $(cat stderr)"
+  grep -q 'cycles raised from 300000 to 700000' stderr || fail "raised: $(cat stderr)"
+  grep -q '^quorl-sweep: 4 runs done' stderr || fail "raised, checkpoint = $every: $(cat stderr)"
+  [ $every -eq 0 ] && sameruns ckout.straight0 ckout "raised without checkpoints" ||
+    sameruns ckout.straight ckout "raised from 300000 to 700000"
+  "$sweep" run ckshort.toml ckout --jobs 4 --quiet 2>stderr
+  [ $? -eq 2 ] && grep -q 'holds runs of 700000 cycles; cycles can be raised .* but not lowered' stderr ||
+    fail "lowered cycles: $(cat stderr)"
+done
 
 # On a terminal a progress line shows the runs done, the speed and the time
 # left.
