@@ -380,8 +380,8 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             sawcycles = true;
             if (c.integer(v, "cycles", 1, static_cast<int64_t>(MAXCYCLES), n)) e.cycles = static_cast<uint64_t>(n);
         } else if (key == "checkpoint") {
-            if (c.integer(v, "checkpoint (cycles between checkpoints, 0 for none)", 0,
-                          static_cast<int64_t>(MAXCYCLES), n))
+            if (c.integer(v, "checkpoint (cycles between checkpoints, 0 for none)", 0, static_cast<int64_t>(MAXCYCLES),
+                          n))
                 e.checkpoint = static_cast<uint64_t>(n);
         } else if (key == "replicates") {
             if (c.integer(v, "replicates", 1, MAXREPLICATES, n)) e.replicates = static_cast<int>(n);

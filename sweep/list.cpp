@@ -38,10 +38,12 @@ int listcommand(const Args& args) {
     // The folder is made ready here, once, before the commands run at once.
     std::vector<PlannedRun> runs = planruns(e);
     std::string error;
-    if (!prepareoutdir(args[1], e, plantext(e, runs), error)) {
+    uint64_t raised = 0;
+    if (!prepareoutdir(args[1], e, plantext(e, runs), error, &raised)) {
         tell(error);
         return 2;
     }
+    if (raised) tell(raisedtext(raised, e.cycles));
     std::string self = shellquote(selfname);
     std::string experiment = shellquote(experimentpath);
     std::string outdir = shellquote(outdirpath);

@@ -382,6 +382,11 @@ bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::st
     return true;
 }
 
+std::string raisedtext(uint64_t from, uint64_t to) {
+    return "cycles raised from " + std::to_string(from) + " to " + std::to_string(to) +
+           ": the complete runs go on from their checkpoints";
+}
+
 bool preparedfor(const std::string& outdir, const Experiment& e, std::string& plan,
                  std::vector<std::string_view>& lines) {
     std::string given, stored;

@@ -27,6 +27,8 @@ std::string planline(const Experiment& e, const PlannedRun& run);
 // checkpoints. False with a message.
 bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::string& plan, std::string& error,
                    uint64_t* raised = nullptr);
+// What a command tells when it raised the cycles.
+std::string raisedtext(uint64_t from, uint64_t to);
 
 // Whether OUTDIR was prepared for this very experiment, told without
 // planning it: its copies of the experiment and the parameter file are

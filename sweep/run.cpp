@@ -431,9 +431,7 @@ int runcommand(const Args& args) {
             tell(error);
             return 2;
         }
-        if (raised && !quiet)
-            tell("cycles raised from " + std::to_string(raised) + " to " + std::to_string(e.cycles) +
-                 ": the complete runs go on from their checkpoints");
+        if (raised && !quiet) tell(raisedtext(raised, e.cycles));
         lines.clear();
         std::string_view rest(plan);
         rest.remove_prefix(planhead(e).size());

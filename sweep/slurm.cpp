@@ -231,10 +231,12 @@ int slurmcommand(const std::vector<std::string>& args) {
     job.options = options;
 
     std::string error;
-    if (!prepareoutdir(job.outdir, e, plantext(e, planruns(e)), error)) {
+    uint64_t raised = 0;
+    if (!prepareoutdir(job.outdir, e, plantext(e, planruns(e)), error, &raised)) {
         tell(error);
         return 2;
     }
+    if (raised) tell(raisedtext(raised, e.cycles));
     // Slurm does not make the folder of its output files.
     fs::create_directories(job.outdir + "/slurm", ec);
     std::string arrayfile = job.outdir + "/sweep.sbatch", summaryfile = job.outdir + "/summarize.sbatch";

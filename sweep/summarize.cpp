@@ -388,6 +388,11 @@ bool summarize(const std::string& outdir, bool quiet) {
             run.cycles = static_cast<uint64_t>(jsonnumber(json, "cycles"));
             run.seconds = jsonnumber(json, "seconds");
         }
+        // Complete before the cycles were raised: not yet taken on to them.
+        if (plan.cycles && run.cycles && run.cycles < plan.cycles) {
+            ++missing;
+            continue;
+        }
         std::string log = dir + "/scores.csv";
         std::error_code ec;
         if (fs::symlink_status(log, ec).type() != fs::file_type::not_found) {

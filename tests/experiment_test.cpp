@@ -52,7 +52,10 @@ TEST(Experiment, TheExampleGivesEightRunsInOrder) {
     EXPECT_EQ(runs[5].replicate, 1);
     // colonycount 4 is the default, so only what differs is set.
     EXPECT_EQ(setof(runs[5].config), "traillength=800 seed=1001 ");
-    EXPECT_EQ(runs[5].config.keys, "ENTER wait:200000");
+    // Ended by the cycle limit, which a raised cycles can move on.
+    EXPECT_EQ(runs[5].config.keys, "ENTER wait:1000000000");
+    EXPECT_EQ(runs[5].config.options.cycles, 200000u);
+    EXPECT_EQ(e.checkpoint, 1000000u);
     EXPECT_EQ(runs[5].config.scoresfile, "scores.csv");
     EXPECT_EQ(runs[5].config.worldfile, "final.wld");
     EXPECT_EQ(runs[5].config.options.screenfile, "final.png");
@@ -119,6 +122,8 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\n", "x.toml:1: the experiment needs cycles"},
         {"name = 5\ncycles = 10\n", "x.toml:1: name must be a string"},
         {"name = \"a\"\ncycles = 10\nreplicates = 0\n", "x.toml:3: replicates must be a whole number from 1"},
+        {"name = \"a\"\ncycles = 10\ncheckpoint = -1\n",
+         "x.toml:3: checkpoint (cycles between checkpoints, 0 for none) must be a whole number from 0 to 1000000000"},
         {"name = \"a\"\ncycles = 10\nreplicates = 3\nseed = 32766\n",
          "x.toml:4: the replicates' seeds run from seed to seed + replicates - 1 = 32768"},
         {"name = \"a\"\ncycles = 10\nreplicates = 3\nseed = -1\n", "must not pass 0"},
@@ -342,10 +347,10 @@ TEST(Experiment, UnicodeStandsInStringsAndCommentsAndAByteOrderMarkIsSkipped) {
         if (c.name.empty()) {
             // Past the scan, the reader's own check of the keys.
             EXPECT_EQ(all,
-                      "x.toml:7: unknown key \"\xc3\xa4\"; the keys are name, cycles, replicates, seed, seeds, clock, "
-                      "adapter, params, [settings], [grid], [outputs]\nx.toml:1: the experiment needs a name, like "
-                      "name = \"trail\"\nx.toml:1: the experiment needs cycles, the cycles of each run, like cycles "
-                      "= 200000\n");
+                      "x.toml:7: unknown key \"\xc3\xa4\"; the keys are name, cycles, checkpoint, replicates, seed, "
+                      "seeds, clock, adapter, params, [settings], [grid], [outputs]\nx.toml:1: the experiment needs a "
+                      "name, like name = \"trail\"\nx.toml:1: the experiment needs cycles, the cycles of each run, "
+                      "like cycles = 200000\n");
             continue;
         }
         ASSERT_TRUE(loaded) << all;

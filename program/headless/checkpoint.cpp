@@ -243,14 +243,14 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
 
 // Takes the names of from's outputs into to, where each is on or off alike.
 bool moveoutputs(const RunConfig& from, RunConfig& to) {
-    HeadlessOptions &o = to.options;
+    HeadlessOptions& o = to.options;
     const HeadlessOptions& f = from.options;
     RecordsOptions& k = to.records;
     const RecordsOptions& g = from.records;
     std::pair<const std::string*, std::string*> names[] = {
-        {&f.textfile, &o.textfile},     {&f.screenfile, &o.screenfile},   {&f.framesdir, &o.framesdir},
+        {&f.textfile, &o.textfile},         {&f.screenfile, &o.screenfile},   {&f.framesdir, &o.framesdir},
         {&from.scoresfile, &to.scoresfile}, {&from.worldfile, &to.worldfile}, {&g.colonystats, &k.colonystats},
-        {&g.antstats, &k.antstats},     {&g.lineage, &k.lineage},         {&g.snapshotdir, &k.snapshotdir}};
+        {&g.antstats, &k.antstats},         {&g.lineage, &k.lineage},         {&g.snapshotdir, &k.snapshotdir}};
     for (auto [given, theirs] : names)
         if (given->empty() != theirs->empty()) return false;
     for (auto [given, theirs] : names) *theirs = *given;
@@ -444,7 +444,8 @@ bool loadresume(const RunConfig& asked, Resume& z, std::string& error) {
     const RecordsOptions &ak = asked.records, &k = c.records;
     auto number = [](uint64_t v, bool on) { return on ? std::to_string(v) : std::string(); };
     const std::string snapshots = ak.snapshotdir.empty() ? "" : std::to_string(ak.snapshotevery) + " " + ak.snapshotdir;
-    const std::string theirsnapshots = k.snapshotdir.empty() ? "" : std::to_string(k.snapshotevery) + " " + k.snapshotdir;
+    const std::string theirsnapshots =
+        k.snapshotdir.empty() ? "" : std::to_string(k.snapshotevery) + " " + k.snapshotdir;
     if (!same("--colony-stats", ak.colonystats, k.colonystats) ||
         !same("--colony-stats-every", std::to_string(ak.colonyevery), number(k.colonyevery, !k.colonystats.empty())) ||
         !same("--ant-stats", ak.antstats, k.antstats) ||
@@ -556,8 +557,7 @@ void Checkpointer::attach(HeadlessPlatform& p) {
 std::string Checkpointer::text(const World& w) const {
     Sections sections;
     ByteWriter run, plat, world;
-    putrun(*config, *result, w.cyclesrun, platform->textplace(), scores->file.length(),
-           scores->error, run);
+    putrun(*config, *result, w.cyclesrun, platform->textplace(), scores->file.length(), scores->error, run);
     platform->savestate(plat);
     putworld(w, world);
     sections.emplace_back("run", run.take());

@@ -225,9 +225,9 @@ int parseargs(int argc, char** argv, RunConfig& config) {
             if (cl.given(o))
                 return fail(std::string(std::strcmp(o, "FILE") ? o : "a file to load") +
                             " cannot be given with --resume: the run goes on as the checkpoint holds it");
-        for (const char* o : {"--text", "--screen", "--scores", "--world", "--frames", "--every", "--colony-stats",
-                              "--colony-stats-every", "--ant-stats", "--ant-stats-every", "--lineage",
-                              "--snapshot-every"})
+        for (const char* o :
+             {"--text", "--screen", "--scores", "--world", "--frames", "--every", "--colony-stats",
+              "--colony-stats-every", "--ant-stats", "--ant-stats-every", "--lineage", "--snapshot-every"})
             if (cl.given(o)) config.resumegiven.emplace_back(o);
     }
     return -1;

@@ -183,6 +183,11 @@ before=$(ls -la --time-style=full-iso out/runs | md5sum)
 [ $? -eq 2 ] || fail "a changed experiment was not refused"
 grep -q 'holds the runs of a different experiment' stderr || fail "refusal: $(cat stderr)"
 [ "$(ls -la --time-style=full-iso out/runs | md5sum)" = "$before" ] || fail "the refused experiment changed out/runs"
+# Raised cycles make no other change acceptable.
+sed 's/seed = 1000/seed = 1001/; s/cycles = 4500/cycles = 4600/' exp.toml >changed2.toml
+"$sweep" run changed2.toml out >stdout 2>stderr
+[ $? -eq 2 ] && grep -q 'holds the runs of a different experiment' stderr || fail "raised and changed: $(cat stderr)"
+[ "$(ls -la --time-style=full-iso out/runs | md5sum)" = "$before" ] || fail "the refused experiment changed out/runs"
 
 # Task slices: task T takes runs T*K .. T*K+K-1 of the fixed order.
 "$sweep" run exp.toml sliced --task 1 --runs-per-task 3 --no-summary --quiet || fail "--task 1"
@@ -401,8 +406,12 @@ for every in 40000 0; do
     ls ckout/runs/*/checkpoint.ck >/dev/null 2>&1 && fail "checkpoint = 0 made checkpoints"
     "$sweep" run cklong.toml ckout.straight0 --jobs 4 --quiet || fail "the straight sweep without checkpoints failed"
   fi
-  "$sweep" run cklong.toml ckout --jobs 4 >stdout 2>stderr || fail "the raised sweep failed: $(cat stderr)"
+  # Raised but not yet run, the runs are not complete for a summary.
+  "$sweep" list cklong.toml ckout >/dev/null 2>stderr || fail "list of the raised experiment"
   grep -q 'cycles raised from 300000 to 700000' stderr || fail "raised: $(cat stderr)"
+  "$sweep" summarize ckout 2>stderr
+  grep -q '4 runs are not complete and left out' stderr || fail "summary of runs not yet raised: $(cat stderr)"
+  "$sweep" run cklong.toml ckout --jobs 4 >stdout 2>stderr || fail "the raised sweep failed: $(cat stderr)"
   grep -q '^quorl-sweep: 4 runs done' stderr || fail "raised, checkpoint = $every: $(cat stderr)"
   [ $every -eq 0 ] && sameruns ckout.straight0 ckout "raised without checkpoints" ||
     sameruns ckout.straight ckout "raised from 300000 to 700000"
