@@ -160,11 +160,30 @@ std::string arrayscript(const SlurmJob& job) {
     s += "#   id=$(sbatch --parsable " + shellquote(job.outdir + "/sweep.sbatch") +
          ") && sbatch --dependency=afterok:$id " + shellquote(job.outdir + "/summarize.sbatch") + "\n";
     s += "#SBATCH --array=0-" + std::to_string(slurmtasks(job) - 1) + "\n";
+    // Told a while before its time limit, a task stops its runs, each with a
+    // checkpoint, and goes back into the queue to go on from them; its log
+    // grows across the rounds. Options given to the command come later and
+    // win.
+    s += "#SBATCH --signal=B:USR1@" + std::to_string(SLURMWARNING) + "\n";
+    s += "#SBATCH --requeue\n";
+    s += "#SBATCH --open-mode=append\n";
     header(s, job, job.name, "%A_%a.out");
     s += "set -eu\n";
-    s += "exec " + shellquote(job.program) + " run " + shellquote(job.experiment) + " " + shellquote(job.outdir) +
+    s += "requeue=0 pid=\n";
+    s += "trap 'requeue=1; kill -TERM \"$pid\" 2>/dev/null || true' USR1\n";
+    s += shellquote(job.program) + " run " + shellquote(job.experiment) + " " + shellquote(job.outdir) +
          " --jobs \"${SLURM_CPUS_PER_TASK:-1}\" --task \"$SLURM_ARRAY_TASK_ID\" --runs-per-task " +
-         std::to_string(job.pertask) + " --no-summary --quiet\n";
+         std::to_string(job.pertask) + " --no-summary --quiet &\n";
+    s += "pid=$!\n";
+    s += "status=0\n";
+    s += "wait \"$pid\" || status=$?\n";
+    // The trap ended that wait: the program is waited for again, to its end.
+    s += "if [ \"$requeue\" = 1 ]; then\n";
+    s += "  wait \"$pid\" || true\n";
+    // This task alone: the array's own id would requeue every task.
+    s += "  scontrol requeue \"${SLURM_ARRAY_JOB_ID}_$SLURM_ARRAY_TASK_ID\" && exit 0\n";
+    s += "fi\n";
+    s += "exit \"$status\"\n";
     return s;
 }
 

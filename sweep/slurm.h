@@ -21,6 +21,9 @@ struct SlurmJob {
     std::vector<std::string> options;  // sbatch options, one #SBATCH line each
 };
 
+// Seconds before its time limit that a task is told to stop and requeue.
+constexpr int SLURMWARNING = 120;
+
 uint64_t slurmtasks(const SlurmJob& job);
 // The job array: task T runs its share of the runs.
 std::string arrayscript(const SlurmJob& job);

@@ -73,9 +73,13 @@ TEST(Slurm, DirectivesComeBeforeTheFirstCommand) {
             size_t at = s.find(d);
             EXPECT_LT(at, firstcommand) << d << " in\n" << s;
         }
-        EXPECT_EQ(commands(s).size(), 2u) << s;
     }
+    // The array's own directives come before the options given, which win.
+    std::string array = sweep::arrayscript(job);
+    for (const char* d : {"#SBATCH --signal=B:USR1@120\n", "#SBATCH --requeue\n", "#SBATCH --open-mode=append\n"})
+        EXPECT_LT(array.find(d), array.find("#SBATCH --time=10\n")) << d << " in\n" << array;
     std::string summary = sweep::summaryscript(job);
+    EXPECT_EQ(commands(summary).size(), 2u) << summary;
     EXPECT_NE(summary.find("#SBATCH --kill-on-invalid-dep=yes\n"), std::string::npos);
     EXPECT_NE(summary.find("\nexec /p/quorl-sweep summarize /o/ut\n"), std::string::npos) << summary;
 }
@@ -101,6 +105,31 @@ TEST(Slurm, TaskGetsItsArgumentsWhole) {
     writefile("summary.sh", sweep::summaryscript(job));
     ASSERT_EQ(std::system("bash summary.sh"), 0);
     EXPECT_EQ(readtext(odd + "/args"), "summarize\n" + odd + "\n");
+}
+
+// The task told of its time limit (USR1, as --signal=B:USR1 sends it): the
+// program gets SIGTERM, is waited for to its end, and the task requeues
+// itself; untold, the program's status is the task's.
+TEST(Slurm, TaskToldOfItsTimeLimitStopsItsRunsAndRequeues) {
+    ScratchDir dir;
+    const std::string d = dir.path();
+    // Stops slowly on SIGTERM, as runs writing their checkpoints would.
+    writefile("prog", "#!/bin/bash\ntrap 'sleep 0.3; echo stopped >>\"" + d +
+                          "/log\"; exit 143' TERM\n[ \"${FAIL:-}\" ] && exit 3\n"
+                          "touch \"" + d + "/started\"; for i in $(seq 100); do sleep 0.1; done; exit 0\n",
+              true);
+    ::mkdir("bin", 0755);
+    writefile("bin/scontrol", "#!/bin/sh\necho \"scontrol $*\" >>\"" + d + "/log\"\n", true);
+    SlurmJob job{d + "/prog", "/e/x.toml", "/o", "quorl-x", 2, 1, {}};
+    writefile("task.sh", sweep::arrayscript(job));
+    const std::string env = "PATH=" + d + "/bin:$PATH SLURM_JOB_ID=79 SLURM_ARRAY_JOB_ID=77 SLURM_ARRAY_TASK_ID=2 ";
+    const std::string told = env + "bash task.sh & t=$!; while [ ! -e started ]; do sleep 0.05; done; "
+                                   "kill -USR1 $t; wait $t";
+    EXPECT_EQ(std::system(("bash -c '" + told + "'").c_str()), 0);
+    EXPECT_EQ(readtext("log"), "stopped\nscontrol requeue 77_2\n");
+    std::remove("log");
+    EXPECT_EQ(WEXITSTATUS(std::system(("FAIL=1 " + env + "bash task.sh").c_str())), 3);
+    EXPECT_FALSE(std::ifstream("log").good()) << "requeued unasked";
 }
 
 TEST(Slurm, WritesBothScriptsWithAbsolutePaths) {

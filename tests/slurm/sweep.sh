@@ -54,10 +54,10 @@ freeport() {
   done
   return 1
 }
-# The state a job ends in, waiting at most 90 s.
+# The state a job ends in, waiting at most 90 s (or $2 s).
 endstate() {
   local state=""
-  for _ in $(seq 450); do
+  for _ in $(seq $((${2:-90} * 5))); do
     state=$(scontrol show job "$1" -o 2>/dev/null | grep -o 'JobState=[A-Z_]*' | head -1 | cut -d= -f2)
     case $state in COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;; esac
     sleep 0.2
@@ -181,6 +181,41 @@ untimed "$d/local/summary.csv" >"$d/here.csv"
 [ "$(head -1 "$d/cluster.csv")" != "$(head -1 "$d/out/summary.csv")" ] || fail "no column of measured time was found"
 [ "$(wc -l <"$d/cluster.csv")" = 7 ] || fail "summary.csv has $(wc -l <"$d/cluster.csv") lines, wanted 7"
 cmp -s "$d/cluster.csv" "$d/here.csv" || fail "summary.csv differs: $(diff "$d/cluster.csv" "$d/here.csv")"
+
+# Runs longer than a task may take: told before its time limit, a task stops
+# its runs, each with a checkpoint, and requeues itself; the next round goes
+# on from the checkpoints, and the rounds together give the summary the same
+# sweep gives here.
+cat >"$d/long.toml" <<'TOML'
+name = "requeued"
+cycles = 80000000
+checkpoint = 500000
+replicates = 2
+[settings]
+colonycount = 3
+TOML
+"$bin" slurm "$d/long.toml" "$d/long" --submit --runs-per-task 1 --time=1 --signal=B:USR1@55 \
+  >"$d/submitted" 2>"$d/submit.err" || fail "submit failed: $(cat "$d/submit.err")"
+arrayid=$(awk '/^array job/ {sub(":", "", $3); print $3}' "$d/submitted")
+summaryid=$(awk '/^summary job/ {sub(",", "", $3); print $3}' "$d/submitted")
+[ -n "$arrayid" ] && [ -n "$summaryid" ] || fail "no job ids in: $(cat "$d/submitted")"
+jobs+=("$arrayid" "$summaryid")
+"$bin" run "$d/long.toml" "$d/longlocal" --jobs 2 --quiet >"$d/local.out" 2>&1 || fail "local run: $(cat "$d/local.out")"
+summarystate=$(endstate "$summaryid" 900)
+[ "$summarystate" = COMPLETED ] || fail "the summary of requeued tasks ended as '$summarystate'"
+restarts=$(scontrol show job "$arrayid" -o | grep -o 'Restarts=[0-9]*' | head -1 | cut -d= -f2)
+[ "${restarts:-0}" -ge 1 ] || fail "the task was never requeued: $(scontrol show job "$arrayid" -o)"
+untimed "$d/long/summary.csv" >"$d/cluster.csv"
+untimed "$d/longlocal/summary.csv" >"$d/here.csv"
+cmp -s "$d/cluster.csv" "$d/here.csv" || fail "requeued summary.csv differs: $(diff "$d/cluster.csv" "$d/here.csv")"
+# Every file of every run too, but the checkpoint, which names its folder.
+for r in "$d"/long/runs/*/; do
+  here=$d/longlocal/runs/$(basename "$r")
+  diff -r -q -x run.json -x checkpoint.ck "$r" "$here" >/dev/null ||
+    fail "requeued run $(basename "$r") differs: $(diff -r -q -x run.json -x checkpoint.ck "$r" "$here")"
+done
+grep -q 'Requeue of JobId=.*returned an error' "$d/log/slurmctld.log" &&
+  fail "a requeue was refused: $(grep 'Requeue of' "$d/log/slurmctld.log")"
 
 # Runs that fail (as on a full disk: the jobs take on the 4 KB limit on the
 # size of a file, which a final world passes) fail their task, and the
