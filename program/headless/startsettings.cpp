@@ -89,12 +89,12 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
             args.insert(args.end(), {"--set", std::string(setting(index).name) + "=" + std::to_string(value)});
     }
     if (outputs) {
-        if (!config.scoresfile.empty()) args.insert(args.end(), {"--scores", config.scoresfile});
-        if (!config.worldfile.empty()) args.insert(args.end(), {"--world", config.worldfile});
-        if (!o.screenfile.empty()) args.insert(args.end(), {"--screen", o.screenfile});
-        if (!o.textfile.empty()) args.insert(args.end(), {"--text", o.textfile});
-        if (!o.framesdir.empty())
-            args.insert(args.end(), {"--frames", o.framesdir, "--every", std::to_string(o.every)});
+        RunConfig named = config;
+        for (const OutputField& f : outputfields(named)) {
+            if (f.file->empty()) continue;
+            args.insert(args.end(), {f.row->name, *f.file});
+            if (f.count) args.insert(args.end(), {f.row->count, std::to_string(*f.count)});
+        }
     }
     return args;
 }
