@@ -31,10 +31,10 @@ find_program(QUORL_PANDOC pandoc)
 if(NOT QUORL_PANDOC)
   message(FATAL_ERROR "pandoc not found: it makes the manual pages (scripts/deps build installs it)")
 endif()
-# Their list of settings is written from the settings table by
-# tools/settingsdoc.
+# Their lists of settings and of options are written from the settings
+# table and the table of options by tools/settingsdoc.
 add_executable(quorl-settingsdoc tools/settingsdoc.cpp)
-target_link_libraries(quorl-settingsdoc PRIVATE quorlcore)
+target_link_libraries(quorl-settingsdoc PRIVATE quorlcommandline)
 set(QUORL_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(QUORL_MAN_PAGES)
 foreach(page quorl quorl-headless)

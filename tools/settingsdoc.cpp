@@ -1,17 +1,20 @@
 // Makes a manual page's Markdown from its source: the line "<!-- settings -->"
-// becomes one entry per setting, from the settings table itself, so that the
-// page lists what --set takes and cannot drift from it.
-// Usage: settingsdoc SOURCE.md OUTPUT.md
+// becomes one entry per setting, from the settings table itself, and the
+// line "<!-- options -->" one entry per option the page's program takes,
+// from the table of options, so that neither can drift from the program.
+// Usage: settingsdoc SOURCE.md OUTPUT.md (the source named PROGRAM.6.md)
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "persist/settings.h"
+#include "program/options.h"
 
 namespace {
 
 const std::string MARKER = "<!-- settings -->";
+const std::string OPTIONSMARKER = "<!-- options -->";
 
 // Markdown takes these as markup (2^k-1 would start a superscript).
 std::string escaped(const std::string& text) {
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
         std::cerr << "settingsdoc: cannot read " << argv[1] << "\n";
         return 1;
     }
+    std::string source = argv[1];
+    std::string program = source.substr(source.find_last_of('/') + 1);
+    program = program.substr(0, program.find('.'));
+    unsigned taker = program == "quorl" ? unsigned{quorl::WINDOW} : program == "quorl-headless" ? unsigned{quorl::HEADLESS} : 0u;
     std::ostringstream page;
     std::string line;
     int markers = 0;
@@ -52,6 +59,8 @@ int main(int argc, char** argv) {
         if (line == MARKER) {
             page << settingslist();
             ++markers;
+        } else if (line == OPTIONSMARKER && taker) {
+            page << quorl::optionsmanual(taker);
         } else {
             page << line << "\n";
         }
