@@ -155,7 +155,7 @@ int CommandLine::parse(int argc, char** argv) {
         std::fputs(versiontext(program).c_str(), out);
         return 0;
     }
-    if (start.file.empty() && given("FILE")) return fail("the file name is empty");
+    if ((taker & PROGRAMS) && start.file.empty() && given("FILE")) return fail("the file name is empty");
     for (auto& [name, read] : numbers_)
         if (!read()) return fail(needsvalue(name));
     return -1;

@@ -28,6 +28,7 @@
 #include <map>
 #include <sstream>
 
+#include "program/commandline.h"
 #include "sweep/commands.h"
 #include "sweep/outdir.h"
 #include "sweep/stats.h"
@@ -632,21 +633,13 @@ bool summarize(const std::string& outdir, bool quiet) {
 }
 
 int summarizecommand(const Args& args) {
-    std::vector<std::string> positional;
     bool quiet = false;
-    for (const std::string& a : args) {
-        if (a == "--quiet")
-            quiet = true;
-        else if (a.size() > 1 && a[0] == '-') {
-            tell("unknown option " + a + "\nusage: quorl-sweep summarize OUTDIR [--quiet]");
-            return 2;
-        } else
-            positional.push_back(a);
-    }
-    if (positional.size() != 1) {
-        tell("usage: quorl-sweep summarize OUTDIR [--quiet]");
-        return 2;
-    }
+    CommandLine cl("quorl-sweep", SWEEPSUMMARIZE, "usage: quorl-sweep summarize OUTDIR [--quiet]\n",
+                   "Writes summary.csv, conditions.csv, scores.png and finals.png into OUTDIR.", "");
+    cl.add("--quiet", quiet);
+    if (int status = cl.parse(args); status >= 0) return status;
+    const std::vector<std::string>& positional = cl.operands;
+    if (positional.size() != 1) return cl.fail("summarize needs the output folder of quorl-sweep run");
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(positional[0]) / "plan.txt", ec)) {
         tell(positional[0] + " is not the output folder of quorl-sweep run (it has no plan.txt)");
