@@ -34,7 +34,17 @@ const std::string adapters = [] {
     return list;
 }();
 const char* const NOGRAPHICS = "No graphics hardware detected.";
-const char* const outputkeys = "scores, world, screen (true or false), frames (cycles between frames, 0 for none)";
+// "scores, world, screen (true or false), frames (cycles between frames, 0 for none)"
+const std::string outputkeys = [] {
+    std::string flags, counts;
+    for (const OptionRow& r : optionrows()) {
+        if (!r.outputkey) continue;
+        std::string& list = r.count ? counts : flags;
+        list += (list.empty() ? "" : ", ") + std::string(r.outputkey);
+        if (r.count) list += std::string(" (cycles between ") + r.outputkey + ", 0 for none)";
+    }
+    return flags + " (true or false), " + counts;
+}();
 
 // A name from the file as a message quotes it: a key may be as long as the
 // file.
@@ -437,19 +447,18 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             }
             for (auto [okp, ovp] : infileorder(*t)) {
                 std::string ok(okp->str());
-                bool* flag = ok == "scores"   ? &e.outputs.scores
-                             : ok == "world"  ? &e.outputs.world
-                             : ok == "screen" ? &e.outputs.screen
-                                              : nullptr;
-                if (flag) {
+                auto row = std::find_if(optionrows().begin(), optionrows().end(), [&](const OptionRow& r) {
+                    return r.outputkey && ok == r.outputkey;
+                });
+                if (row != optionrows().end() && !row->count) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
                         c.at(*ovp, "outputs." + ok + " must be true or false");
                     else
-                        *flag = *b;
-                } else if (ok == "frames") {
-                    if (c.integer(*ovp, "outputs.frames", 0, static_cast<int64_t>(MAXCYCLES), n))
-                        e.outputs.frames = static_cast<uint64_t>(n);
+                        e.outputs.value[ok] = *b;
+                } else if (row != optionrows().end()) {
+                    if (c.integer(*ovp, "outputs." + ok, 0, static_cast<int64_t>(MAXCYCLES), n))
+                        e.outputs.value[ok] = static_cast<uint64_t>(n);
                 } else {
                     c.at(okp->source(), "unknown key " + quotename(ok) + " in [outputs]; its keys are " + outputkeys);
                 }
@@ -593,14 +602,19 @@ PlannedRun planrun(const Experiment& e, size_t k) {
     cfg.settings.given = true;
     for (int i = 0; i < PARAMFIELDS; ++i)
         if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
-    if (e.outputs.scores) cfg.scoresfile = "scores.csv";
-    if (e.outputs.world) cfg.worldfile = "final.wld";
-    if (e.outputs.screen) cfg.options.screenfile = "final.png";
-    if (e.outputs.frames) {
-        cfg.options.framesdir = "frames";
-        cfg.options.every = e.outputs.frames;
+    for (const OutputField& f : outputfields(cfg)) {
+        if (!f.row->outputkey) continue;
+        const uint64_t value = e.outputs.value.at(f.row->outputkey);
+        if (!value) continue;
+        *f.file = f.row->runfile;
+        if (f.count) *f.count = value;
     }
     return run;
+}
+
+Outputs::Outputs() {
+    for (const OptionRow& r : optionrows())
+        if (r.outputkey) value[r.outputkey] = r.outputdefault;
 }
 
 std::vector<PlannedRun> planruns(const Experiment& e) {

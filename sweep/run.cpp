@@ -170,13 +170,8 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
     }
     RunConfig config = run.config;
     config.cyclecounter = counter;
-    auto inside = [&](std::string& name) {
-        if (!name.empty()) name = (temp / name).string();
-    };
-    inside(config.scoresfile);
-    inside(config.worldfile);
-    inside(config.options.screenfile);
-    inside(config.options.framesdir);
+    for (const OutputField& f : outputfields(config))
+        if (!f.file->empty()) *f.file = (temp / *f.file).string();
     std::string stdoutcapture;
     RunResult r = runheadless(config, &stopsignal, &stdoutcapture);
     cycles = r.cycles;
