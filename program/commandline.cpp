@@ -31,8 +31,7 @@ class HelpLayout : public CLI::Formatter {
 
 }  // namespace
 
-CommandLine::CommandLine(std::string name, unsigned who, std::string synopsis, std::string summary,
-                         std::string notes)
+CommandLine::CommandLine(std::string name, unsigned who, std::string synopsis, std::string summary, std::string notes)
     : program(std::move(name)), taker(who), usage(std::move(synopsis)), app(summary, program) {
     app.formatter(std::make_shared<HelpLayout>(usage, summary));
     app.footer(notes);
@@ -61,7 +60,9 @@ CLI::Option* CommandLine::add(const std::string& name, bool& flag) {
 
 CLI::Option* CommandLine::add(const std::string& name, std::string& text) {
     const OptionRow& r = optionrow(name, taker);
-    return app.add_option(name, text, r.help)->type_name(r.value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    return app.add_option(name, text, r.help)
+        ->type_name(r.value)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 CLI::Option* CommandLine::add(const std::string& name, std::vector<std::string>& texts) {

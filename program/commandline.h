@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "persist/settings.h"
-
 #include "program/options.h"
 #include "program/program.h"
 

@@ -22,6 +22,7 @@
 
 #include "core/json.h"
 #include "platform/headless/headless.h"
+#include "platform/files.h"
 #include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "sweep/commands.h"
@@ -182,7 +183,7 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
         failure = r.errors.empty() ? "exit status " + std::to_string(r.status) : r.errors;
         while (!failure.empty() && failure.back() == '\n') failure.pop_back();
         outcome = Outcome::Failed;
-    } else if (!writeatomic((temp / "run.json").string(), runjson(e, run, r))) {
+    } else if (std::string why; !writewhole((temp / "run.json").string(), runjson(e, run, r), why)) {
         failure = "cannot write " + (temp / "run.json").string();
         outcome = Outcome::Failed;
     } else {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files.h"
 #include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "sweep/commands.h"
@@ -229,7 +230,8 @@ int slurmcommand(const std::vector<std::string>& args) {
     // Slurm does not make the folder of its output files.
     fs::create_directories(job.outdir + "/slurm", ec);
     std::string arrayfile = job.outdir + "/sweep.sbatch", summaryfile = job.outdir + "/summarize.sbatch";
-    if (ec || !writeatomic(arrayfile, arrayscript(job)) || !writeatomic(summaryfile, summaryscript(job))) {
+    std::string why;
+    if (ec || !writewhole(arrayfile, arrayscript(job), why) || !writewhole(summaryfile, summaryscript(job), why)) {
         tell("cannot write the batch scripts into " + job.outdir);
         return 1;
     }

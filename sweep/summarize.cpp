@@ -28,6 +28,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/files.h"
 #include "program/commandline.h"
 #include "sweep/commands.h"
 #include "sweep/outdir.h"
@@ -473,7 +474,8 @@ bool summarize(const std::string& outdir, bool quiet) {
     // Writes name (a path under OUTDIR) in the scratch folder; renamed into
     // place by publish.
     auto stage = [&](const std::string& name, const std::string& text) {
-        if (writeatomic((fs::path(scratch.path()) / fs::path(name).filename()).string(), text)) return true;
+        std::string why;
+        if (writewhole((fs::path(scratch.path()) / fs::path(name).filename()).string(), text, why)) return true;
         tell("cannot write " + (fs::path(outdir) / name).string() + " (is the disk full?)");
         ok = false;
         return false;
