@@ -169,9 +169,9 @@ struct Hots {
     int n = 0;
 };
 
-void packgenome(Hot& h) {
+void packgenome(Hot& h, int rows) {
     const Ant& a = *h.ant;
-    for (int s = 0; s < MAXSTATES; ++s)
+    for (int s = 0; s < rows; ++s)
         for (int fp = 0; fp < 8; ++fp) {
             const int col = fp < FOOTPRINTS ? fp : FPWALL;
             uint32_t code = 0, mask = 0;
@@ -216,7 +216,7 @@ void build(World& w, const Frame& f, Mode m, Hots& hots) {
             h.ant = &a;
             h.pixel = onscreen(f, a.x, a.y) ? &at(f, a.x, a.y) : &h.sink;
             h.headings = headings(a);
-            packgenome(h);
+            packgenome(h, MAXSTATES);
             // The first category that matches decides: empty, own colour,
             // food, wall, crap, prey, predator.
             for (int k2 = 0; k2 < 16; ++k2) {
@@ -461,6 +461,8 @@ void runcycles(World& w, uint64_t cycles) {
     const bool lines = p.bodylines != 0 && w.slowdown > 0;
     const bool heads = !p.bodylines && !p.linetrails;
     Hot* const ants = hots->ants;
+    // Breeding writes the rows in use.
+    const int rows = p.statesperant < 1 ? 1 : p.statesperant > MAXSTATES ? MAXSTATES : p.statesperant;
     const int n = hots->n;
     for (uint64_t c = 0; c < cycles; ++c) {
         move(f, ants, n);
@@ -478,7 +480,7 @@ void runcycles(World& w, uint64_t cycles) {
         const uint64_t bred = w.breedingsrun;
         countcycle(w);
         if (w.breedingsrun != bred) [[unlikely]]
-            for (int i = 0; i < n; ++i) packgenome(ants[i]);
+            for (int i = 0; i < n; ++i) packgenome(ants[i], rows);
     }
 }
 
