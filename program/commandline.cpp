@@ -89,6 +89,24 @@ CLI::Option* CommandLine::add(const std::string& name, int64_t& number) {
     return add(name, text);
 }
 
+CLI::Option* CommandLine::add(const std::string& name, uint64_t& number, std::string& text) {
+    const OptionRow& r = optionrow(name, taker);
+    std::vector<std::string>& values = pairs_.emplace_back();
+    numbers_.emplace_back(name, [this, &r, &values, &number, &text, name] {
+        uint64_t n = 0;
+        if (!given(name)) return true;
+        if (values.size() != 2 || !wholenumber(values[0], n) || n < r.least || n > r.most) return false;
+        number = n;
+        text = values[1];
+        return true;
+    });
+    // One value alone is taken too, to be refused with the row's message.
+    return app.add_option(name, values, r.help)
+        ->type_name(r.value)
+        ->expected(1, 2)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
 int CommandLine::parse(const std::vector<std::string>& args) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
@@ -111,13 +129,18 @@ int CommandLine::parse(int argc, char** argv) {
         const CLI::Option* o = app.get_option_no_throw(name);
         return o && !o->get_positional() && o->get_type_size_max() > 0;
     };
+    auto values = [&](const std::string& name) {
+        for (const OptionRow& r : optionrows())
+            if (name == r.name && (r.takers & taker) && r.kind == Kind::CountText) return 2;
+        return 1;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--") break;
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) continue;
         size_t eq = arg.find('=');
         if (eq == std::string::npos) {
-            if (takesvalue(arg)) ++i;  // the next argument is its value, whatever it looks like
+            if (takesvalue(arg)) i += values(arg);  // the next arguments are its values, whatever they look like
             continue;
         }
         std::string name = arg.substr(0, eq);
@@ -164,10 +187,6 @@ int CommandLine::parse(int argc, char** argv) {
 
 std::string synopsis(const std::string& program) {
     return "usage: " + program + " [OPTION]... [FILE]\n       " + program + " --help | --version\n";
-}
-
-std::string versiontext(const std::string& program) {
-    return program + " " QUORL_VERSION "\nQUORL is free software under the MIT licence.\n";
 }
 
 bool checkstartfile(StartOptions& start, std::string& message) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "persist/settings.h"
 #include "program/options.h"
 #include "program/program.h"
@@ -44,6 +45,8 @@ struct CommandLine {
     CLI::Option* add(const std::string& name, std::vector<std::string>& texts);
     CLI::Option* add(const std::string& name, uint64_t& number);
     CLI::Option* add(const std::string& name, int64_t& number);
+    // A CountText option's two values (--snapshot-every K DIR).
+    CLI::Option* add(const std::string& name, uint64_t& number, std::string& text);
 
     std::string program;
     unsigned taker;
@@ -63,14 +66,12 @@ struct CommandLine {
     bool version_ = false;
     // Numbers are taken as text and read once parsed.
     std::deque<std::string> numbertexts_;
+    std::deque<std::vector<std::string>> pairs_;
     std::vector<std::pair<std::string, std::function<bool()>>> numbers_;
 };
 
 // "usage: program [OPTION]... [FILE]" and "program --help | --version".
 std::string synopsis(const std::string& program);
-
-// The program's name, version and licence, one a line.
-std::string versiontext(const std::string& program);
 
 // Checks the start file, if any, before anything opens, and tells its kind;
 // false with the message set (the program then ends with status 1).

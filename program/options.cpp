@@ -8,8 +8,6 @@ namespace quorl {
 
 namespace {
 
-constexpr unsigned SWEEP = SWEEPRUN | SWEEPSUMMARIZE | SWEEPLIST | SWEEPSLURM | SWEEPINSPECT;
-
 // One row an option. An output of a run also names its file in a sweep
 // run's folder and its [outputs] key; runs name their outputs on their
 // command lines in the order of these rows.
@@ -48,10 +46,43 @@ const OptionRow rows[] = {
     {"--text", "FILE", "write the text screen at every wait for a key", "--text needs a file name", HEADLESS,
      "Write the text screen each time the program waits for a key in text\n"
      "mode: 25 rows without trailing blanks, then a line with a form feed."},
+    {"--colony-stats", "FILE.csv", "log each colony's statistics at every breeding",
+     "--colony-stats needs a file name", HEADLESS,
+     "Log each active colony at every breeding, one CSV row each: its score,\n"
+     "rank, zaprate and breeding methods, the energies (min, mean, max) its ants\n"
+     "earned before the breeding, the states their genomes reach from state 0,\n"
+     "how alike its genomes are, how many differ, and which methods replaced an\n"
+     "ant. The columns are in *docs/RECORDS.md*.",
+     Kind::Text, 0, 0, "colonystats.csv", "colonystats", true, "--colony-stats-every"},
+    {"--colony-stats-every", "K", "log them every K breedings only",
+     "--colony-stats-every needs a whole number of breedings, at least 1", HEADLESS,
+     "Log them at every K-th breeding only; goes with **\\--colony-stats**.", Kind::Count, 1},
+    {"--ant-stats", "FILE.csv", "log every active ant at every breeding", "--ant-stats needs a file name", HEADLESS,
+     "Log every active ant at every breeding, before the ranking: its id,\n"
+     "colony, slot, energy, state, position, heading, genome hash, the breeding\n"
+     "it was born at and its parents.",
+     Kind::Text, 0, 0, "antstats.csv", "antstats", false, "--ant-stats-every", "breedings between records"},
+    {"--ant-stats-every", "K", "log them every K breedings only",
+     "--ant-stats-every needs a whole number of breedings, at least 1", HEADLESS,
+     "Log them at every K-th breeding only; goes with **\\--ant-stats**.", Kind::Count, 1},
+    {"--lineage", "FILE.csv", "log every ant's birth: its id, method and parents", "--lineage needs a file name",
+     HEADLESS,
+     "Log every birth: each ant gets a unique id when it is made (the first\n"
+     "generation, each ant a breeding makes, and each one found made anew\n"
+     "outside a breeding), with the method (founder, sex, clone, zap, created),\n"
+     "its parents' ids and its genome hash.",
+     Kind::Text, 0, 0, "lineage.csv", "lineage", true},
+    {"--snapshot-every", "K DIR", "write the world into DIR every K breedings",
+     "--snapshot-every needs K (breedings, at least 1) and a directory", HEADLESS,
+     "Write the world into DIR every K breedings, as DIR/breeding-000123.wld,\n"
+     "with the text that **W** saves; **quorl**(6) opens any of them. DIR is\n"
+     "created if missing; a DIR that holds snapshots already is refused.",
+     Kind::CountText, 1, std::numeric_limits<uint64_t>::max(), "snapshots", "snapshots", false, nullptr,
+     "breedings between snapshots"},
     {"--frames", "DIR", "write the screen into DIR every N cycles", "--frames needs a directory", HEADLESS,
      "Write the graphics screen every **\\--every** cycles as DIR/frame00001.png,\n"
      "frame00002.png, and so on; DIR is created if missing.",
-     Kind::Text, 0, 0, "frames", "frames", false, "--every"},
+     Kind::Text, 0, 0, "frames", "frames", false, "--every", "cycles between frames"},
     {"--every", "N", "how many cycles apart the frames are", "--every needs a whole number of cycles, at least 1",
      HEADLESS, "How many cycles apart the frames are; goes with **\\--frames**.", Kind::Count, 1},
     {"--replace-frames", "", "remove the frames an earlier run left in DIR", "", HEADLESS,
@@ -77,7 +108,9 @@ const OptionRow rows[] = {
     {"--only", "RUNID", "only this run (repeatable)", "--only needs a run id", SWEEPRUN,
      "Only this run of the experiment (repeatable; quorl-sweep list shows the ids).", Kind::Text},
     {"--task", "T", "only task T's share of the runs", "--task needs a task number, counting from 0", SWEEPRUN,
-     "Only the runs T*K to T*K+K-1, K given by **\\--runs-per-task** (1 without it).", Kind::Count},
+     "Only the runs with index T\\*K to T\\*K+K-1 in the fixed order, K given by\n"
+     "**\\--runs-per-task** (1 without it); T counts from 0.",
+     Kind::Count},
     {"--runs-per-task", "K", "the runs of each task", "--runs-per-task needs a number of at least 1",
      SWEEPRUN | SWEEPSLURM, "How many runs each task takes.", Kind::Count, 1},
     {"--no-summary", "", "write no summary at the end", "", SWEEPRUN,
@@ -85,21 +118,33 @@ const OptionRow rows[] = {
     {"--quiet", "", "no progress line and no report", "", SWEEPRUN | SWEEPSUMMARIZE,
      "No progress line and no report on standard error, only failures.", Kind::Flag},
     {"--submit", "", "hand both scripts to sbatch", "", SWEEPSLURM,
-     "Hand both scripts to sbatch, the summary to start after the array.", Kind::Flag},
+     "Call sbatch: the array, then the summary with a dependency on it, and\n"
+     "print both job ids.",
+     Kind::Flag},
     {"--colony", "N", "that colony alone (counting from 0)", "--colony needs a number, counting from 0", SWEEPINSPECT,
      "That colony alone, with the similarity of each pair of its ants.", Kind::Count, 0, 9999},
     {"--ant", "K", "that ant's state machine (counting from 0)", "--ant needs a number, counting from 0", SWEEPINSPECT,
-     "That ant's state machine as a Graphviz diagram.", Kind::Count, 0, 9999},
+     "Draw the state machine of ant K of colony N (or of colony 0) as a\n"
+     "Graphviz diagram: DOT on standard output, or into the file of **\\--out**.",
+     Kind::Count, 0, 9999},
     {"--out", "FILE.dot|.svg|.png", "write the diagram into FILE",
      "--out needs a file name ending in .dot, .svg or .png", SWEEPINSPECT,
      "Write the diagram into FILE: DOT, or drawn by Graphviz dot as SVG or PNG."},
 
     {"--start", "", "skip the title page: straight to the colonies", "", PROGRAMS,
      "Go straight to the colonies, without the title page.", Kind::Flag},
-    {"--help", "", "print this help and exit", "", PROGRAMS | SWEEP, "Print the usage and every option, then exit.",
+    {"--help", "", "print this help and exit", "", PROGRAMS, "Print the usage and every option, then exit.",
      Kind::Flag},
+    {"--help", "", "print this help and exit", "", SWEEP,
+     "Print the commands and exit; after a command, its usage and options.", Kind::Flag},
     {"--version", "", "print the version and licence and exit", "", PROGRAMS,
-     "Print the name, the version and the licence, then exit.", Kind::Flag},
+     "Print the name and the version, the commit it was built from and the\n"
+     "build type, and the licence, then exit.",
+     Kind::Flag},
+    {"--version", "", "print the version, commit and build type and exit", "", SWEEPMAIN,
+     "Print the version, the commit it was built from and the build type, and\n"
+     "exit (also **quorl-sweep version**).",
+     Kind::Flag},
 };
 
 }  // namespace
@@ -125,10 +170,23 @@ bool wholenumber(std::string_view text, int64_t& out) {
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-std::string optionsmanual(unsigned taker) {
+std::string sweepoptionsmanual() {
+    const std::pair<const char*, unsigned> commands[] = {{"run", SWEEPRUN},
+                                                         {"summarize", SWEEPSUMMARIZE},
+                                                         {"list", SWEEPLIST},
+                                                         {"slurm", SWEEPSLURM},
+                                                         {"inspect", SWEEPINSPECT}};
+    std::string out;
+    for (auto [name, taker] : commands)
+        if (std::string entries = optionsmanual(taker, SWEEP); !entries.empty())
+            out += std::string("## ") + name + "\n\n" + entries;
+    return out + "## Any command\n\n" + optionsmanual(SWEEPMAIN);
+}
+
+std::string optionsmanual(unsigned taker, unsigned except) {
     std::string out;
     for (const OptionRow& r : rows) {
-        if (!(r.takers & taker)) continue;
+        if (!(r.takers & taker) || (except && (r.takers & except) == except)) continue;
         std::string term = r.name == std::string_view("FILE") ? "*FILE*" : std::string("**\\") + r.name + "**";
         std::string value = r.value;
         // The value's parts in italics, the | and @ between them as they are.
@@ -140,7 +198,7 @@ std::string optionsmanual(unsigned taker) {
                 part.clear();
             };
             for (char c : value) {
-                if (c == '|' || c == '=' || c == '@') {
+                if (c == '|' || c == '=' || c == '@' || c == ' ') {
                     flush();
                     v += c == '@' ? "\\@" : std::string(1, c);
                 } else {

@@ -34,14 +34,14 @@ const std::string adapters = [] {
     return list;
 }();
 const char* const NOGRAPHICS = "No graphics hardware detected.";
-// "scores, world, screen (true or false), frames (cycles between frames, 0 for none)"
+// "scores, world, ... (true or false), frames (cycles between frames, 0 for none), ..."
 const std::string outputkeys = [] {
     std::string flags, counts;
     for (const OptionRow& r : optionrows()) {
         if (!r.outputkey) continue;
-        std::string& list = r.count ? counts : flags;
+        std::string& list = r.keycount ? counts : flags;
         list += (list.empty() ? "" : ", ") + std::string(r.outputkey);
-        if (r.count) list += std::string(" (cycles between ") + r.outputkey + ", 0 for none)";
+        if (r.keycount) list += std::string(" (") + r.keycount + ", 0 for none)";
     }
     return flags + " (true or false), " + counts;
 }();
@@ -450,7 +450,7 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 auto row = std::find_if(optionrows().begin(), optionrows().end(), [&](const OptionRow& r) {
                     return r.outputkey && ok == r.outputkey;
                 });
-                if (row != optionrows().end() && !row->count) {
+                if (row != optionrows().end() && !row->keycount) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
                         c.at(*ovp, "outputs." + ok + " must be true or false");
@@ -607,7 +607,7 @@ PlannedRun planrun(const Experiment& e, size_t k) {
         const uint64_t value = e.outputs.value.at(f.row->outputkey);
         if (!value) continue;
         *f.file = f.row->runfile;
-        if (f.count) *f.count = value;
+        if (f.row->keycount) *f.count = value;
     }
     return run;
 }

@@ -14,8 +14,8 @@
 namespace quorl::sweep {
 
 // The outputs each run keeps, by their [outputs] key (the rows of the
-// table of options that have one): 1 or 0, or for an output with a count
-// (frames) the count, 0 for none.
+// table of options that have one): 1 or 0, or for a key that is a count
+// (frames, antstats, snapshots) the count, 0 for none.
 struct Outputs {
     Outputs();  // each at its row's default
     std::map<std::string, uint64_t> value;

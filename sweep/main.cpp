@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/version.h"
 #include "sweep/commands.h"
 #include "sweep/inspect.h"
 #include "sweep/slurm.h"
@@ -38,6 +39,7 @@ std::string program = "quorl-sweep";
 void usage(std::FILE* out) {
     std::fprintf(out, "usage: quorl-sweep COMMAND ...\n");
     for (const Command& c : commands) std::fprintf(out, "  quorl-sweep %s\n", c.summary);
+    std::fprintf(out, "  quorl-sweep --help | --version   this, or the version, commit and build type\n");
     std::fprintf(out, "quorl-sweep COMMAND --help lists the command's options.\n");
 }
 
@@ -61,6 +63,10 @@ int sweepmain(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "-h" || name == "--help" || name == "help") {
         usage(stdout);
+        return 0;
+    }
+    if (name == "--version" || name == "version") {
+        std::fputs(versiontext("quorl-sweep").c_str(), stdout);
         return 0;
     }
     Args args(argv + 2, argv + argc);

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "core/json.h"
+#include "core/version.h"
 #include "platform/headless/headless.h"
 #include "platform/files.h"
 #include "program/commandline.h"
@@ -28,10 +29,6 @@
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
 #include "sweep/outdir.h"
-
-#ifndef QUORL_VERSION
-#define QUORL_VERSION "unknown"
-#endif
 
 namespace quorl::sweep {
 
@@ -142,7 +139,9 @@ std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult&
     command.insert(command.begin(), "quorl-headless");
     JsonObject o;
     o.text("program", "quorl-sweep")
-        .text("version", QUORL_VERSION)
+        .text("version", version())
+        .text("commit", sourcecommit())
+        .text("buildtype", buildtype())
         .text("experiment", e.name)
         .text("run", run.id)
         .number("condition", int64_t{run.condition})

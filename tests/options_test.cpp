@@ -18,7 +18,10 @@ TEST(Options, EveryOutputOfASweepRunIsBoundToTheRun) {
     std::set<std::string> bound;
     for (const OutputField& f : outputfields(config)) {
         bound.insert(f.row->name);
-        EXPECT_EQ(f.count != nullptr, f.row->count != nullptr) << f.row->name;
+        EXPECT_EQ(f.count != nullptr, f.row->count != nullptr || f.row->kind == Kind::CountText) << f.row->name;
+        if (f.row->keycount) {
+            EXPECT_TRUE(f.count) << f.row->name << ": its key is a count it has nowhere to go";
+        }
     }
     for (const OptionRow& r : optionrows()) {
         if (!r.outputkey && !r.runfile) continue;

@@ -51,7 +51,12 @@ int main(int argc, char** argv) {
     std::string source = argv[1];
     std::string program = source.substr(source.find_last_of('/') + 1);
     program = program.substr(0, program.find('.'));
-    unsigned taker = program == "quorl" ? unsigned{quorl::WINDOW} : program == "quorl-headless" ? unsigned{quorl::HEADLESS} : 0u;
+    unsigned taker = program == "quorl"            ? unsigned{quorl::WINDOW}
+                     : program == "quorl-headless" ? unsigned{quorl::HEADLESS}
+                     : program == "quorl-sweep"    ? unsigned{quorl::SWEEP}
+                                                   : 0u;
+    // quorl-sweep has no settings of its own.
+    const int settingsmarkers = taker == quorl::SWEEP ? 0 : 1;
     std::ostringstream page;
     std::string line;
     int markers = 0;
@@ -60,14 +65,14 @@ int main(int argc, char** argv) {
             page << settingslist();
             ++markers;
         } else if (line == OPTIONSMARKER && taker) {
-            page << quorl::optionsmanual(taker);
+            page << (taker == quorl::SWEEP ? quorl::sweepoptionsmanual() : quorl::optionsmanual(taker));
         } else {
             page << line << "\n";
         }
     }
-    if (markers != 1) {
-        std::cerr << "settingsdoc: " << argv[1] << " must hold the line " << MARKER << " once, not " << markers
-                  << " times\n";
+    if (markers != settingsmarkers) {
+        std::cerr << "settingsdoc: " << argv[1] << " must hold the line " << MARKER << " " << settingsmarkers
+                  << " times, not " << markers << "\n";
         return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

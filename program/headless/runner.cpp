@@ -117,6 +117,13 @@ const OutputBinding outputbindings[] = {
     {"--world", [](RunConfig& c) -> std::string& { return c.worldfile; }, nullptr},
     {"--screen", [](RunConfig& c) -> std::string& { return c.options.screenfile; }, nullptr},
     {"--text", [](RunConfig& c) -> std::string& { return c.options.textfile; }, nullptr},
+    {"--colony-stats", [](RunConfig& c) -> std::string& { return c.records.colonystats; },
+     [](RunConfig& c) { return &c.records.colonyevery; }},
+    {"--ant-stats", [](RunConfig& c) -> std::string& { return c.records.antstats; },
+     [](RunConfig& c) { return &c.records.antevery; }},
+    {"--lineage", [](RunConfig& c) -> std::string& { return c.records.lineage; }, nullptr},
+    {"--snapshot-every", [](RunConfig& c) -> std::string& { return c.records.snapshotdir; },
+     [](RunConfig& c) { return &c.records.snapshotevery; }},
     {"--frames", [](RunConfig& c) -> std::string& { return c.options.framesdir; },
      [](RunConfig& c) { return &c.options.every; }},
 };
@@ -144,8 +151,15 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     cl.add("--keys", keys);
     cl.add("--cycles", options.cycles);
     cl.add("--no-mouse", nomouse);
-    for (const OutputField& o : outputfields(config)) cl.add(o.row->name, *o.file);
-    cl.add("--every", options.every);
+    // Each output, then the option that says how often it is written.
+    for (const OutputField& o : outputfields(config)) {
+        if (o.row->kind == Kind::CountText) {
+            cl.add(o.row->name, *o.count, *o.file);
+            continue;
+        }
+        cl.add(o.row->name, *o.file);
+        if (o.row->count) cl.add(o.row->count, *o.count);
+    }
     cl.add("--replace-frames", config.replaceframes);
     cl.add("--quiet", config.quiet);
     SettingsOptions named;
@@ -167,9 +181,10 @@ int parseargs(int argc, char** argv, RunConfig& config) {
             config.keys = keys;
         }
     }
-    bool everygiven = cl.given("--every");
-    if (!options.framesdir.empty() && !everygiven) return fail("--frames needs --every N");
-    if (options.framesdir.empty() && everygiven) return fail("--every goes with --frames DIR");
+    if (!options.framesdir.empty() && !cl.given("--every")) return fail("--frames needs --every N");
+    for (const OutputField& o : outputfields(config))
+        if (o.row->count && o.file->empty() && cl.given(o.row->count))
+            return fail(std::string(o.row->count) + " goes with " + o.row->name + " " + o.row->value);
     if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     std::string error;
     if (!named.take(config.settings, error)) return fail(error);
@@ -201,6 +216,7 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     // Every output is looked at before any is made; should one still fail
     // to be made, the files this run created go again.
     if (!checkoutputs(options, config.scoresfile, config.replaceframes, error)) return bad(error);
+    if (!checkrecords(config.records, error)) return bad(error);
     for (const std::string& file : {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json"})
         if (!file.empty() && !canwritewhole(file, error)) return bad("cannot write " + file + " (" + error + ")");
     const bool newtext = !options.textfile.empty() && !exists(options.textfile);
@@ -215,9 +231,13 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     if (platform.outputerror().empty() && !config.scoresfile.empty()) scores.open(config.scoresfile);
     error = platform.outputerror() + scores.error;
     if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
+    Records records;
+    for (CsvFile* f : {&records.colonystats, &records.antstats, &records.lineage}) f->file.stop = stoprequest;
+    if (error.empty()) records.open(config.records, error);
     if (!error.empty()) {
         platform.closeoutputs();
         scores.close();
+        records.discard();
         if (newtext) removecreated(options.textfile);
         if (newscores) removecreated(config.scoresfile);
         return bad(error);
@@ -236,7 +256,7 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     std::string outerrors;
     {
         World world(platform);
-        if (scores.file.isopen()) scores.attach(world);
+        records.attach(world, &scores);
         StartHook hook{&config.settings, &result};
         world.onstart = onstart;
         world.onstartcontext = &hook;
@@ -251,10 +271,12 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     result.seconds = nowseconds() - started;
     platform.progress.clear();
     scores.close();
+    std::string recorderrors = records.close();
     platform.closeoutputs();
 
     result.errors = platform.outputerror();
     if (!scores.error.empty()) result.errors += scores.error + "\n";
+    result.errors += recorderrors;
     result.errors += outerrors;
     result.stopped = platform.stopped();
     return result;

@@ -10,6 +10,7 @@
 
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
+#include "program/headless/records.h"
 #include "program/options.h"
 #include "program/program.h"
 
@@ -40,10 +41,12 @@ struct RunConfig {
     bool showparams = false;
     std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
     StartOptions start;  // the file to open at start, and --start
+    RecordsOptions records;  // the evolution records
 };
 
 // An output of a run: its row in the table of options, where config keeps
-// its file name and, for one with a count (--frames), where that goes.
+// its file name and, for one with a count (--frames, --snapshot-every),
+// where that goes.
 struct OutputField {
     const OptionRow* row;
     std::string* file;

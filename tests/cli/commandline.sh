@@ -42,6 +42,8 @@ for bin in "${programs[@]}"; do
   [ $rc -eq 0 ] || fail "$name --version: status $rc"
   grep -Eqx "$name [0-9]+\.[0-9]+(\.[0-9]+)?" out || fail "$name --version: $(cat out)"
   grep -q 'MIT licence' out || fail "$name --version names no licence: $(cat out)"
+  sed -n 2p out | grep -Eqx 'commit [A-Za-z0-9._+/-]+, build [A-Za-z0-9._+/-]+' ||
+    fail "$name --version gives no commit and build type: $(cat out)"
 
   # Refusals: a message and the usage on stderr, nothing on stdout.
   while IFS='|' read -r status args message; do
@@ -104,6 +106,18 @@ CASES
     done
   done <<<"$opts"
 done
+
+# quorl-sweep's version is the one the programs print, with its own name, and
+# its --help lists it.
+sweep=$(dirname "$headless")/quorl-sweep
+for arg in --version version; do
+  "$sweep" $arg >out 2>err
+  rc=$?
+  [ $rc -eq 0 ] && [ ! -s err ] || fail "quorl-sweep $arg: status $rc: $(cat err)"
+  cmp -s out <("$headless" --version | sed '1s/^quorl-headless /quorl-sweep /') ||
+    fail "quorl-sweep $arg differs from quorl-headless --version: $(cat out)"
+done
+"$sweep" --help | grep -q '^  quorl-sweep --help | --version ' || fail "quorl-sweep --help does not list --version"
 
 # The headless options in both forms, the last of a repeated one winning,
 # and -- before a file whose name looks like an option.

@@ -24,6 +24,22 @@ same a.csv b.csv "--params against r"
 same a.png b.png "--params against r"
 grep -q '"settingsgiven": true' a.csv.json || fail "the sidecar does not say settings were given"
 grep -q '"seed": 4321' a.csv.json || fail "the sidecar lacks the seed"
+# Both records say which build made them, as --version does ("commit C,
+# build T" on its second line).
+version=$("$headless" --version | sed -n '1s/^quorl-headless //p')
+built=$("$headless" --version | sed -n 2p)
+commit=${built#commit }
+commit=${commit%%, build *}
+buildtype=${built##*, build }
+provenance() {  # FILE
+  local field
+  for field in "version=$version" "commit=$commit" "buildtype=$buildtype"; do
+    grep -qxF "  \"${field%%=*}\": \"${field#*=}\"," "$1" || fail "$1 lacks \"${field%%=*}\": \"${field#*=}\""
+  done
+}
+[ -n "$version" ] && [ -n "$commit" ] && [ -n "$buildtype" ] && [ "$built" = "commit $commit, build $buildtype" ] ||
+  fail "quorl-headless --version: $("$headless" --version)"
+provenance a.csv.json
 
 # --set on the defaults is the same run as a file written at the title page
 # with those fields changed.
@@ -116,6 +132,7 @@ for id in $ids; do
   done
   [ -e out/runs/$id/frames/frame00004.png ] && fail "$id: a frame too many"
   grep -q "\"commandline\": \"cd runs/$id && quorl-headless " out/runs/$id/run.json || fail "$id: run.json lacks its command"
+  provenance out/runs/$id/run.json
 done
 ls -a out/runs | grep -q tmp && fail "temporary folders left: $(ls -a out/runs)"
 for f in summary.csv conditions.csv scores.png finals.png experiment.toml; do
