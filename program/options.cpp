@@ -46,8 +46,8 @@ const OptionRow rows[] = {
     {"--text", "FILE", "write the text screen at every wait for a key", "--text needs a file name", HEADLESS,
      "Write the text screen each time the program waits for a key in text\n"
      "mode: 25 rows without trailing blanks, then a line with a form feed."},
-    {"--colony-stats", "FILE.csv", "log each colony's statistics at every breeding",
-     "--colony-stats needs a file name", HEADLESS,
+    {"--colony-stats", "FILE.csv", "log each colony's statistics at every breeding", "--colony-stats needs a file name",
+     HEADLESS,
      "Log each active colony at every breeding, one CSV row each: its score,\n"
      "rank, zaprate and breeding methods, the energies (min, mean, max) its ants\n"
      "earned before the breeding, the states their genomes reach from state 0,\n"
