@@ -458,7 +458,7 @@ bool summarize(const std::string& outdir, bool quiet) {
         conditions += row->label;
         for (const std::string& v : row->gridvalues) conditions += "," + v;
         Stats s = stats(finals[c]);
-        double half = s.n > 1 ? t975(static_cast<int>(s.n) - 1) * s.sd / std::sqrt(static_cast<double>(s.n)) : NAN;
+        double half = s.n > 1 ? t975(static_cast<double>(s.n) - 1) * s.sd / std::sqrt(static_cast<double>(s.n)) : NAN;
         conditions += "," + std::to_string(s.n) + "," + (s.n ? num(s.mean) : "") + "," + num(s.sd) + "," +
                       num(s.mean - half) + "," + num(s.mean + half) + "\n";
     }

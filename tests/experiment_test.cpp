@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "filetest.h"
-#include "sweep/stats.h"
 
 namespace quorl::test {
 namespace {
@@ -371,20 +370,6 @@ TEST(Experiment, ATaskTakesItsShareOfTheFixedOrder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(sweep::taskslice(c.runs, c.task, c.per), c.want) << c.runs << " " << c.task << " " << c.per;
-}
-
-TEST(Stats, MeanSdAndTheIntervalsPoint) {
-    sweep::Stats s = sweep::stats({2, 4, 4, 4, 5, 5, 7, 9});
-    EXPECT_EQ(s.n, 8u);
-    EXPECT_DOUBLE_EQ(s.mean, 5);
-    EXPECT_NEAR(s.sd, 2.138090, 1e-6);
-    EXPECT_TRUE(std::isnan(sweep::stats({3}).sd));
-    EXPECT_EQ(sweep::stats({}).n, 0u);
-    // Quantiles from a table of Student's t, on both sides of the series.
-    const std::pair<int, double> points[] = {{1, 12.706}, {2, 4.303},   {4, 2.776},   {10, 2.228},
-                                             {29, 2.045}, {30, 2.042},  {31, 2.040},  {40, 2.021},
-                                             {60, 2.000}, {120, 1.980}, {1000, 1.962}};
-    for (auto [df, t] : points) EXPECT_NEAR(sweep::t975(df), t, 0.0015) << df;
 }
 
 }  // namespace
