@@ -161,6 +161,10 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\n[outputs]\nfilm = true\n",
          "x.toml:4: unknown key \"film\" in [outputs]; its keys are"},
         {"name = \"a\"\ncycles = 10\n[outputs]\nworld = 1\n", "x.toml:4: outputs.world must be true or false"},
+        {"name = \"a\"\ncycles = 10\nmetric = \"top-last5\"\n",
+         "x.toml:3: metric must be \"top-last10\", \"top-final\", \"top-mean\", \"top-max\", \"mean-last10\" or "
+         "\"mean-final\""},
+        {"name = \"a\"\ncycles = 10\nmetric = 3\n", "x.toml:3: metric must be \"top-last10\""},
         {"name = \"a\"\ncycles = 10\n[outputs]\nframes = -1\n", "x.toml:4: outputs.frames must be a whole number"},
         {"name = \"a\"\ncycles = 10\nreplicates = 30000\nseed = 1\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
          "colonycount = [1,2,3,4]\n",
