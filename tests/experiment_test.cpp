@@ -346,7 +346,7 @@ TEST(Experiment, UnicodeStandsInStringsAndCommentsAndAByteOrderMarkIsSkipped) {
             // Past the scan, the reader's own check of the keys.
             EXPECT_EQ(all,
                       "x.toml:7: unknown key \"\xc3\xa4\"; the keys are name, cycles, replicates, seed, seeds, clock, "
-                      "adapter, params, [settings], [grid], [outputs]\nx.toml:1: the experiment needs a name, like "
+                      "adapter, params, metric, [settings], [grid], [outputs]\nx.toml:1: the experiment needs a name, like "
                       "name = \"trail\"\nx.toml:1: the experiment needs cycles, the cycles of each run, like cycles "
                       "= 200000\n");
             continue;

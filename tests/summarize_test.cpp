@@ -49,8 +49,19 @@ std::string scorelog(const std::vector<std::vector<int>>& breedings) {
 struct FakeRun {
     int condition;
     int replicate;
-    std::string log;  // the score log; none when empty
+    std::string log;      // the score log; none when empty
+    std::string records = "";  // colonystats.csv; none when empty
 };
+
+// A score log whose colony 0 breeds by methods alone.
+std::string withmethods(std::string log, int methods) {
+    for (size_t at = log.find("\n1,512,0,"); at != std::string::npos; at = log.find("\n1,512,0,", at + 1)) {
+        size_t field = at + 1;
+        for (int k = 0; k < 5; ++k) field = log.find(',', field) + 1;
+        log.replace(field, 1, std::to_string(methods));
+    }
+    return log;
+}
 
 // OUTDIR "out" as quorl-sweep run leaves it, with one grid axis whose value
 // is the condition's number.
@@ -66,6 +77,7 @@ void makeoutdir(const std::vector<FakeRun>& runs, const std::string& out = "out"
         ::mkdir(dir.c_str(), 0755);
         writefile(dir + "/run.json", "{\n  \"cycles\": 2000,\n  \"seconds\": 0.25,\n}\n");
         if (!r.log.empty()) writefile(dir + "/scores.csv", r.log);
+        if (!r.records.empty()) writefile(dir + "/colonystats.csv", r.records);
     }
     writefile(out + "/plan.txt", plan);
 }
@@ -89,14 +101,15 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Hidden names and temporaries in OUTDIR and OUTDIR/plots.
+// Hidden names and temporaries in OUTDIR and OUTDIR/plots, but plots/.written.
 std::vector<std::string> leftovers(const std::string& dir) {
     std::vector<std::string> out;
     for (const char* sub : {"", "/plots"}) {
         if (DIR* d = ::opendir((dir + sub).c_str())) {
             while (dirent* e = ::readdir(d)) {
                 std::string n = e->d_name;
-                if (n[0] == '.' && n != "." && n != "..") out.push_back(dir + sub + "/" + n);
+                // .written, the record of the scripts written, stays.
+                if (n[0] == '.' && n != "." && n != ".." && n != ".written") out.push_back(dir + sub + "/" + n);
                 if (n.find("tmp") != std::string::npos) out.push_back(dir + sub + "/" + n);
             }
             ::closedir(d);
@@ -116,15 +129,18 @@ class SummarizeTest : public testing::Test {
         ::mkdir("bin", 0755);
         ::setenv("PATH", (dir_.path() + "/bin:" + oldpath_).c_str(), 1);
         writefile("good.png", goodpng);
-        gnuplot("cp \"$good\" \"$outfile\"\n");
+        gnuplot(drawswell);
     }
     void TearDown() override { ::setenv("PATH", oldpath_.c_str(), 1); }
+    // Each call's script is noted in calls.txt.
     void gnuplot(const std::string& body) {
         writefile("bin/gnuplot",
                   "#!/bin/sh\ngood='" + dir_.path() + "/good.png'\n" +
-                      "eval \"$(printf '%s\\n' \"$2\" | tr ';' '\\n')\"\n" + body,
+                      "eval \"$(printf '%s\\n' \"$2\" | tr ';' '\\n')\"\n" + "echo \"$3\" >>'" + dir_.path() +
+                      "/calls.txt'\n" + body,
                   true);
     }
+    const std::string drawswell = "cp \"$good\" \"$out.png\"\nprintf '<svg>\\n</svg>\\n' >\"$out.svg\"\n";
     ScratchDir dir_;
     std::string oldpath_;
 };
@@ -136,14 +152,15 @@ TEST_F(SummarizeTest, ColonyCountChangingDuringARun) {
     for (int i = 0; i < 10; ++i) late.push_back({2, 3});
     struct Case {
         std::vector<std::vector<int>> breedings;
-        std::string row;   // summary.csv from colonies to bestfinal
-        std::string tops;  // the top score of each breeding, in scores.dat
+        std::string row;     // summary.csv from colonies to bestfinal
+        std::string tops;    // the top score of each breeding, in scores.dat
+        std::string metric;  // the top score's mean over the last 10 breedings
     } cases[] = {
-        {{{4, 9, 1}, {6, 2}}, "2,6,2,,,,,5.00,5.50,1.00,,,,0,6", "9 6"},
-        {{{6, 2}, {4, 9, 1}}, "3,4,9,1,,,,5.00,5.50,1.00,,,,1,9", "6 9"},
-        {{{-5, -3, -9}, {-4}, {-6, -8, -1}}, "3,-6,-8,-1,,,,-5.00,-5.50,-5.00,,,,2,-1", "-3 -4 -1"},
-        {{{3}, {1, 2, 5, 4, 7, 6}, {2, 1}}, "2,2,1,,,,,2.00,1.50,5.00,4.00,7.00,6.00,0,2", "3 7 2"},
-        {late, "2,2,3,,,,,2.00,3.00,,,,,1,3", "8 3 3 3 3 3 3 3 3 3 3"},
+        {{{4, 9, 1}, {6, 2}}, "2,6,2,,,,,5.00,5.50,1.00,,,,0,6", "9 6", "7.5"},
+        {{{6, 2}, {4, 9, 1}}, "3,4,9,1,,,,5.00,5.50,1.00,,,,1,9", "6 9", "7.5"},
+        {{{-5, -3, -9}, {-4}, {-6, -8, -1}}, "3,-6,-8,-1,,,,-5.00,-5.50,-5.00,,,,2,-1", "-3 -4 -1", "-2.66667"},
+        {{{3}, {1, 2, 5, 4, 7, 6}, {2, 1}}, "2,2,1,,,,,2.00,1.50,5.00,4.00,7.00,6.00,0,2", "3 7 2", "4"},
+        {late, "2,2,3,,,,,2.00,3.00,,,,,1,3", "8 3 3 3 3 3 3 3 3 3 3", "3"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(std::system("rm -rf out"), 0);
@@ -157,8 +174,8 @@ TEST_F(SummarizeTest, ColonyCountChangingDuringARun) {
         EXPECT_EQ(summary[0],
                   "run,condition,foodx0,replicate,seed,colonies,final0,final1,final2,final3,final4,final5,"
                   "last10mean0,last10mean1,last10mean2,last10mean3,last10mean4,last10mean5,bestcolony,bestfinal,"
-                  "cycles,seconds");
-        EXPECT_EQ(summary[1], "foodx0-0_r0,foodx0=0,0,0,1000," + c.row + ",2000,0.250") << shown;
+                  "cycles,seconds,metric");
+        EXPECT_EQ(summary[1], "foodx0-0_r0,foodx0=0,0,0,1000," + c.row + ",2000,0.250," + c.metric) << shown;
         std::string tops;
         for (const std::string& l : lines(readtext("out/plots/scores.dat"))) {
             if (l.rfind("# foodx0=1", 0) == 0) break;
@@ -197,9 +214,12 @@ TEST_F(SummarizeTest, ScoreLogsThatCannotBeReadAreLeftOut) {
             << c.what << ": " << r.err;
         std::vector<std::string> summary = lines(readtext("out/summary.csv"));
         ASSERT_EQ(summary.size(), 3u) << c.what;
-        EXPECT_EQ(summary[1], "foodx0-0_r0,foodx0=0,0,0,1000,2,5,6,5.00,6.00,1,6,2000,0.250") << c.what;
-        EXPECT_EQ(summary[2], "foodx0-0_r1,foodx0=0,0,1,1001,,,,,,,,2000,0.250") << c.what;
-        EXPECT_EQ(lines(readtext("out/conditions.csv"))[1], "foodx0=0,0,1,6.000,,,") << c.what;
+        EXPECT_EQ(summary[1], "foodx0-0_r0,foodx0=0,0,0,1000,2,5,6,5.00,6.00,1,6,2000,0.250,6") << c.what;
+        EXPECT_EQ(summary[2], "foodx0-0_r1,foodx0=0,0,1,1001,,,,,,,,2000,0.250,") << c.what;
+        EXPECT_EQ(lines(readtext("out/conditions.csv"))[1], "foodx0=0,0,top-last10,1,6.000,,6.000,6.000,6.000,,")
+            << c.what;
+        // Nor are its records in the table of them all.
+        EXPECT_EQ(lines(readtext("out/timeseries.csv")).size(), 3u) << c.what;
     }
 }
 
@@ -237,28 +257,30 @@ TEST_F(SummarizeTest, AnIncompletePictureLeavesTheOldOne) {
     struct Case {
         const char* what;
         std::string body;
-        std::string told;
+        std::string png, svg;  // what is told of each
     } cases[] = {
-        {"empty", ": >\"$outfile\"\n", "empty"},
-        {"cut off", "head -c 3000 \"$good\" >\"$outfile\"\n", "cut off"},
-        {"without IEND", "head -c -12 \"$good\" >\"$outfile\"\n", "no IEND"},
-        {"no picture", "true\n", "no picture"},
+        {"empty", ": >\"$out.png\"\n: >\"$out.svg\"\n", "empty", "empty"},
+        {"cut off", "head -c 3000 \"$good\" >\"$out.png\"\nprintf '<svg>\\n<g>' >\"$out.svg\"\n", "cut off",
+         "cut off"},
+        {"without IEND", "head -c -12 \"$good\" >\"$out.png\"\nprintf '<svg>\\n' >\"$out.svg\"\n", "no IEND",
+         "cut off"},
+        {"no picture", "true\n", "no picture", "no picture"},
     };
     for (const Case& c : cases) {
         for (bool old : {true, false}) {
             ASSERT_EQ(std::system("rm -rf out"), 0);
             makeoutdir({{0, 0, scorelog({{5, 6}})}, {1, 0, scorelog({{7, 8}})}});
-            if (old) {
-                writefile("out/scores.png", "old scores");
-                writefile("out/finals.png", "old finals");
-            }
+            if (old)
+                for (const char* name : {"scores.png", "scores.svg", "finals.png", "finals.svg"})
+                    writefile(std::string("out/") + name, std::string("old ") + name);
             gnuplot(c.body);
             Outcome r = summarize();
             std::string shown = std::string(c.what) + (old ? ", over old pictures" : ", no old pictures");
             EXPECT_EQ(r.status, 1) << shown << ": " << r.err;
-            for (const char* name : {"scores", "finals"}) {
-                std::string picture = std::string("out/") + name + ".png";
-                std::string told = "gnuplot wrote no whole picture for " + picture + " (" + c.told;
+            for (const char* name : {"scores.png", "scores.svg", "finals.png", "finals.svg"}) {
+                std::string picture = std::string("out/") + name;
+                std::string told = "gnuplot wrote no whole picture for " + picture + " (" +
+                                   (picture.find("png") != std::string::npos ? c.png : c.svg);
                 EXPECT_NE(r.err.find(told), std::string::npos) << shown << ": " << r.err;
                 if (old) {
                     EXPECT_EQ(readtext(picture), std::string("old ") + name) << shown;
@@ -267,8 +289,9 @@ TEST_F(SummarizeTest, AnIncompletePictureLeavesTheOldOne) {
                     EXPECT_NE(::access(picture.c_str(), F_OK), 0) << shown;
                 }
             }
-            EXPECT_EQ(r.err.find("scores.png, finals.png"), std::string::npos) << shown << ": " << r.err;
-            EXPECT_NE(r.err.find("summary of 2 runs in out: summary.csv, conditions.csv\n"), std::string::npos)
+            EXPECT_EQ(r.err.find(".png,"), std::string::npos) << shown << ": " << r.err;
+            EXPECT_NE(r.err.find("summary of 2 runs in out: summary.csv, conditions.csv, tests.csv, timeseries.csv\n"),
+                      std::string::npos)
                 << shown << ": " << r.err;
             EXPECT_EQ(leftovers("out"), std::vector<std::string>{}) << shown;
         }
@@ -276,6 +299,7 @@ TEST_F(SummarizeTest, AnIncompletePictureLeavesTheOldOne) {
 }
 
 TEST_F(SummarizeTest, TheMessageNamesWhatWasWritten) {
+    const std::string tables = "summary.csv, conditions.csv, tests.csv, timeseries.csv";
     struct Case {
         const char* what;
         std::vector<FakeRun> runs;
@@ -289,25 +313,46 @@ TEST_F(SummarizeTest, TheMessageNamesWhatWasWritten) {
          false,
          0,
          "no run has a score log (scores.csv), so there is nothing to plot",
-         "summary.csv, conditions.csv\n"},
+         tables + "\n"},
         {"logs without a breeding",
          {{0, 0, scorelog({})}, {1, 0, scorelog({})}},
          false,
          0,
          "no run has a score yet, so there is nothing to plot",
-         "summary.csv, conditions.csv\n"},
+         tables + "\n"},
         {"scores",
          {{0, 0, scorelog({{5}})}, {1, 0, scorelog({{6}})}},
          false,
          0,
          "",
-         "summary.csv, conditions.csv, scores.png, finals.png\n"},
+         tables + ", scores.png, scores.svg, finals.png, finals.svg\n"},
+        // Per colony when there are several, per breeding method when they
+        // differ, and diversity when colonystats.csv records it.
+        {"two colonies",
+         {{0, 0, scorelog({{5, 3}})}, {1, 0, scorelog({{6, 1}})}},
+         false,
+         0,
+         "",
+         tables + ", scores.png, scores.svg, finals.png, finals.svg, colonies.png, colonies.svg\n"},
+        {"two breeding methods",
+         {{0, 0, withmethods(scorelog({{5, 3}}), 1)}, {1, 0, scorelog({{6, 1}})}},
+         false,
+         0,
+         "",
+         tables + ", scores.png, scores.svg, finals.png, finals.svg, colonies.png, colonies.svg, methods.png, "
+                  "methods.svg\n"},
+        {"diversity",
+         {{0, 0, scorelog({{5}}), "breeding,cycle,colony,similarity\n1,512,0,0.5\n"}, {1, 0, scorelog({{6}})}},
+         false,
+         0,
+         "",
+         tables + ", scores.png, scores.svg, finals.png, finals.svg, diversity.png, diversity.svg\n"},
         {"no gnuplot",
          {{0, 0, scorelog({{5}})}, {1, 0, scorelog({{6}})}},
          true,
          1,
          "gnuplot is missing (Debian: gnuplot-nox); the plot scripts are in out/plots",
-         "summary.csv, conditions.csv\n"},
+         tables + "\n"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(std::system("rm -rf out"), 0);
@@ -334,18 +379,16 @@ TEST_F(SummarizeTest, ManyConditionsShowTheBestAndTheWorst) {
     makeoutdir(runs);
     Outcome r = summarize();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("scores.png and finals.png show the 10 best and the 10 worst of 25 conditions by the mean "
-                         "final score; conditions.csv has them all"),
+    EXPECT_NE(r.err.find("the plots show the 10 best and the 10 worst of 25 conditions by their mean top-last10; "
+                         "conditions.csv has them all"),
               std::string::npos)
         << r.err;
-    for (const char* gp : {"out/plots/scores.gp", "out/plots/finals.gp"}) {
-        std::string script = readtext(gp);
-        EXPECT_NE(script.find("array shown[20] = [24, 23, 22, 21, 20, 19, 18, 17, 16, 15, "
-                              "9, 8, 7, 6, 5, 4, 3, 2, 1, 0]"),
-                  std::string::npos)
-            << script;
-        EXPECT_NE(script.find("'foodx0=24', 'foodx0=23'"), std::string::npos) << script;
-    }
+    std::string script = readtext("out/plots/shown.gp");
+    EXPECT_NE(script.find("array shown[20] = [24, 23, 22, 21, 20, 19, 18, 17, 16, 15, "
+                          "9, 8, 7, 6, 5, 4, 3, 2, 1, 0]"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("'foodx0=24', 'foodx0=23'"), std::string::npos) << script;
     std::string dat = readtext("out/plots/scores.dat");
     EXPECT_EQ(std::count(dat.begin(), dat.end(), '#'), 26) << "every condition's data is kept";
 
@@ -356,7 +399,7 @@ TEST_F(SummarizeTest, ManyConditionsShowTheBestAndTheWorst) {
     r = summarize();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("show the"), std::string::npos) << r.err;
-    EXPECT_NE(readtext("out/plots/scores.gp").find("array shown[20] = [0, 1, 2, 3, 4,"), std::string::npos);
+    EXPECT_NE(readtext("out/plots/shown.gp").find("array shown[20] = [0, 1, 2, 3, 4,"), std::string::npos);
 }
 
 // quorl-sweep as a program of its own, for what signals do to it.
@@ -409,7 +452,7 @@ TEST_F(SummarizeTest, ASignalLeavesNoTemporaryFiles) {
 
     // A summary killed outright leaves its folder; the next one on the same
     // machine removes it once its process is gone.
-    gnuplot("cp \"$good\" \"$outfile\"\n");
+    gnuplot(drawswell);
     std::string dead = "out/.summarize-" + thishost() + "-999999999-aBc123";
     std::string alive = "out/.summarize-" + thishost() + "-" + std::to_string(::getpid()) + "-aBc123";
     std::string elsewhere = "out/.summarize-someotherhost-999999999-aBc123";
