@@ -852,8 +852,8 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
         size_t total = 0;
         for (int c : plottable) groups.push_back(values[c]), total += values[c].size();
         KruskalWallis k = kruskalwallis(groups);
-        tests += "kruskal-wallis," + metric + ",all,," + std::to_string(total) + ",," + num(k.h, "%.17g") + "," +
-                 std::to_string(k.df) + "," + num(k.p, "%.17g") + ",,,chi-squared\n";
+        tests += "kruskal-wallis," + metric + ",all,," + std::to_string(total) + ",," + num(k.h, "%.15g") + "," +
+                 std::to_string(k.df) + "," + num(k.p, "%.15g") + ",,,chi-squared\n";
         std::vector<std::pair<int, int>> pairs;
         if (plottable.size() <= allpairs) {
             for (size_t i = 0; i < plottable.size(); ++i)
@@ -876,8 +876,8 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
             const MannWhitney& m = results[i];
             tests += "mann-whitney," + metric + "," + csv(conditionrow[pairs[i].first]->label) + "," +
                      csv(conditionrow[pairs[i].second]->label) + "," + std::to_string(values[pairs[i].first].size()) +
-                     "," + std::to_string(values[pairs[i].second].size()) + "," + num(m.u, "%.17g") + ",," +
-                     num(m.p, "%.17g") + "," + num(adjusted[i], "%.17g") + "," + num(m.a12, "%.17g") + "," +
+                     "," + std::to_string(values[pairs[i].second].size()) + "," + num(m.u, "%.15g") + ",," +
+                     num(m.p, "%.15g") + "," + num(adjusted[i], "%.15g") + "," + num(m.a12, "%.15g") + "," +
                      (m.exact ? "exact" : "normal") + "\n";
         }
     }
@@ -906,13 +906,14 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
     {
         // The table of every record, plain or compressed; the other form
         // of it, from an earlier summary, goes.
-        std::string name = series.compressed() ? "timeseries.csv.gz" : "timeseries.csv";
-        bool staged = serieswhole && (series.compressed() ? series.finish() : stage(name, series.text));
-        if (serieswhole && !staged && series.compressed()) diskfull(name);
+        const bool gzipped = series.compressed();
+        std::string name = gzipped ? "timeseries.csv.gz" : "timeseries.csv";
+        bool staged = serieswhole && (gzipped ? series.finish() : stage(name, series.text));
+        if (serieswhole && !staged && gzipped) diskfull(name);
         if (staged && publish(name)) {
             written.push_back(name);
             std::error_code ec;
-            fs::remove(fs::path(outdir) / (series.compressed() ? "timeseries.csv" : "timeseries.csv.gz"), ec);
+            fs::remove(fs::path(outdir) / (gzipped ? "timeseries.csv" : "timeseries.csv.gz"), ec);
         }
         series.text = std::string();
     }

@@ -402,6 +402,150 @@ TEST_F(SummarizeTest, ManyConditionsShowTheBestAndTheWorst) {
     EXPECT_NE(readtext("out/plots/shown.gp").find("array shown[20] = [0, 1, 2, 3, 4,"), std::string::npos);
 }
 
+TEST_F(SummarizeTest, TimeseriesHoldsEveryRecordOfEveryRun) {
+    // colonystats.csv adds its columns by name, in the order first seen; a
+    // run without one, or with one that cannot be read, leaves them empty.
+    const std::string records =
+        "breeding,cycle,colony,score,rank,zaprate,breedmethods,similarity,distinct\n"
+        "1,512,0,5,1,10,7,0.25,3\n1,512,1,6,0,10,7,0.5,2\n";
+    makeoutdir({{0, 0, scorelog({{5, 6}}), records},
+                {0, 1, scorelog({{7}}), "breeding,colony,replacedsex\n1,0,4\n"},
+                {1, 0, scorelog({{1, 2}})},
+                {1, 1, scorelog({{3}}), "breeding,colony\n1\n"}});
+    Outcome r = summarize();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("cannot read out/runs/foodx0-1_r1/colonystats.csv (not a table of breeding, cycle, colony "
+                         "and what was recorded); its records are left out"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readtext("out/timeseries.csv"),
+              "run,condition,foodx0,replicate,seed,breeding,cycle,colony,score,zaprate,breedmethods,rank,"
+              "similarity,distinct,replacedsex\n"
+              "foodx0-0_r0,foodx0=0,0,0,1000,1,512,0,5,10,7,1,0.25,3,\n"
+              "foodx0-0_r0,foodx0=0,0,0,1000,1,512,1,6,10,7,0,0.5,2,\n"
+              "foodx0-0_r1,foodx0=0,0,1,1001,1,512,0,7,10,7,0,,,4\n"
+              "foodx0-1_r0,foodx0=1,1,0,1000,1,512,0,1,10,7,1,,,\n"
+              "foodx0-1_r0,foodx0=1,1,0,1000,1,512,1,2,10,7,0,,,\n"
+              "foodx0-1_r1,foodx0=1,1,1,1001,1,512,0,3,10,7,0,,,\n");
+    // Diversity over time, from the columns that tell it.
+    EXPECT_NE(readtext("out/plots/shown.gp").find("array diversitytitles[2] = ['similarity', 'distinct']"),
+              std::string::npos);
+    EXPECT_NE(readtext("out/plots/diversity.dat").find("# similarity, foodx0=0\n512 0.375\n"), std::string::npos)
+        << readtext("out/plots/diversity.dat");
+
+    // Past the size given the table is compressed, and the plain one of
+    // before goes; below it again, the other way round.
+    const std::string plain = readtext("out/timeseries.csv");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(sweep::summarize("out", true, 100));
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(::access("out/timeseries.csv", F_OK), 0);
+    ASSERT_EQ(std::system("gzip -dc out/timeseries.csv.gz >unzipped.csv"), 0);
+    EXPECT_EQ(readtext("unzipped.csv"), plain);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(sweep::summarize("out", true, 1000000));
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(::access("out/timeseries.csv.gz", F_OK), 0);
+    EXPECT_EQ(readtext("out/timeseries.csv"), plain);
+}
+
+TEST_F(SummarizeTest, TheExperimentsMetricIsWhatIsCompared) {
+    // Each run: the top colony's scores 2, 9, 4 and the colonies' means 1.5,
+    // 5, 4 over its breedings, plus its replicate (so the conditions tie
+    // nowhere).
+    auto runs = [](int conditions, int replicates) {
+        std::vector<FakeRun> list;
+        for (int c = 0; c < conditions; ++c)
+            for (int r = 0; r < replicates; ++r)
+                list.push_back({c, r, scorelog({{1, 2 + 10 * c + r}, {1, 9 + 10 * c + r}, {4 + 10 * c + r, 4}})});
+        return list;
+    };
+    struct Case {
+        std::string metric;  // the line in experiment.toml; none when empty
+        std::string first;   // the metric of the first run
+    } cases[] = {
+        {"", "5"},
+        {"metric = \"top-last10\"", "5"},
+        {"metric = \"top-final\"", "4"},
+        {"metric = \"top-mean\"", "5"},
+        {"metric = \"top-max\"", "9"},
+        {"metric = \"mean-last10\"", "3.5"},
+        {"metric = \"mean-final\"", "4"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system("rm -rf out"), 0);
+        makeoutdir(runs(3, 3));
+        if (!c.metric.empty()) writefile("out/experiment.toml", "name = \"fake\"\ncycles = 2000\n" + c.metric + "\n");
+        Outcome r = summarize();
+        ASSERT_EQ(r.status, 0) << c.metric << ": " << r.err;
+        std::vector<std::string> summary = lines(readtext("out/summary.csv"));
+        EXPECT_EQ(summary[1].substr(summary[1].rfind(',') + 1), c.first) << c.metric;
+        std::string name = c.metric.empty() ? "top-last10" : c.metric.substr(10, c.metric.size() - 11);
+        std::vector<std::string> conditions = lines(readtext("out/conditions.csv"));
+        EXPECT_EQ(conditions[0], "condition,foodx0,metric,n,mean,sd,median,q1,q3,ci95low,ci95high");
+        EXPECT_EQ(conditions[1].substr(0, 11 + name.size() + 2), "foodx0=0,0," + name + ",3") << c.metric;
+        // Three conditions: the test of all and the three pairs, by name.
+        std::vector<std::string> tests = lines(readtext("out/tests.csv"));
+        ASSERT_EQ(tests.size(), 5u) << c.metric;
+        EXPECT_EQ(tests[0], "test,metric,a,b,n_a,n_b,statistic,df,p,p_holm,a12,method");
+        // Wholly apart, H is 7.2 and p, for 2 degrees of freedom, exp(-3.6).
+        EXPECT_EQ(tests[1].rfind("kruskal-wallis," + name + ",all,,9,,7.2,2,0.02732372244729", 0), 0u) << tests[1];
+        EXPECT_EQ(tests[2].rfind("mann-whitney," + name + ",foodx0=0,foodx0=1,3,3,0,,0.1,", 0), 0u) << tests[2];
+    }
+    // The pairs in full: each condition's three runs lie wholly below the
+    // next one's, so U is 0, A12 0, exact p 0.1 and Holm's 0.3 for all.
+    std::vector<std::string> tests = lines(readtext("out/tests.csv"));
+    EXPECT_EQ(tests[3], "mann-whitney,mean-final,foodx0=0,foodx0=2,3,3,0,,0.1,0.3,0,exact");
+
+    // Past 50 conditions, each is compared with the best alone.
+    ASSERT_EQ(std::system("rm -rf out"), 0);
+    makeoutdir(runs(52, 2));
+    ASSERT_EQ(summarize().status, 0);
+    tests = lines(readtext("out/tests.csv"));
+    ASSERT_EQ(tests.size(), 2u + 51u);
+    EXPECT_EQ(tests[2].rfind("mann-whitney,top-last10,foodx0=51,foodx0=0,2,2,4,,", 0), 0u) << tests[2];
+
+    // A metric the copy of the experiment does not know: nothing written.
+    ASSERT_EQ(std::system("rm -rf out"), 0);
+    makeoutdir(runs(2, 2));
+    writefile("out/experiment.toml", "name = \"fake\"\ncycles = 2000\n\nmetric = \"best\"\n");
+    Outcome r = summarize();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out/experiment.toml:4: metric must be \"top-last10\", \"top-final\""), std::string::npos)
+        << r.err;
+    EXPECT_NE(::access("out/summary.csv", F_OK), 0);
+}
+
+TEST_F(SummarizeTest, AnEditedPlotScriptIsKeptAndDraws) {
+    makeoutdir({{0, 0, scorelog({{5}})}, {1, 0, scorelog({{6}})}});
+    ASSERT_EQ(summarize().status, 0);
+    const std::string ours = readtext("out/plots/finals.gp");
+    std::string edited = readtext("out/plots/scores.gp") + "# my colours\n";
+    writefile("out/plots/scores.gp", edited);
+    writefile("out/plots/shown.gp", "stale");
+    writefile("calls.txt", "");
+    Outcome r = summarize();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("out/plots/scores.gp was edited since summarize wrote it; it is kept, and draws scores.png"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("finals.gp was edited"), std::string::npos) << r.err;
+    EXPECT_EQ(readtext("out/plots/scores.gp"), edited);
+    EXPECT_EQ(readtext("out/plots/finals.gp"), ours);
+    EXPECT_NE(readtext("out/plots/shown.gp"), "stale") << "what is drawn is written anew";
+    std::vector<std::string> calls = lines(readtext("calls.txt"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "plots/scores.gp");
+    EXPECT_NE(calls[1].find(".summarize-"), std::string::npos) << calls[1];
+    // Still edited at the next summary; once removed, written again.
+    EXPECT_NE(summarize().err.find("scores.gp was edited"), std::string::npos);
+    ::unlink("out/plots/scores.gp");
+    r = summarize();
+    EXPECT_EQ(r.err.find("was edited"), std::string::npos) << r.err;
+    EXPECT_NE(readtext("out/plots/scores.gp"), edited);
+    EXPECT_EQ(summarize().err.find("was edited"), std::string::npos);
+}
+
 // quorl-sweep as a program of its own, for what signals do to it.
 pid_t startsweep(const std::vector<std::string>& args) {
     static const std::string program = [] {
