@@ -439,8 +439,12 @@ uint32_t bigendian(const unsigned char* p) {
 // a terminal per format.
 const char* const scriptstart = R"(# Run from anywhere: gnuplot PATH/NAME.gp reads the data beside it and
 # draws NAME.png and NAME.svg there. quorl-sweep summarize keeps this
-# file when it has been edited, and draws with it.
-if (!exists("here")) { here = ''; do for [i = strlen(ARG0):1:-1] { if (ARG0[i:i] eq '/') { here = ARG0[1:i]; break } } }
+# file when it has been edited, and draws with it (giving summaryhere, the
+# folder of the data, and summaryout, the pictures' name without .png).
+if (exists("summaryhere")) { here = summaryhere } else {
+    here = ''
+    do for [i = strlen(ARG0):1:-1] { if (ARG0[i:i] eq '/') { here = ARG0[1:i]; break } }
+}
 load here.'shown.gp'
 )";
 
@@ -452,7 +456,7 @@ const char* const terminals = R"(    if (format eq 'png') { set terminal pngcair
 std::string scoresscript() {
     return std::string("# The top colony's score at each breeding: the mean over the replicates and its\n"
                        "# 95% interval (Student's t); one panel per condition past 6 of them.\n") +
-           scriptstart + R"(if (!exists("out")) out = here.'scores'
+           scriptstart + R"(out = exists("summaryout") ? summaryout : here.'scores'
 data = here.'scores.dat'
 width = n <= 6 ? 1000 : 1400
 height = n <= 6 ? 560 : 900
@@ -491,7 +495,7 @@ do for [format in 'png svg'] {
 std::string finalsscript() {
     return std::string("# The metric of every run per condition: a box of its quartiles, whiskers to\n"
                        "# 1.5 IQR, and each run a point (the boxes draw no outliers of their own).\n") +
-           scriptstart + R"(if (!exists("out")) out = here.'finals'
+           scriptstart + R"(out = exists("summaryout") ? summaryout : here.'finals'
 data = here.'finals.dat'
 width = n <= 6 ? 1000 : 1400
 height = 560
@@ -521,7 +525,7 @@ do for [format in 'png svg'] {
 // Lines with a 95% band, one per block of a data file, in one panel.
 std::string bandsscript(const std::string& name, const std::string& about, const std::string& title,
                         const std::string& count, const std::string& titles) {
-    return about + scriptstart + "if (!exists(\"out\")) out = here.'" + name + "'\ndata = here.'" + name +
+    return about + scriptstart + "out = exists(\"summaryout\") ? summaryout : here.'" + name + "'\ndata = here.'" + name +
            ".dat'\nwidth = 1000\nheight = 560\nset title name.': " + title +
            "'\nset xlabel 'cycle'\nset ylabel 'score'\nset format x '%g'.xsuffix\nset grid\nset key outside right top\n"
            "do for [format in 'png svg'] {\n" +
@@ -534,7 +538,7 @@ std::string bandsscript(const std::string& name, const std::string& about, const
 std::string diversityscript() {
     return std::string("# What colonystats.csv records of the genomes' diversity, per condition over\n"
                        "# time: the mean over the colonies and the replicates, a panel per column.\n") +
-           scriptstart + R"(if (!exists("out")) out = here.'diversity'
+           scriptstart + R"(out = exists("summaryout") ? summaryout : here.'diversity'
 data = here.'diversity.dat'
 width = 1000 + 400 * (diversity > 1)
 height = 560
@@ -1134,7 +1138,7 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
         for (size_t k = 0; k < pictures.size() && staged; ++k) {
             const std::string& name = pictures[k].name;
             std::string script = kept[k] ? "plots/" + name + ".gp" : inside + name + ".gp";
-            std::string variables = "here=" + gpstring(inside) + ";out=" + gpstring(inside + name);
+            std::string variables = "summaryhere=" + gpstring(inside) + ";summaryout=" + gpstring(inside + name);
             if (!gnuplot(outdir, variables, script, inside + "gnuplot.log", "plots/" + name + ".gp", error)) {
                 if (stopped()) return false;
                 // The log beside the scripts it tells of.

@@ -140,7 +140,7 @@ class SummarizeTest : public testing::Test {
                       "/calls.txt'\n" + body,
                   true);
     }
-    const std::string drawswell = "cp \"$good\" \"$out.png\"\nprintf '<svg>\\n</svg>\\n' >\"$out.svg\"\n";
+    const std::string drawswell = "cp \"$good\" \"$summaryout.png\"\nprintf '<svg>\\n</svg>\\n' >\"$summaryout.svg\"\n";
     ScratchDir dir_;
     std::string oldpath_;
 };
@@ -259,10 +259,10 @@ TEST_F(SummarizeTest, AnIncompletePictureLeavesTheOldOne) {
         std::string body;
         std::string png, svg;  // what is told of each
     } cases[] = {
-        {"empty", ": >\"$out.png\"\n: >\"$out.svg\"\n", "empty", "empty"},
-        {"cut off", "head -c 3000 \"$good\" >\"$out.png\"\nprintf '<svg>\\n<g>' >\"$out.svg\"\n", "cut off",
+        {"empty", ": >\"$summaryout.png\"\n: >\"$summaryout.svg\"\n", "empty", "empty"},
+        {"cut off", "head -c 3000 \"$good\" >\"$summaryout.png\"\nprintf '<svg>\\n<g>' >\"$summaryout.svg\"\n", "cut off",
          "cut off"},
-        {"without IEND", "head -c -12 \"$good\" >\"$out.png\"\nprintf '<svg>\\n' >\"$out.svg\"\n", "no IEND",
+        {"without IEND", "head -c -12 \"$good\" >\"$summaryout.png\"\nprintf '<svg>\\n' >\"$summaryout.svg\"\n", "no IEND",
          "cut off"},
         {"no picture", "true\n", "no picture", "no picture"},
     };
