@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -161,13 +162,22 @@ bool readscores(const std::string& path, RunData& run, const std::string& prefix
     while (end != std::string::npos && end + 1 < text.size()) {
         size_t start = end + 1;
         end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        unsigned long long breeding = 0, cycle = 0;
-        int colony = 0, score = 0, zaprate = 0, methods = 0, rank = 0, used = 0;
-        if (std::sscanf(line.c_str(), "%llu,%llu,%d,%d,%d,%d,%d%n", &breeding, &cycle, &colony, &score, &zaprate,
-                        &methods, &rank, &used) != 7 ||
-            static_cast<size_t>(used) != line.size() || colony < 0 || colony >= MAXCOLONIES)
-            return false;
+        std::string_view line(text.data() + start, (end == std::string::npos ? text.size() : end) - start);
+        // Seven whole numbers, the first two not negative.
+        int64_t f[7] = {};
+        const char* p = line.data();
+        const char* const stop = line.data() + line.size();
+        for (int k = 0; k < 7; ++k) {
+            auto [next, ec] = std::from_chars(p, stop, f[k]);
+            if (ec != std::errc() || (k < 6 ? next == stop || *next != ',' : next != stop)) return false;
+            p = next + 1;
+        }
+        const uint64_t breeding = static_cast<uint64_t>(f[0]), cycle = static_cast<uint64_t>(f[1]);
+        const int colony = static_cast<int>(f[2]);
+        if (f[0] < 0 || f[1] < 0 || f[2] < 0 || f[2] >= MAXCOLONIES) return false;
+        for (int k = 3; k < 7; ++k)
+            if (f[k] < INT32_MIN || f[k] > INT32_MAX) return false;
+        const int score = static_cast<int>(f[3]), methods = static_cast<int>(f[5]), rank = static_cast<int>(f[6]);
         if (run.breedings.empty() || breeding != current) {
             run.breedings.emplace_back();
             run.breedings.back().cycle = cycle;
@@ -1063,7 +1073,10 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
         showngp += count + " = " + std::to_string(items.size()) + "\n";
         if (items.empty()) return;
         showngp += "array " + name + "[" + std::to_string(items.size()) + "] = [";
-        for (size_t i = 0; i < items.size(); ++i) showngp += (i ? ", " : "") + gpstring(items[i]);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i) showngp += ", ";
+            showngp += gpstring(items[i]);
+        }
         showngp += "]\n";
     };
     std::vector<std::string> colonytitles, methodtitles, diversitytitles;
