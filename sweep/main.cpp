@@ -25,7 +25,7 @@ constexpr Command commands[] = {
     {"run", runcommand,
      "run EXPERIMENT.toml OUTDIR [--jobs N] [--only RUNID]... [--task T --runs-per-task K]\n"
      "      [--no-summary] [--quiet]   runs every run not yet complete, N at a time"},
-    {"summarize", summarizecommand, "summarize OUTDIR   writes summary.csv, conditions.csv, scores.png, finals.png"},
+    {"summarize", summarizecommand, "summarize OUTDIR   writes the tables, tests and plots of the runs in OUTDIR"},
     {"list", listcommand, "list EXPERIMENT.toml OUTDIR   prints one shell command per run"},
     {"slurm", slurmcommand,
      "slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
