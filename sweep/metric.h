@@ -18,7 +18,7 @@ struct Breeding {
     std::array<int, MAXCOLONIES> scores{};
     std::array<bool, MAXCOLONIES> present{};
     std::array<int, MAXCOLONIES> methods{};  // each colony's breedmethods
-    int best = -1;  // the colony ranked first
+    int best = -1;                           // the colony ranked first
     int top() const;
     double mean() const;
     int count() const;

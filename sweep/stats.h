@@ -40,8 +40,8 @@ struct KruskalWallis {
 KruskalWallis kruskalwallis(const std::vector<std::vector<double>>& groups);
 
 struct MannWhitney {
-    double u = NAN;    // U of a: the pairs (x of a, y of b) with x > y, ties counted a half
-    double p = NAN;    // two-sided
+    double u = NAN;  // U of a: the pairs (x of a, y of b) with x > y, ties counted a half
+    double p = NAN;  // two-sided
     bool exact = false;
     double a12 = NAN;  // Vargha and Delaney's A: U / (na * nb), the chance that x > y
 };

@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -150,8 +150,8 @@ bool diversitycolumn(const std::string& name) {
 // prefix, to series when the whole log is read, each followed by what
 // extras holds for its breeding and colony (or by empty).
 bool readscores(const std::string& path, RunData& run, const std::string& prefix,
-                const std::unordered_map<uint64_t, std::string>& extras, const std::string& empty,
-                std::string& series, std::string& why) {
+                const std::unordered_map<uint64_t, std::string>& extras, const std::string& empty, std::string& series,
+                std::string& why) {
     std::string text;
     if (!readfile(path, text, why)) return false;
     why = "not a score log of quorl-headless";
@@ -250,7 +250,8 @@ bool readcolonystats(const std::string& path, const std::vector<std::string>& ex
         if (!any || breeding != current) {
             flush();
             current = breeding, any = true;
-            currentcycle = cycleat >= 0 ? std::strtoull(std::string(f[static_cast<size_t>(cycleat)]).c_str(), nullptr, 10) : 0;
+            currentcycle =
+                cycleat >= 0 ? std::strtoull(std::string(f[static_cast<size_t>(cycleat)]).c_str(), nullptr, 10) : 0;
         }
         std::string joined;
         for (int k : from) {
@@ -458,14 +459,16 @@ if (exists("summaryhere")) { here = summaryhere } else {
 load here.'shown.gp'
 )";
 
-const char* const terminals = R"(    if (format eq 'png') { set terminal pngcairo size width,height noenhanced font ',10' }
+const char* const terminals =
+    R"(    if (format eq 'png') { set terminal pngcairo size width,height noenhanced font ',10' }
     if (format eq 'svg') { set terminal svg size width,height noenhanced font 'sans,10' }
     set output out.'.'.format
 )";
 
 std::string scoresscript() {
-    return std::string("# The top colony's score at each breeding: the mean over the replicates and its\n"
-                       "# 95% interval (Student's t); one panel per condition past 6 of them.\n") +
+    return std::string(
+               "# The top colony's score at each breeding: the mean over the replicates and its\n"
+               "# 95% interval (Student's t); one panel per condition past 6 of them.\n") +
            scriptstart + R"(out = exists("summaryout") ? summaryout : here.'scores'
 data = here.'scores.dat'
 width = n <= 6 ? 1000 : 1400
@@ -503,8 +506,9 @@ do for [format in 'png svg'] {
 }
 
 std::string finalsscript() {
-    return std::string("# The metric of every run per condition: a box of its quartiles, whiskers to\n"
-                       "# 1.5 IQR, and each run a point (the boxes draw no outliers of their own).\n") +
+    return std::string(
+               "# The metric of every run per condition: a box of its quartiles, whiskers to\n"
+               "# 1.5 IQR, and each run a point (the boxes draw no outliers of their own).\n") +
            scriptstart + R"(out = exists("summaryout") ? summaryout : here.'finals'
 data = here.'finals.dat'
 width = n <= 6 ? 1000 : 1400
@@ -535,19 +539,21 @@ do for [format in 'png svg'] {
 // Lines with a 95% band, one per block of a data file, in one panel.
 std::string bandsscript(const std::string& name, const std::string& about, const std::string& title,
                         const std::string& count, const std::string& titles) {
-    return about + scriptstart + "out = exists(\"summaryout\") ? summaryout : here.'" + name + "'\ndata = here.'" + name +
-           ".dat'\nwidth = 1000\nheight = 560\nset title name.': " + title +
+    return about + scriptstart + "out = exists(\"summaryout\") ? summaryout : here.'" + name + "'\ndata = here.'" +
+           name + ".dat'\nwidth = 1000\nheight = 560\nset title name.': " + title +
            "'\nset xlabel 'cycle'\nset ylabel 'score'\nset format x '%g'.xsuffix\nset grid\nset key outside right top\n"
            "do for [format in 'png svg'] {\n" +
-           terminals + "    plot for [i=1:" + count + "] data index (i - 1) using ($1/xscale):3:4 with filledcurves \\\n" +
+           terminals + "    plot for [i=1:" + count +
+           "] data index (i - 1) using ($1/xscale):3:4 with filledcurves \\\n" +
            "             fill transparent solid 0.2 noborder lc i notitle, \\\n" + "         for [i=1:" + count +
            "] data index (i - 1) using ($1/xscale):2 with lines lw 2 lc i title " + titles +
            "[i]\n    unset output\n}\n";
 }
 
 std::string diversityscript() {
-    return std::string("# What colonystats.csv records of the genomes' diversity, per condition over\n"
-                       "# time: the mean over the colonies and the replicates, a panel per column.\n") +
+    return std::string(
+               "# What colonystats.csv records of the genomes' diversity, per condition over\n"
+               "# time: the mean over the colonies and the replicates, a panel per column.\n") +
            scriptstart + R"(out = exists("summaryout") ? summaryout : here.'diversity'
 data = here.'diversity.dat'
 width = 1000 + 400 * (diversity > 1)
@@ -968,8 +974,8 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
             auto [mean, low, high] = band(at);
             if (drawn) ymin = std::min(ymin, low), ymax = std::max(ymax, high);
             lastcycle = std::max(lastcycle, longest->breedings[b].cycle);
-            timeline += std::to_string(longest->breedings[b].cycle) + " " + num(mean) + " " + num(low) + " " +
-                        num(high) + "\n";
+            timeline +=
+                std::to_string(longest->breedings[b].cycle) + " " + num(mean) + " " + num(low) + " " + num(high) + "\n";
         }
         timeline += "\n\n";
         finalsdata += "# " + conditionrow[plottable[i]]->label + "\n";
@@ -1016,13 +1022,14 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
     if (colonies > 1)
         coloniesdata = groupbands("colony", colonies, [](const Breeding&, int c, int g) { return c == g; });
     if (methods.size() > 1)
-        methodsdata = groupbands("breedmethods", static_cast<int>(methods.size()), [&](const Breeding& b, int c, int g) {
-            return b.methods[c] == methods[static_cast<size_t>(g)];
-        });
+        methodsdata = groupbands(
+            "breedmethods", static_cast<int>(methods.size()),
+            [&](const Breeding& b, int c, int g) { return b.methods[c] == methods[static_cast<size_t>(g)]; });
     bool hasdiversity = false;
     for (const RunData* r : scored) hasdiversity = hasdiversity || !r->divcycles.empty();
     if (hasdiversity) {
-        diversitydata = "# per diversity column and drawn condition (one block each): cycle, mean over colonies and runs\n";
+        diversitydata =
+            "# per diversity column and drawn condition (one block each): cycle, mean over colonies and runs\n";
         for (size_t d = 0; d < diversityat.size(); ++d)
             for (size_t i : shown) {
                 const std::vector<const RunData*>& list = runs[plottable[i]];
@@ -1037,7 +1044,8 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
                     for (const RunData* r : list)
                         if (b < r->divcycles.size() && !std::isnan(r->diversity[d][b])) sum += r->diversity[d][b], ++n;
                     lastcycle = std::max(lastcycle, from->divcycles[b]);
-                    diversitydata += std::to_string(from->divcycles[b]) + " " + (n ? num(sum / n, "%.6g") : "NaN") + "\n";
+                    diversitydata +=
+                        std::to_string(from->divcycles[b]) + " " + (n ? num(sum / n, "%.6g") : "NaN") + "\n";
                 }
                 if (!most) diversitydata += "0 NaN\n";
                 diversitydata += "\n\n";
@@ -1051,11 +1059,12 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
     // What the scripts draw, written anew each time: the scripts stay as
     // they were written or edited.
     std::string n = std::to_string(shown.size());
-    std::string showngp = "# Written by quorl-sweep summarize each time; the scripts beside it read it.\nname = " +
-                          gpstring(plan.name) + "\nmetric = " + gpstring(metric) + "\nmetricmeaning = " +
-                          gpstring(meaning) + "\nsubtitle = " + (bounded ? "\"\\n\"." + gpstring("(" + note + ")") : "''") +
-                          "\n# The blocks of scores.dat and finals.dat drawn, and their conditions.\nn = " + n +
-                          "\narray shown[" + n + "] = [";
+    std::string showngp =
+        "# Written by quorl-sweep summarize each time; the scripts beside it read it.\nname = " + gpstring(plan.name) +
+        "\nmetric = " + gpstring(metric) + "\nmetricmeaning = " + gpstring(meaning) +
+        "\nsubtitle = " + (bounded ? "\"\\n\"." + gpstring("(" + note + ")") : "''") +
+        "\n# The blocks of scores.dat and finals.dat drawn, and their conditions.\nn = " + n + "\narray shown[" + n +
+        "] = [";
     for (size_t i = 0; i < shown.size(); ++i) showngp += (i ? ", " : "") + std::to_string(shown[i]);
     showngp += "]\narray titles[" + n + "] = [";
     for (size_t i = 0; i < shown.size(); ++i)
@@ -1063,7 +1072,10 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
     showngp += "]\n";
     // Cycles in thousands or millions, read as 200k or 1.5M.
     double xscale = lastcycle >= 2000000 ? 1e6 : lastcycle >= 2000 ? 1e3 : 1;
-    showngp += "xscale = " + num(xscale, "%.0f") + "\nxsuffix = '" + (xscale == 1e6 ? "M" : xscale == 1e3 ? "k" : "") +
+    showngp += "xscale = " + num(xscale, "%.0f") + "\nxsuffix = '" +
+               (xscale == 1e6   ? "M"
+                : xscale == 1e3 ? "k"
+                                : "") +
                "'\n";
     // The panels share the range of the bands drawn.
     if (!(ymin <= ymax)) ymin = 0, ymax = 1;
@@ -1102,8 +1114,8 @@ bool summarize(const std::string& outdir, bool quiet, size_t gzipbeyond) {
                                 bandsscript("colonies",
                                             "# Each colony's score over time over all runs: the mean and its 95% "
                                             "interval.\n",
-                                            "each colony''s score, mean and 95% interval over all runs",
-                                            "colonycount", "colonytitles")});
+                                            "each colony''s score, mean and 95% interval over all runs", "colonycount",
+                                            "colonytitles")});
         if (!methodsdata.empty())
             pictures.push_back({"methods", methodsdata,
                                 bandsscript("methods",

@@ -49,7 +49,7 @@ std::string scorelog(const std::vector<std::vector<int>>& breedings) {
 struct FakeRun {
     int condition;
     int replicate;
-    std::string log;      // the score log; none when empty
+    std::string log;           // the score log; none when empty
     std::string records = "";  // colonystats.csv; none when empty
 };
 
@@ -260,10 +260,10 @@ TEST_F(SummarizeTest, AnIncompletePictureLeavesTheOldOne) {
         std::string png, svg;  // what is told of each
     } cases[] = {
         {"empty", ": >\"$summaryout.png\"\n: >\"$summaryout.svg\"\n", "empty", "empty"},
-        {"cut off", "head -c 3000 \"$good\" >\"$summaryout.png\"\nprintf '<svg>\\n<g>' >\"$summaryout.svg\"\n", "cut off",
-         "cut off"},
-        {"without IEND", "head -c -12 \"$good\" >\"$summaryout.png\"\nprintf '<svg>\\n' >\"$summaryout.svg\"\n", "no IEND",
-         "cut off"},
+        {"cut off", "head -c 3000 \"$good\" >\"$summaryout.png\"\nprintf '<svg>\\n<g>' >\"$summaryout.svg\"\n",
+         "cut off", "cut off"},
+        {"without IEND", "head -c -12 \"$good\" >\"$summaryout.png\"\nprintf '<svg>\\n' >\"$summaryout.svg\"\n",
+         "no IEND", "cut off"},
         {"no picture", "true\n", "no picture", "no picture"},
     };
     for (const Case& c : cases) {
