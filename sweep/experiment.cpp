@@ -12,6 +12,7 @@
 
 #include "persist/paramfile.h"
 #include "platform/files.h"
+#include "sweep/metric.h"
 
 namespace quorl::sweep {
 
@@ -22,7 +23,7 @@ constexpr int64_t MAXREPLICATES = 100000;
 constexpr uint64_t MAXRUNS = 100000;  // the plan of each is held in memory
 
 const char* const topkeys =
-    "name, cycles, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";
+    "name, cycles, replicates, seed, seeds, clock, adapter, params, metric, [settings], [grid], [outputs]";
 // The adapters an experiment may name: those with graphics hardware.
 const std::string adapters = [] {
     std::vector<std::string> names;
@@ -433,6 +434,12 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 e.hasbase = true;
             else
                 c.at(v, "params: " + error);
+        } else if (key == "metric") {
+            auto s = v.value_exact<std::string>();
+            if (!s || !knownmetric(*s))
+                c.at(v, "metric must be " + metricnames());
+            else
+                e.metric = *s;
         } else if (key == "settings") {
             settingstable = v.as_table();
             if (!settingstable) c.at(v, "settings must be a table, [settings] with name = value lines");

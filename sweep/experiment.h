@@ -40,6 +40,7 @@ struct Experiment {
     ParamValues base{};
     std::vector<std::pair<int, int16_t>> settings;  // [settings], file order
     std::vector<GridAxis> grid;                     // [grid], file order
+    std::string metric = "top-last10";              // what the summary compares runs by
     Outputs outputs;
 };
 

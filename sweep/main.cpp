@@ -24,7 +24,7 @@ struct Command {
 // One line per subcommand.
 constexpr Command commands[] = {
     {"run", runcommand, "run EXPERIMENT.toml OUTDIR [OPTION]...   runs every run not yet complete, N at a time"},
-    {"summarize", summarizecommand, "summarize OUTDIR   writes summary.csv, conditions.csv, scores.png, finals.png"},
+    {"summarize", summarizecommand, "summarize OUTDIR   writes the tables, tests and plots of the runs in OUTDIR"},
     {"list", listcommand, "list EXPERIMENT.toml OUTDIR   prints one shell command per run"},
     {"slurm", slurmcommand,
      "slurm EXPERIMENT.toml OUTDIR [OPTION]... [SBATCH-OPTION]...\n"
