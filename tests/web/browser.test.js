@@ -43,7 +43,7 @@ async function until(what, probe, ms = 15000) {
 function headless(name, keys, extra = []) {
   const dir = path.join(scratch, 'headless-' + name);
   fs.mkdirSync(dir, { recursive: true });
-  const r = spawnSync(headlessbin, ['--clock', '1234', '--keys', keys, '--text', 'screens.txt', ...extra],
+  const r = spawnSync(headlessbin, ['--clock', '1234', ...(keys ? ['--keys', keys] : []), '--text', 'screens.txt', ...extra],
                       { cwd: dir, encoding: 'utf8' });
   if (r.status !== 0) throw new Error('quorl-headless ' + keys + ': status ' + r.status + ': ' + r.stderr);
   const screens = fs.readFileSync(path.join(dir, 'screens.txt'), 'latin1').split('\f\n');
@@ -146,10 +146,10 @@ async function idle(what) {
 }
 
 let openpages = [];
-async function openpage(url) {
+async function openpage(url, viewport = {}) {
   const page = await browser.newPage();
   openpages.push(page);
-  await page.setViewport({ width: 1000, height: 760 });
+  await page.setViewport(Object.assign({ width: 1000, height: 760 }, viewport));
   page.on('console', (m) => {
     if (m.type() === 'error') consoleproblems.push(m.text());
   });
@@ -306,6 +306,70 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
   await page.close();
 });
 
+// Whether leaving the page now would ask first (the page prevents the
+// default of beforeunload).
+const asksbeforeleaving = (page) => page.evaluate(() => {
+  const e = new Event('beforeunload', { cancelable: true });
+  window.dispatchEvent(e);
+  return e.defaultPrevented;
+});
+const runline = (page) => page.$eval('#run', (e) => (e.hidden ? '' : e.textContent));
+
+test('the page says what runs: slowdown and speed, pause; "Saved NAME"; leaving asks only with a world unsaved', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  if ((await runline(page)) !== '') throw new Error('the title page: ' + (await runline(page)));
+  if (await asksbeforeleaving(page)) throw new Error('leaving the title page asks');
+  await page.keyboard.press('Enter');
+  await until('the speed on the page', async () => /^Running, slowdown 0: [\d.]+[kM]? cycles\/s$/.test(await runline(page)));
+  if (!(await asksbeforeleaving(page))) throw new Error('leaving a running world unsaved does not ask');
+  for (const [key, slowdown] of [[',', 1], [',', 2], ['.', 1]]) {
+    await page.keyboard.press(key);
+    await until('slowdown ' + slowdown, async () => (await runline(page)).startsWith('Running, slowdown ' + slowdown));
+  }
+  await until('the speed at slowdown 1', async () => /^Running, slowdown 1: [\d.]+ cycles\/s$/.test(await runline(page)));
+  await page.keyboard.press('Space');
+  await until('paused on the page', async () => (await runline(page)) === 'Paused: ENTER or both mouse buttons to go on');
+  await page.keyboard.press('Enter');
+  await until('running again', async () => (await runline(page)).startsWith('Running'));
+  // A parameter file saved is no world saved; a world file is.
+  for (const [key, name, asks] of [['w', 'st.prm', true], ['W', 'st.wld', false]]) {
+    await typekeys(page, [key, ...chars(name), 'Enter']);
+    await until('"Saved ' + name + '"', () => page.$eval('#saved', (e, n) => !e.hidden && e.textContent === 'Saved ' + n, name));
+    await sleep(100);
+    if ((await asksbeforeleaving(page)) !== asks) throw new Error('after saving ' + name + ' leaving asks: ' + !asks);
+  }
+  await page.keyboard.press('q');
+  await until('the exit screen', () => page.evaluate(() => !document.getElementById('exit').hidden));
+  if (await asksbeforeleaving(page)) throw new Error('leaving the exit screen asks');
+  if ((await runline(page)) !== '') throw new Error('the exit screen: ' + (await runline(page)));
+  await page.close();
+});
+
+test('Delete removes a saved file after asking, from the storage too; Cancel keeps it', async () => {
+  let page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await page.evaluate(() => new Promise((done) => Module.quorlPutFile('/quorl/gone.prm', new Uint8Array(3), done)));
+  const listed = () => page.evaluate(() => Array.from(document.querySelectorAll('#files option')).map((o) => o.value));
+  for (const [answer, kept] of [['#removeno', true], ['#remove button[value=delete]', false]]) {
+    await page.select('#files', 'gone.prm');
+    await page.click('#delete');
+    await until('the question', () => page.evaluate(() => document.getElementById('remove').open));
+    await page.click(answer);
+    if (kept) {
+      await sleep(300);
+      if (!(await pagefile(page, 'gone.prm')) || !(await listed()).includes('gone.prm')) throw new Error('Cancel deleted it');
+    } else {
+      await until('gone.prm deleted', async () => !(await pagefile(page, 'gone.prm')) && !(await listed()).includes('gone.prm'));
+    }
+  }
+  await page.close();
+  page = await openpage(base + '/?clock=1234');
+  await untilfile(page, 'wobrel.wld');
+  if (await pagefile(page, 'gone.prm')) throw new Error('gone.prm is back after a reload');
+  await page.close();
+});
+
 // The canvas's pixels as 0xRRGGBB.
 const pixels = (page) => page.evaluate(() => {
   const c = document.getElementById('screen');
@@ -378,6 +442,117 @@ test('the mouse counts only over the picture, never locked: the square follows i
   if ((await title(page)) !== PAUSETITLE) throw new Error('the click on the button left pause mode');
   const locks = await page.evaluate(() => window.quorlLockRequests);
   if (locks) throw new Error(locks + ' pointer lock requests');
+  await page.close();
+});
+
+// Fingers on the screen, as a touch screen sends them: each step a list of
+// [x, y] points down (none: all lifted), then a pause in ms.
+async function fingers(page, steps) {
+  const cdp = await page.createCDPSession();
+  let down = 0;
+  for (const [points, ms] of steps) {
+    const type = points.length === 0 ? 'touchEnd' : points.length !== down ? 'touchStart' : 'touchMove';
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+    down = points.length;
+    if (ms) await sleep(ms);
+  }
+  await cdp.detach();
+}
+const tap = (page, x, y) => fingers(page, [[[[x, y]], 60], [[], 0]]);
+async function tapon(page, selector) {
+  const b = await (await page.$(selector)).boundingBox();
+  await tap(page, b.x + b.width / 2, b.y + b.height / 2);
+}
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+
+test('touch: a tap is ENTER on a text screen; the key bar and the sheet send keys; only a file prompt brings the keyboard; text fits 390 px', async () => {
+  const page = await openpage(base + '/?clock=1234', PHONE);
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  if (await page.$eval('#keybar', (e) => e.hidden)) throw new Error('no key bar on a touch screen');
+  // The title page's 80 columns within the width, no sideways scrolling.
+  const fit = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { left: r.left, right: r.right, cell: r.width / 80, width: innerWidth, scroll: document.documentElement.scrollWidth };
+  });
+  if (fit.left < 0 || fit.right > fit.width || fit.scroll > fit.width || fit.cell < 4.5)
+    throw new Error('the text screen does not fit 390 px: ' + JSON.stringify(fit));
+  await tapon(page, '#screen');
+  await running(page);
+  const softfocused = async () => (await focused(page)) === 'softkeys';
+  // The key bar's keys, and a tap that leaves the help screen.
+  await tapon(page, '#keybar [data-key="104"]');
+  await until('the help', async () => (await text(page)) !== null);
+  if (await softfocused()) throw new Error('the keyboard came for the help screen');
+  while ((await text(page)) !== null) {
+    await tapon(page, '#screen');
+    await sleep(150);
+  }
+  await running(page);
+  await tapon(page, '#keybar [data-key="44"]');
+  await until('slowdown 1 by the key bar', async () => (await runline(page)).startsWith('Running, slowdown 1'));
+  await tapon(page, '#keybar [data-key="46"]');
+  await until('slowdown 0 by the key bar', async () => (await runline(page)).startsWith('Running, slowdown 0'));
+  // The sheet's W: its prompt has the keyboard, which types the name.
+  await tapon(page, '#allkeys');
+  await until('the sheet', () => page.evaluate(() => document.getElementById('sheet').open));
+  await tapon(page, '#sheetkeys [data-key="87"]');
+  await until('the prompt', async () => /wld/.test((await text(page)) || ''));
+  if (!(await softfocused())) throw new Error('no keyboard for the prompt: the focus on ' + (await focused(page)));
+  await page.keyboard.type('tx.wld');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('d');
+  await page.keyboard.press('Enter');
+  await untilfile(page, 'tx.wld');
+  await until('the keyboard gone after the prompt', async () => !(await softfocused()));
+  await running(page);
+  await tapon(page, '#keybar [data-key="32"]');
+  await until('paused by the key bar', async () => (await title(page)) === PAUSETITLE);
+  await tapon(page, '#keybar [data-buttons="3"]');
+  await running(page);
+  await page.close();
+});
+
+test('touch in pause mode as the mouse in quorl-headless: a tap rewards, a long press punishes, a drag moves the square, two fingers go on', async () => {
+  // Where the ants stand in pause mode, from quorl-headless: two with no
+  // other ant near, for the square to take.
+  const start = 'ENTER wait:700 SPACE';
+  const h0 = headless('touch0', start, ['--world', 'paused.wld']);
+  const ants = Array.from(fs.readFileSync(path.join(h0.dir, 'paused.wld'), 'latin1')
+    .matchAll(/Ant \d+ of Colony \d+:\s+x (-?\d+) y (-?\d+)/g), (m) => ({ x: Number(m[1]), y: Number(m[2]) }));
+  const alone = ants.filter((a) => a.x > 30 && a.x < 600 && a.y > 60 && a.y < 440 &&
+    ants.every((b) => b === a || Math.abs(b.x - a.x) > 24 || Math.abs(b.y - a.y) > 24));
+  if (alone.length < 2) throw new Error('no two ants stand alone: ' + JSON.stringify(ants));
+  const [a, b] = alone;
+  const keys = `${start} move:${4 * (a.x - 319)},${4 * (a.y - 239)} click:left ` +
+               `move:${4 * (b.x - a.x)},${4 * (b.y - a.y)} click:right W type:touch.wld`;
+  const want = fs.readFileSync(path.join(headless('touch', keys).dir, 'touch.wld'));
+
+  const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(start), { hasTouch: true });
+  await until('the script played', async () => /^Test script played/.test(await page.$eval('#status', (e) => e.textContent)));
+  await until('the paused title', async () => (await title(page)) === PAUSETITLE);
+  const box = await (await page.$('#screen')).boundingBox();
+  const sx = box.width / 640, sy = box.height / 480;
+  const at = (p) => [box.x + (p.x + 0.25) * sx, box.y + (p.y + 0.25) * sy];
+  await tap(page, ...at(a));
+  await sleep(800);
+  await fingers(page, [[[at(b)], 800], [[], 800]]);
+  // A drag from b down and right: the square ends where the finger lifts.
+  const before = await pixels(page);
+  const to = { x: Math.min(600, b.x + 60), y: Math.min(440, b.y + 50) };
+  const steps = [];
+  for (let i = 0; i <= 6; ++i) steps.push([[at({ x: b.x + (to.x - b.x) * i / 6, y: b.y + (to.y - b.y) * i / 6 })], 60]);
+  await fingers(page, [...steps, [[], 400]]);
+  const moved = changed(before, await pixels(page));
+  if (!moved || Math.abs(moved.x1 - (to.x + 20)) > 1 || Math.abs(moved.y1 - (to.y + 20)) > 1)
+    throw new Error('the drag to ' + JSON.stringify(to) + ' changed ' + JSON.stringify(moved));
+  if ((await title(page)) !== PAUSETITLE) throw new Error('the drag left pause mode');
+  await typekeys(page, ['W', ...chars('touch.wld'), 'Enter']);
+  if (!(await untilfile(page, 'touch.wld')).equals(want)) throw new Error('touch.wld differs from quorl-headless\'s: ' + keys);
+  await running(page);
+  await page.keyboard.press('Space');
+  await until('paused again', async () => (await title(page)) === PAUSETITLE);
+  await fingers(page, [[[at(a)], 30], [[at(a), at(b)], 80], [[], 0]]);
+  await running(page);
   await page.close();
 });
 
