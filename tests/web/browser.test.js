@@ -523,9 +523,12 @@ test('touch in pause mode as the mouse in quorl-headless: a tap rewards, a long 
     ants.every((b) => b === a || Math.abs(b.x - a.x) > 24 || Math.abs(b.y - a.y) > 24));
   if (alone.length < 2) throw new Error('no two ants stand alone: ' + JSON.stringify(ants));
   const [a, b] = alone;
-  const keys = `${start} move:${4 * (a.x - 319)},${4 * (a.y - 239)} click:left ` +
+  // (A press counts only 0.3 s after the last one, or after the clock's start.)
+  const keys = `${start} sleep:400 move:${4 * (a.x - 319)},${4 * (a.y - 239)} click:left ` +
                `move:${4 * (b.x - a.x)},${4 * (b.y - a.y)} click:right W type:touch.wld`;
   const want = fs.readFileSync(path.join(headless('touch', keys).dir, 'touch.wld'));
+  const unjudged = fs.readFileSync(path.join(headless('touch1', start + ' W type:touch.wld').dir, 'touch.wld'));
+  if (want.equals(unjudged)) throw new Error('the clicks changed nothing in quorl-headless: ' + keys);
 
   const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(start), { hasTouch: true });
   await until('the script played', async () => /^Test script played/.test(await page.$eval('#status', (e) => e.textContent)));
