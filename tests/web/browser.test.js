@@ -445,6 +445,48 @@ test('the mouse counts only over the picture, never locked: the square follows i
   await page.close();
 });
 
+test('Copy link: a link with the settings now starts from them, as --set does; bad values get --set\'s refusal and the defaults', async () => {
+  // Settings changed by keys, then the link.
+  const changes = 'ENTER wait:100 A A b l l T M wait:50 w type:orig.prm';
+  let page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(changes));
+  const orig = await untilfile(page, 'orig.prm');
+  await until('the script played', async () => /^Test script played/.test(await page.$eval('#status', (e) => e.textContent)));
+  await page.browserContext().overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.click('#share');
+  await until('the word', async () => /^Link copied/.test(await page.$eval('#status', (e) => e.textContent)));
+  const link = await page.$eval('#sharelink', (a) => a.href);
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  if (copied !== link) throw new Error('the clipboard holds ' + copied + ', the page shows ' + link);
+  const fragment = new URL(link).hash.slice(1);
+  if (!/(^|&)seed=-?\d+/.test(fragment) || !/(^|&)preyvalue=4(&|$)/.test(fragment) || fragment.length > 200)
+    throw new Error('the link ' + link);
+  await page.close();
+
+  // The link (with a test mode, to compare) starts from them: the same file
+  // as the first page's and as quorl-headless's with --set.
+  const keys = 'ENTER wait:10 w type:copy.prm';
+  const sets = fragment.split('&').flatMap((item) => ['--set', item]);
+  const want = fs.readFileSync(path.join(headless('link', keys, sets).dir, 'copy.prm'));
+  page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys) + '#' + fragment);
+  const got = await untilfile(page, 'copy.prm');
+  if (!got.equals(orig)) throw new Error('the link\'s start differs from the settings shared:\n' + got + '\n' + orig);
+  if (!got.equals(want)) throw new Error('the link\'s start differs from quorl-headless --set ' + fragment);
+  await page.close();
+
+  // Refused as --set refuses: its message, and the usual start.
+  const usual = fs.readFileSync(path.join(headless('nolink', keys).dir, 'copy.prm'));
+  for (const bad of ['traillength=9999', 'preyvalue=abc', 'colour=3', 'preyvalue', 'statesperant=3&traillength=20']) {
+    const r = spawnSync(headlessbin, bad.split('&').flatMap((item) => ['--set', item]).concat(['--show-params']), { encoding: 'utf8' });
+    const refusal = r.stderr.split('\n')[0].replace(/^quorl-headless: /, '');
+    page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys) + '#' + bad);
+    const note = () => page.$eval('#linknote', (e) => (e.hidden ? '' : e.textContent));
+    await until(bad + ' refused', async () => (await note()).includes(refusal))
+      .catch(async (e) => { throw new Error(e.message + ': ' + (await note()) + ' for ' + refusal); });
+    if (!(await untilfile(page, 'copy.prm')).equals(usual)) throw new Error('after ' + bad + ' the start is not the usual one');
+    await page.close();
+  }
+});
+
 // Fingers on the screen, as a touch screen sends them: each step a list of
 // [x, y] points down (none: all lifted), then a pause in ms.
 async function fingers(page, steps) {

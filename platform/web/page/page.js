@@ -588,6 +588,29 @@
     softkeys.value = SENTINEL;
   });
 
+  // --- share -----------------------------------------------------------------
+  // A link to this page that starts from the settings the world runs with
+  // now (those that differ from a start's, and the seed), in its fragment.
+  var sharelink = document.getElementById('sharelink');
+  function share(e) {
+    if (!program('sharesettings')) return;
+    var fragment = Module.UTF8ToString(Module._quorl_sharesettings());
+    var link = location.origin + location.pathname + '#' + fragment;
+    sharelink.href = link;
+    sharelink.textContent = link;
+    sharelink.hidden = false;
+    var copied = function () { say('Link copied: it starts QUORL from these settings.'); };
+    var shown = function () { say('Copy this link: it starts QUORL from these settings.'); };
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(link).then(copied, shown);
+    else shown();
+    backtopicture(e);
+  }
+  document.getElementById('share').addEventListener('click', share);
+  // Another link's settings typed into the address: a start from them.
+  window.addEventListener('hashchange', function () {
+    location.reload();
+  });
+
   window.quorlPage = {
     draw: draw,
     cursor: cursor,
@@ -597,6 +620,11 @@
     canvasSize: function () { return canvas.getBoundingClientRect(); },
     finished: finished,
     refused: function (why) { say('Test settings refused: ' + why); },
+    linkRefused: function (why) {
+      var note = document.getElementById('linknote');
+      note.textContent = 'The link\'s settings are refused: ' + why + '. QUORL starts from its defaults.';
+      note.hidden = false;
+    },
     scriptEnded: function () {
       say('Test script played: the keys and the mouse are yours from here (quorl-headless would quit).');
     },
