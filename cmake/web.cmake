@@ -44,9 +44,50 @@ set_property(TARGET quorl-web APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/data/examples/shmoo.prm ${CMAKE_CURRENT_SOURCE_DIR}/data/examples/wobrel.wld)
 
 # The page beside the program.
-foreach(pagefile index.html style.css page.js)
+foreach(pagefile index.html style.css page.js manifest.webmanifest)
   configure_file(${QUORL_WEB_PAGE}/${pagefile} ${CMAKE_BINARY_DIR}/${pagefile} COPYONLY)
 endforeach()
+
+# The icons of the web app's manifest, drawn by tools/icon built for this
+# machine.
+find_program(QUORL_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+set(QUORL_ICONTOOL ${CMAKE_BINARY_DIR}/host/icon)
+add_custom_command(
+  OUTPUT ${QUORL_ICONTOOL}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+  COMMAND ${QUORL_HOST_CXX} -std=c++20 -O2 ${CMAKE_CURRENT_SOURCE_DIR}/tools/icon.cpp -lpng -o ${QUORL_ICONTOOL}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/icon.cpp
+  COMMENT "Building the icon tool for this machine"
+  VERBATIM)
+set(QUORL_WEB_ICONS icons/quorl.svg icons/quorl-192.png icons/quorl-512.png)
+list(TRANSFORM QUORL_WEB_ICONS PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE QUORL_WEB_ICON_PATHS)
+add_custom_command(
+  OUTPUT ${QUORL_WEB_ICON_PATHS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+  COMMAND ${QUORL_ICONTOOL} --web ${CMAKE_BINARY_DIR}/icons
+  DEPENDS ${QUORL_ICONTOOL}
+  COMMENT "Drawing the page's icons"
+  VERBATIM)
+
+# Every file the page needs, for the service worker to keep (so that the
+# page runs without a network once loaded) and for compressed copies.
+set(QUORL_WEB_FILES index.html style.css page.js quorl.js quorl.wasm help.txt README.txt manifest.webmanifest
+  ${QUORL_WEB_ICONS})
+list(TRANSFORM QUORL_WEB_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE QUORL_WEB_FILE_PATHS)
+find_program(QUORL_GZIP gzip REQUIRED)
+find_program(QUORL_BROTLI brotli)
+if(NOT QUORL_BROTLI)
+  set(QUORL_BROTLI "")
+endif()
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR} -DTEMPLATE=${QUORL_WEB_PAGE}/sw.js.in
+    "-DFILES=${QUORL_WEB_FILES}" -DGZIP=${QUORL_GZIP} -DBROTLI=${QUORL_BROTLI}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/webfiles.cmake
+  DEPENDS ${QUORL_WEB_FILE_PATHS} quorl-web ${QUORL_WEB_PAGE}/sw.js.in ${CMAKE_CURRENT_SOURCE_DIR}/cmake/webfiles.cmake
+  COMMENT "Writing the service worker and the compressed copies"
+  VERBATIM)
+add_custom_target(quorl-web-files ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
 # The help file and the README for reading beside the page (as plain text,
 # which every web server hands out as such).
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_BINARY_DIR}/help.txt COPYONLY)

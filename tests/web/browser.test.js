@@ -65,15 +65,16 @@ function pngpalette(file) {
   throw new Error('no palette in ' + file);
 }
 
+// The server scripts/web runs, with its compressed copies.
+const webserve = path.join(__dirname, '..', '..', 'scripts', 'webserve.py');
 function startserver() {
   return new Promise((resolve, reject) => {
     // Port 0: the system picks a free one, which the server prints.
-    const p = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
-                    { stdio: ['ignore', 'pipe', 'pipe'] });
+    const p = spawn('python3', ['-u', webserve, site, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
     let seen = '';
     p.stdout.on('data', (d) => {
       seen += d;
-      const m = /port (\d+)/.exec(seen);
+      const m = /127\.0\.0\.1:(\d+)/.exec(seen);
       if (m) resolve({ process: p, port: Number(m[1]) });
     });
     p.on('exit', (code) => reject(new Error('http.server ended: ' + code)));
@@ -557,7 +558,8 @@ test('touch: a tap is ENTER on a text screen; the key bar and the sheet send key
 test('touch in pause mode as the mouse in quorl-headless: a tap rewards, a long press punishes, a drag moves the square, two fingers go on', async () => {
   // Where the ants stand in pause mode, from quorl-headless: two with no
   // other ant near, for the square to take.
-  const start = 'ENTER wait:700 SPACE';
+  // (A press counts only 0.3 s after the last one, or after the clock's start.)
+  const start = 'ENTER wait:700 SPACE sleep:400';
   const h0 = headless('touch0', start, ['--world', 'paused.wld']);
   const ants = Array.from(fs.readFileSync(path.join(h0.dir, 'paused.wld'), 'latin1')
     .matchAll(/Ant \d+ of Colony \d+:\s+x (-?\d+) y (-?\d+)/g), (m) => ({ x: Number(m[1]), y: Number(m[2]) }));
@@ -565,8 +567,7 @@ test('touch in pause mode as the mouse in quorl-headless: a tap rewards, a long 
     ants.every((b) => b === a || Math.abs(b.x - a.x) > 24 || Math.abs(b.y - a.y) > 24));
   if (alone.length < 2) throw new Error('no two ants stand alone: ' + JSON.stringify(ants));
   const [a, b] = alone;
-  // (A press counts only 0.3 s after the last one, or after the clock's start.)
-  const keys = `${start} sleep:400 move:${4 * (a.x - 319)},${4 * (a.y - 239)} click:left ` +
+  const keys = `${start} move:${4 * (a.x - 319)},${4 * (a.y - 239)} click:left ` +
                `move:${4 * (b.x - a.x)},${4 * (b.y - a.y)} click:right W type:touch.wld`;
   const want = fs.readFileSync(path.join(headless('touch', keys).dir, 'touch.wld'));
   const unjudged = fs.readFileSync(path.join(headless('touch1', start + ' W type:touch.wld').dir, 'touch.wld'));
@@ -575,6 +576,7 @@ test('touch in pause mode as the mouse in quorl-headless: a tap rewards, a long 
   const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(start), { hasTouch: true });
   await until('the script played', async () => /^Test script played/.test(await page.$eval('#status', (e) => e.textContent)));
   await until('the paused title', async () => (await title(page)) === PAUSETITLE);
+  await sleep(400);
   const box = await (await page.$('#screen')).boundingBox();
   const sx = box.width / 640, sy = box.height / 480;
   const at = (p) => [box.x + (p.x + 0.25) * sx, box.y + (p.y + 0.25) * sy];
@@ -913,6 +915,80 @@ test('the picture fills its room, 4:3: a whole scale where that fills 80%, else 
       throw new Error(`at ${w}x${h}: ${got.w}x${got.h} instead of ${want.w}x${want.h}`);
     if (!whole && got.w < got.sw - 1 && got.h < got.sh - 1) throw new Error(`at ${w}x${h} the picture fills neither side`);
   }
+  await page.close();
+});
+
+// One request to the server, as a client that takes these encodings.
+function get(urlpath, encodings, headers = {}) {
+  const http = require('http');
+  return new Promise((resolve, reject) => {
+    const req = http.get(base + urlpath, { headers: Object.assign({ 'Accept-Encoding': encodings }, headers) }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(parts) }));
+    });
+    req.on('error', reject);
+  });
+}
+
+test('the server hands out the build\'s brotli and gzip copies where they are taken, each file\'s own type', async () => {
+  const zlib = require('zlib');
+  const cases = [
+    ['/quorl.wasm', 'application/wasm'], ['/quorl.js', 'text/javascript'], ['/', 'text/html'],
+    ['/manifest.webmanifest', 'application/manifest+json'], ['/sw.js', 'text/javascript'],
+  ];
+  for (const [urlpath, type] of cases) {
+    const original = fs.readFileSync(path.join(site, urlpath === '/' ? 'index.html' : urlpath));
+    for (const [offered, want] of [['br', 'br'], ['gzip, deflate', 'gzip'], ['gzip;q=0, br', 'br'],
+                                   ['br;q=0, gzip', 'gzip'], ['', undefined], ['identity', undefined]]) {
+      const r = await get(urlpath, offered);
+      const what = `${urlpath} for "${offered}"`;
+      if (r.status !== 200 || !r.headers['content-type'].startsWith(type)) throw new Error(what + ': ' + r.status + ' ' + r.headers['content-type']);
+      if (r.headers['content-encoding'] !== want) throw new Error(what + ': encoding ' + r.headers['content-encoding']);
+      if (!/accept-encoding/i.test(r.headers.vary || '')) throw new Error(what + ': no Vary');
+      const body = want === 'br' ? zlib.brotliDecompressSync(r.body) : want === 'gzip' ? zlib.gunzipSync(r.body) : r.body;
+      if (!body.equals(original)) throw new Error(what + ': not the file');
+      if (want && r.body.length >= original.length && original.length > 1000) throw new Error(what + ': not smaller');
+    }
+  }
+  // Not modified since: 304; outside the folder and missing: 404.
+  const first = await get('/quorl.wasm', 'gzip');
+  const again = await get('/quorl.wasm', 'gzip', { 'If-Modified-Since': first.headers['last-modified'] });
+  if (again.status !== 304) throw new Error('If-Modified-Since: ' + again.status);
+  for (const urlpath of ['/../CMakeLists.txt', '/%2e%2e/%2e%2e/README.md', '/nothing.js'])
+    if ((await get(urlpath, 'gzip')).status !== 404) throw new Error(urlpath + ' is served');
+});
+
+test('offline: once loaded the page runs with no server; the manifest and its icons make it installable', async () => {
+  // A server of its own, stopped after the first load.
+  const own = await startserver();
+  const url = 'http://127.0.0.1:' + own.port + '/?clock=1234';
+  let page = await openpage(url);
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  await until('the service worker in charge', () => page.evaluate(() =>
+    navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)));
+  const manifest = await page.evaluate(() => fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json()));
+  for (const size of [192, 512]) {
+    const icon = manifest.icons.find((i) => i.sizes === size + 'x' + size && i.type === 'image/png');
+    if (!icon) throw new Error('no ' + size + ' px icon in the manifest');
+    const png = Buffer.from(await page.evaluate((src) => fetch(src).then((r) => r.arrayBuffer())
+      .then((b) => Array.from(new Uint8Array(b))), new URL(icon.src, url).href));
+    if (png.readUInt32BE(16) !== size || png.readUInt32BE(20) !== size) throw new Error(icon.src + ' is not ' + size + ' px');
+  }
+  const cdp = await page.createCDPSession();
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  if (installabilityErrors.length) throw new Error('not installable: ' + JSON.stringify(installabilityErrors));
+  await cdp.detach();
+  await page.close();
+  own.process.kill('SIGTERM');
+  await new Promise((r) => own.process.once('exit', r));
+  // Without the server: the colonies run, the help file reads.
+  const before = consoleproblems.length;
+  page = await openpage(url + '&keys=' + encodeURIComponent('ENTER'));
+  await until('running offline', async () => /cycles\/s/.test(await title(page)));
+  const help = await page.evaluate(() => fetch('help.txt').then((r) => r.text()));
+  if (!help.includes('ENTER')) throw new Error('help.txt offline: ' + help.slice(0, 80));
+  if (consoleproblems.length > before) throw new Error('offline: ' + consoleproblems.slice(before).join('; '));
   await page.close();
 });
 

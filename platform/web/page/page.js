@@ -611,6 +611,13 @@
     location.reload();
   });
 
+  // Kept for use without a network (sw.js), where the browser allows it.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
+
   window.quorlPage = {
     draw: draw,
     cursor: cursor,
