@@ -6,7 +6,17 @@
 # Link-time optimisation lets the cycle's calls across files inline; the
 # 16-bit arithmetic wants the sign-extension instructions every current
 # browser has.
-set(QUORL_WEB_FLAGS -flto -msign-ext -mbulk-memory -mnontrapping-fptoint -msimd128)
+option(QUORL_WEB_LTO "link-time optimisation of the browser build" ON)
+set(QUORL_WEB_FLAGS -msign-ext -mbulk-memory -mnontrapping-fptoint -msimd128)
+if(QUORL_WEB_LTO)
+  list(APPEND QUORL_WEB_FLAGS -flto)
+endif()
+# More options to compile and link with, for trying them (bench/web-speed.sh).
+set(QUORL_WEB_TUNING "" CACHE STRING "extra compile and link options of the browser build")
+separate_arguments(QUORL_WEB_TUNING_LIST UNIX_COMMAND "${QUORL_WEB_TUNING}")
+list(APPEND QUORL_WEB_FLAGS ${QUORL_WEB_TUNING_LIST})
+set(QUORL_WEB_LINK_TUNING "" CACHE STRING "extra link options (-s settings) of the browser build")
+separate_arguments(QUORL_WEB_LINK_TUNING_LIST UNIX_COMMAND "${QUORL_WEB_LINK_TUNING}")
 target_compile_options(quorlcore PRIVATE ${QUORL_WEB_FLAGS})
 add_compile_options(${QUORL_WEB_FLAGS})
 add_link_options(${QUORL_WEB_FLAGS})
@@ -25,7 +35,7 @@ add_executable(quorl-web ${CMAKE_CURRENT_SOURCE_DIR}/app/quorl-web.cpp)
 set_target_properties(quorl-web PROPERTIES OUTPUT_NAME quorl SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(quorl-web PRIVATE quorlweb)
-target_link_options(quorl-web PRIVATE
+target_link_options(quorl-web PRIVATE ${QUORL_WEB_LINK_TUNING_LIST}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   # A rename into the page's storage waits for it (fsync.js).
   -sASYNCIFY_IMPORTS=['__syscall_rename','__syscall_renameat']

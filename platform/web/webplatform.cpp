@@ -76,7 +76,8 @@ namespace {
 WebPlatform* current = nullptr;
 
 constexpr double TEXTIDLEMS = 60000;  // a text screen sleeps until an event
-constexpr double PAUSEIDLEMS = 100;
+// So does pause mode: a key, the mouse and a finger each wake it.
+constexpr double PAUSEIDLEMS = 60000;
 constexpr int TEXTW = Console::COLS * 8, TEXTH = Console::ROWS * 16;
 constexpr const char* PLAINTITLE = "QUORL";
 constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";

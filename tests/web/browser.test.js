@@ -331,6 +331,7 @@ test('the page says what runs: slowdown and speed, pause; "Saved NAME"; leaving 
   await until('the speed at slowdown 1', async () => /^Running, slowdown 1: [\d.]+ cycles\/s$/.test(await runline(page)));
   await page.keyboard.press('Space');
   await until('paused on the page', async () => (await runline(page)) === 'Paused: ENTER or both mouse buttons to go on');
+  await idle('pause mode');
   await page.keyboard.press('Enter');
   await until('running again', async () => (await runline(page)).startsWith('Running'));
   // A parameter file saved is no world saved; a world file is.

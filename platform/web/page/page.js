@@ -148,6 +148,7 @@
 
   // The w x h picture at address; only the part x, y, cw, ch is new.
   function draw(heap, address, w, h, x, y, cw, ch) {
+    if (!window.quorlFirstFrame) window.quorlFirstFrame = performance.now();  // for bench/web-speed.js
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
@@ -176,11 +177,19 @@
     cursorbar.hidden = false;
     cursorbar.classList.remove('off');
     clearInterval(blinking);
+    // Each blink is a frame for the browser to draw: after a while without
+    // a key the cursor stays on, and a waiting page draws nothing.
+    var blinks = 0;
     blinking = setInterval(function () {
+      if (++blinks > BLINKS) {
+        cursorbar.classList.remove('off');
+        clearInterval(blinking);
+        return;
+      }
       cursorbar.classList.toggle('off');
     }, 500);
   }
-  var blinking = null;
+  var blinking = null, BLINKS = 20;  // 10 s
 
   function savedfiles() {
     var names = [];
