@@ -1,10 +1,10 @@
 // The browser build beside the native program, measured in one run:
 // cycles/s at slowdown 0 in headless Chromium (read from the program's own
 // count over a stretch of running) and from quorl-headless over a fixed
-// number of cycles; how busy the page's main thread is; the CPU the page
-// takes while it waits (title page, pause mode); the time to its first
-// frame on loopback, from nothing cached and from its service worker; and
-// the size it downloads, compressed.
+// number of cycles; how busy the page's main thread is; cycles/s in a
+// background tab; the CPU the page takes while it waits (title page, pause
+// mode); the time to its first frame on loopback, from nothing cached and
+// from its service worker; and the size a first visit downloads, compressed.
 //
 //   node bench/web-speed.js SITE QUORL-HEADLESS [SECONDS]
 'use strict';
@@ -116,6 +116,15 @@ async function browserrun() {
     out.cps = (c1 - c0) / wall;
     out.task = (m1 - m0) / wall;
     out.title = await page.title();
+    // Out of sight, behind another tab.
+    const other = await browser.newPage();
+    await other.bringToFront();
+    const b0 = await cycles(), bt0 = Date.now();
+    await sleep(seconds * 1000);
+    out.background = ((await cycles()) - b0) / ((Date.now() - bt0) / 1000);
+    out.hidden = await page.evaluate(() => document.hidden);
+    await other.close();
+    await page.bringToFront();
     await page.keyboard.press('Space');
     await page.waitForFunction(() => /paused/.test(document.title));
     out.idlepause = await idle(browser, 5000);
@@ -148,12 +157,17 @@ function compressed(file) {
   console.log(`per busy second:         ${f(web.cps / web.task)} cycles/s (${(web.cps / web.task / nat).toFixed(2)} of native)`);
   console.log(`per CPU second:          ${f(web.cpu)} cycles in the browser's renderer, ${f(natcpu)} native ` +
               `(${(web.cpu / natcpu).toFixed(2)} of native)`);
+  console.log(`background tab:          ${f(web.background)} cycles/s (${(web.background / web.cps).toFixed(2)} of in sight` +
+              `${web.hidden ? '' : '; the page was not hidden'})`);
   console.log(`idle, title page:        ${pct(web.idletitle)} (the page's renderer and GPU process)`);
   console.log(`idle, pause mode:        ${pct(web.idlepause)}`);
   console.log(`first frame, loopback:   ${web.first[0].toFixed(0)} ms with nothing cached, ` +
               `${web.first.slice(1).map((t) => t.toFixed(0)).join(' and ')} ms from the service worker`);
   let total = { raw: 0, gzip: 0, brotli: 0 };
-  for (const name of ['quorl.wasm', 'quorl.js', 'index.html', 'style.css', 'page.js', 'manifest.webmanifest']) {
+  // What a first visit downloads: the page and what its service worker
+  // fetches as it installs.
+  for (const name of ['quorl.wasm', 'quorl.js', 'index.html', 'style.css', 'page.js', 'manifest.webmanifest', 'sw.js',
+                      'help.txt', 'icons/quorl.svg']) {
     const c = compressed(path.join(site, name));
     for (const k in total) total[k] += c[k];
     console.log(`${name.padEnd(24)} ${f(c.raw)} bytes, ${f(c.gzip)} gzip, ${f(c.brotli)} brotli`);

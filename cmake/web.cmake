@@ -83,6 +83,10 @@ add_custom_command(
 # page runs without a network once loaded) and for compressed copies.
 set(QUORL_WEB_FILES index.html style.css page.js quorl.js quorl.wasm help.txt README.txt manifest.webmanifest
   ${QUORL_WEB_ICONS})
+# What the page needs to run and its help are fetched as the worker
+# installs; the README and the larger icons, only when first asked for (by
+# a link, by an install), which keeps a first visit within its size.
+set(QUORL_WEB_PRECACHE style.css page.js quorl.js quorl.wasm help.txt manifest.webmanifest icons/quorl.svg)
 list(TRANSFORM QUORL_WEB_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE QUORL_WEB_FILE_PATHS)
 find_program(QUORL_GZIP gzip REQUIRED)
 find_program(QUORL_BROTLI brotli)
@@ -92,7 +96,7 @@ endif()
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR} -DTEMPLATE=${QUORL_WEB_PAGE}/sw.js.in
-    "-DFILES=${QUORL_WEB_FILES}" -DGZIP=${QUORL_GZIP} -DBROTLI=${QUORL_BROTLI}
+    "-DFILES=${QUORL_WEB_FILES}" "-DPRECACHE=${QUORL_WEB_PRECACHE}" -DGZIP=${QUORL_GZIP} -DBROTLI=${QUORL_BROTLI}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/webfiles.cmake
   DEPENDS ${QUORL_WEB_FILE_PATHS} quorl-web ${QUORL_WEB_PAGE}/sw.js.in ${CMAKE_CURRENT_SOURCE_DIR}/cmake/webfiles.cmake
   COMMENT "Writing the service worker and the compressed copies"

@@ -2,12 +2,15 @@
 # the service worker with a version that is a digest of them all, and the
 # gzip (and, with the brotli program, brotli) copies that a web server may
 # hand out in their place. -DSITE=DIR -DTEMPLATE=sw.js.in -DFILES=a;b;...
-# -DBROTLI=PROGRAM-or-empty -DGZIP=PROGRAM
+# -DPRECACHE=those the worker fetches at once -DBROTLI=PROGRAM-or-empty
+# -DGZIP=PROGRAM
 set(digests "")
-set(quoted "")
 foreach(f ${FILES})
   file(SHA256 ${SITE}/${f} d)
   string(APPEND digests "${f} ${d}\n")
+endforeach()
+set(quoted "")
+foreach(f ${PRECACHE})
   list(APPEND quoted "'${f}'")
 endforeach()
 string(SHA256 version "${digests}")

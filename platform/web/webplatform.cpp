@@ -39,9 +39,21 @@ EM_JS(void, quorl_scriptended, (), { quorlPage.scriptEnded(); });
 EM_JS(void, quorl_wake, (), {
     if (Module.quorlWake) Module.quorlWake();
 });
-// The browser's turn until its next display frame (or, in a hidden page
-// that draws no frames, a quarter of a second).
+// The browser's turn until its next display frame (or, in a page that
+// could not draw one, a quarter of a second). A page out of sight has no
+// frames and its timers are held back: there the turn ends with a message
+// to itself, which the browser does not hold back, so that the colonies
+// evolve on in a background tab.
+EM_JS(int, quorl_hidden, (), { return document.hidden ? 1 : 0; });
 EM_ASYNC_JS(void, quorl_nextframe, (), {
+    if (document.hidden) {
+        var channel = Module.quorlChannel || (Module.quorlChannel = new MessageChannel());
+        await new Promise(function(resume) {
+            channel.port1.onmessage = function() { resume(); };
+            channel.port2.postMessage(0);
+        });
+        return;
+    }
     await new Promise(function(resume) {
         var timer = setTimeout(resume, 250);
         requestAnimationFrame(function() {
@@ -218,7 +230,8 @@ void WebPlatform::focuslost() { buttons_ = 0; }
 // --- pacing ---------------------------------------------------------------------
 
 void WebPlatform::yieldframe() {
-    present();
+    // Out of sight the picture waits until it shows again.
+    if (!quorl_hidden()) present();
     updatetitle();
     const double yielded = now();
     quorl_nextframe();

@@ -190,7 +190,9 @@ async function screen(page, want, what) {
     const state = await page.evaluate(() => JSON.stringify({
       url: location.href, loading: !document.getElementById('loading').hidden,
       ran: !!(window.Module && Module.calledRun), status: document.getElementById('status').textContent,
-      canvas: document.getElementById('screen').width + 'x' + document.getElementById('screen').height }));
+      canvas: document.getElementById('screen').width + 'x' + document.getElementById('screen').height,
+      ready: document.readyState, fs: typeof FS, worker: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
+      loaded: performance.getEntriesByType('resource').map((r) => r.name.replace(location.origin, '') + ' ' + r.duration.toFixed(0)) }));
     throw new Error(`${what}: the canvas shows\n${got}\ninstead of\n${want}\n(${state})`);
   }
 }
