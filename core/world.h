@@ -80,6 +80,10 @@ struct Ant {
     uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
     uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
     uint8_t ownwrite[MAXSTATES] = {};
+    // The genome as the step reads it: one word per state and footprint (7
+    // also for any above), built from the three tables by packgenome
+    // whenever they change.
+    uint32_t packed[MAXSTATES][8] = {};
 };
 
 // Sensing's footprint for each of the 16 colours the screen holds, for the

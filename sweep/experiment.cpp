@@ -12,6 +12,7 @@
 
 #include "persist/paramfile.h"
 #include "platform/files.h"
+#include "sweep/metric.h"
 
 namespace quorl::sweep {
 
@@ -22,7 +23,7 @@ constexpr int64_t MAXREPLICATES = 100000;
 constexpr uint64_t MAXRUNS = 100000;  // the plan of each is held in memory
 
 const char* const topkeys =
-    "name, cycles, checkpoint, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";
+    "name, cycles, checkpoint, replicates, seed, seeds, clock, adapter, params, metric, [settings], [grid], [outputs]";
 // The adapters an experiment may name: those with graphics hardware.
 const std::string adapters = [] {
     std::vector<std::string> names;
@@ -34,9 +35,17 @@ const std::string adapters = [] {
     return list;
 }();
 const char* const NOGRAPHICS = "No graphics hardware detected.";
-const char* const outputkeys =
-    "scores, world, screen, colonystats, lineage (true or false), frames (cycles between frames, 0 for none), "
-    "antstats, snapshots (breedings between records, 0 for none)";
+// "scores, world, ... (true or false), frames (cycles between frames, 0 for none), ..."
+const std::string outputkeys = [] {
+    std::string flags, counts;
+    for (const OptionRow& r : optionrows()) {
+        if (!r.outputkey) continue;
+        std::string& list = r.keycount ? counts : flags;
+        list += (list.empty() ? "" : ", ") + std::string(r.outputkey);
+        if (r.keycount) list += std::string(" (") + r.keycount + ", 0 for none)";
+    }
+    return flags + " (true or false), " + counts;
+}();
 
 // A name from the file as a message quotes it: a key may be as long as the
 // file.
@@ -429,6 +438,12 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 e.hasbase = true;
             else
                 c.at(v, "params: " + error);
+        } else if (key == "metric") {
+            auto s = v.value_exact<std::string>();
+            if (!s || !knownmetric(*s))
+                c.at(v, "metric must be " + metricnames());
+            else
+                e.metric = *s;
         } else if (key == "settings") {
             settingstable = v.as_table();
             if (!settingstable) c.at(v, "settings must be a table, [settings] with name = value lines");
@@ -443,24 +458,18 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             }
             for (auto [okp, ovp] : infileorder(*t)) {
                 std::string ok(okp->str());
-                bool* flag = ok == "scores"   ? &e.outputs.scores
-                             : ok == "world"  ? &e.outputs.world
-                             : ok == "screen" ? &e.outputs.screen
-                             : ok == "colonystats" ? &e.outputs.colonystats
-                             : ok == "lineage"     ? &e.outputs.lineage
-                                                   : nullptr;
-                if (flag) {
+                auto row = std::find_if(optionrows().begin(), optionrows().end(), [&](const OptionRow& r) {
+                    return r.outputkey && ok == r.outputkey;
+                });
+                if (row != optionrows().end() && !row->keycount) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
                         c.at(*ovp, "outputs." + ok + " must be true or false");
                     else
-                        *flag = *b;
-                } else if (ok == "frames") {
-                    if (c.integer(*ovp, "outputs.frames", 0, static_cast<int64_t>(MAXCYCLES), n))
-                        e.outputs.frames = static_cast<uint64_t>(n);
-                } else if (ok == "antstats" || ok == "snapshots") {
+                        e.outputs.value[ok] = *b;
+                } else if (row != optionrows().end()) {
                     if (c.integer(*ovp, "outputs." + ok, 0, static_cast<int64_t>(MAXCYCLES), n))
-                        (ok == "antstats" ? e.outputs.antstats : e.outputs.snapshots) = static_cast<uint64_t>(n);
+                        e.outputs.value[ok] = static_cast<uint64_t>(n);
                 } else {
                     c.at(okp->source(), "unknown key " + quotename(ok) + " in [outputs]; its keys are " + outputkeys);
                 }
@@ -607,18 +616,19 @@ PlannedRun planrun(const Experiment& e, size_t k) {
     cfg.settings.given = true;
     for (int i = 0; i < PARAMFIELDS; ++i)
         if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
-    if (e.outputs.scores) cfg.scoresfile = "scores.csv";
-    if (e.outputs.world) cfg.worldfile = "final.wld";
-    if (e.outputs.screen) cfg.options.screenfile = "final.png";
-    if (e.outputs.frames) {
-        cfg.options.framesdir = "frames";
-        cfg.options.every = e.outputs.frames;
+    for (const OutputField& f : outputfields(cfg)) {
+        if (!f.row->outputkey) continue;
+        const uint64_t value = e.outputs.value.at(f.row->outputkey);
+        if (!value) continue;
+        *f.file = f.row->runfile;
+        if (f.row->keycount) *f.count = value;
     }
-    if (e.outputs.colonystats) cfg.records.colonystats = "colonystats.csv";
-    if (e.outputs.antstats) cfg.records.antstats = "antstats.csv", cfg.records.antevery = e.outputs.antstats;
-    if (e.outputs.lineage) cfg.records.lineage = "lineage.csv";
-    if (e.outputs.snapshots) cfg.records.snapshotdir = "snapshots", cfg.records.snapshotevery = e.outputs.snapshots;
     return run;
+}
+
+Outputs::Outputs() {
+    for (const OptionRow& r : optionrows())
+        if (r.outputkey) value[r.outputkey] = r.outputdefault;
 }
 
 std::vector<PlannedRun> planruns(const Experiment& e) {

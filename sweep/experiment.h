@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,12 @@
 
 namespace quorl::sweep {
 
+// The outputs each run keeps, by their [outputs] key (the rows of the
+// table of options that have one): 1 or 0, or for a key that is a count
+// (frames, antstats, snapshots) the count, 0 for none.
 struct Outputs {
-    bool scores = true;   // scores.csv (and its sidecar scores.csv.json)
-    bool world = true;    // final.wld
-    bool screen = true;   // final.png
-    uint64_t frames = 0;  // every so many cycles into frames/; 0: none
-    bool colonystats = true;  // colonystats.csv
-    uint64_t antstats = 0;    // antstats.csv every so many breedings; 0: none
-    bool lineage = true;      // lineage.csv
-    uint64_t snapshots = 0;   // a world file into snapshots/ every so many breedings; 0: none
+    Outputs();  // each at its row's default
+    std::map<std::string, uint64_t> value;
 };
 
 struct GridAxis {
@@ -46,6 +44,7 @@ struct Experiment {
     ParamValues base{};
     std::vector<std::pair<int, int16_t>> settings;  // [settings], file order
     std::vector<GridAxis> grid;                     // [grid], file order
+    std::string metric = "top-last10";              // what the summary compares runs by
     Outputs outputs;
 };
 

@@ -245,18 +245,6 @@ std::string checkpointpath(const std::string& outdir, const std::string& id) {
     return (fs::path(rundir(outdir, id)) / "checkpoint.ck").string();
 }
 
-bool writeatomic(const std::string& path, const std::string& text) {
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = writeall(fd, text);
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
-}
-
 bool readwhole(const std::string& path, std::string& text) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -356,9 +344,9 @@ bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::st
         // Processes raising it at once write the same plan.
         const std::string copy = (fs::path(outdir) / "experiment.toml").string();
         const std::string paramscopy = (fs::path(outdir) / "params.prm").string();
-        std::string text;
-        if (!writeatomic(planpath, plan) || !readwhole(e.path, text) || !writeatomic(copy, text) ||
-            (e.hasbase && (!readwhole(e.paramsfile, text) || !writeatomic(paramscopy, text)))) {
+        std::string text, why;
+        if (!writewhole(planpath, plan, why) || !readwhole(e.path, text) || !writewhole(copy, text, why) ||
+            (e.hasbase && (!readwhole(e.paramsfile, text) || !writewhole(paramscopy, text, why)))) {
             error = "cannot write the raised plan into " + outdir;
             return false;
         }

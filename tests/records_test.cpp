@@ -20,6 +20,7 @@
 #include "harness.h"
 #include "persist/settings.h"
 #include "program/headless/runner.h"
+#include "program/headless/startsettings.h"
 #include "sweep/experiment.h"
 #include "sweep/genomes.h"
 
@@ -482,6 +483,9 @@ TEST(Records, CommandLine) {
           "--snapshot-every", "7", "snaps"},
          -1},
         {{"--snapshot-every", "7"}, 2},
+        {{"--snapshot-every", "7", "--quiet"}, 2},
+        {{"--snapshot-every", "x", "snaps"}, 2},
+        {{"--ant-stats-every", "2"}, 2},
         {{"--snapshot-every", "0", "d"}, 2},
         {{"--snapshot-every", "7", ""}, 2},
         {{"--colony-stats-every", "2"}, 2},
@@ -506,6 +510,43 @@ TEST(Records, CommandLine) {
         EXPECT_EQ(config.records.lineage, "l.csv");
         EXPECT_EQ(config.records.snapshotdir, "snaps");
         EXPECT_EQ(config.records.snapshotevery, 7u);
+    }
+}
+
+// The command line that makes a run again names its records as given; a
+// count left at 1 is left out.
+TEST(Records, TheRunsCommandLineMakesTheSameRecords) {
+    struct Case {
+        RecordsOptions records;
+        std::string line;
+    };
+    RecordsOptions every;
+    every.colonystats = "c.csv", every.colonyevery = 4, every.antstats = "a.csv", every.lineage = "l.csv";
+    every.snapshotdir = "snaps", every.snapshotevery = 7;
+    RecordsOptions counted;
+    counted.antstats = "a.csv", counted.antevery = 3;
+    const Case cases[] = {
+        {every,
+         "--colony-stats c.csv --colony-stats-every 4 --ant-stats a.csv --lineage l.csv --snapshot-every 7 snaps"},
+        {counted, "--ant-stats a.csv --ant-stats-every 3"},
+        {RecordsOptions{}, ""},
+    };
+    for (const Case& c : cases) {
+        RunConfig config;
+        config.records = c.records;
+        std::vector<std::string> args = commandline(config, true);
+        EXPECT_EQ(shellline(args), c.line);
+        std::vector<char*> argv{const_cast<char*>("quorl-headless")};
+        for (std::string& a : args) argv.push_back(a.data());
+        RunConfig back;
+        ASSERT_EQ(parseargs(static_cast<int>(argv.size()), argv.data(), back), -1) << c.line;
+        EXPECT_EQ(back.records.colonystats, c.records.colonystats);
+        EXPECT_EQ(back.records.colonyevery, c.records.colonyevery);
+        EXPECT_EQ(back.records.antstats, c.records.antstats);
+        EXPECT_EQ(back.records.antevery, c.records.antevery);
+        EXPECT_EQ(back.records.lineage, c.records.lineage);
+        EXPECT_EQ(back.records.snapshotdir, c.records.snapshotdir);
+        EXPECT_EQ(back.records.snapshotevery, c.records.snapshotevery);
     }
 }
 

@@ -79,7 +79,7 @@ TEST(Slurm, DirectivesComeBeforeTheFirstCommand) {
     for (const char* d : {"#SBATCH --signal=B:USR1@120\n", "#SBATCH --requeue\n", "#SBATCH --open-mode=append\n"})
         EXPECT_LT(array.find(d), array.find("#SBATCH --time=10\n")) << d << " in\n" << array;
     std::string summary = sweep::summaryscript(job);
-    EXPECT_EQ(commands(summary).size(), 2u) << summary;
+    EXPECT_EQ(commands(summary).size(), 3u) << summary;
     EXPECT_NE(summary.find("#SBATCH --kill-on-invalid-dep=yes\n"), std::string::npos);
     EXPECT_NE(summary.find("\nexec /p/quorl-sweep summarize /o/ut\n"), std::string::npos) << summary;
 }
@@ -130,6 +130,14 @@ TEST(Slurm, TaskToldOfItsTimeLimitStopsItsRunsAndRequeues) {
     std::remove("log");
     EXPECT_EQ(WEXITSTATUS(std::system(("FAIL=1 " + env + "bash task.sh").c_str())), 3);
     EXPECT_FALSE(std::ifstream("log").good()) << "requeued unasked";
+    // The summary, told the same, writes on to its end.
+    writefile("sum", "#!/bin/bash\ntouch \"" + d + "/started2\"; sleep 0.5; echo done >>\"" + d + "/log\"\n", true);
+    job.program = d + "/sum";
+    writefile("summary.sh", sweep::summaryscript(job));
+    EXPECT_EQ(std::system("bash -c 'bash summary.sh & t=$!; while [ ! -e started2 ]; do sleep 0.05; done; "
+                          "kill -USR1 $t; wait $t'"),
+              0);
+    EXPECT_EQ(readtext("log"), "done\n");
 }
 
 TEST(Slurm, WritesBothScriptsWithAbsolutePaths) {

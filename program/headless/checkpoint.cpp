@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "behaviour/step.h"
 #include "core/version.h"
 #include "platform/files.h"
 #include "platform/headless/outputs.h"
@@ -513,6 +514,9 @@ bool restorerun(const Resume& z, HeadlessPlatform& platform, World& world, const
     makecolonies(world);
     ByteReader w(*findsection(z.sections, "world"));
     if (!getworld(world, w, why)) return damaged("world", why);
+    // The step reads the genomes from their packed tables, which the
+    // checkpoint leaves out: made again from the genomes just read.
+    packgenomes(world);
     if (world.cyclesrun != z.cycle || platform.cycle() != z.cycle) return damaged("world", "its cycle is not the run's");
     for (const CheckpointPart& part : parts) {
         const std::string* data = findsection(z.sections, part.name);

@@ -11,6 +11,7 @@
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
 #include "program/headless/records.h"
+#include "program/options.h"
 #include "program/program.h"
 
 namespace quorl {
@@ -54,6 +55,17 @@ struct RunConfig {
     // as there: the folder they are in has moved (quorl-sweep's runs).
     bool resumemoved = false;
 };
+
+// An output of a run: its row in the table of options, where config keeps
+// its file name and, for one with a count (--frames, --snapshot-every),
+// where that goes.
+struct OutputField {
+    const OptionRow* row;
+    std::string* file;
+    uint64_t* count;
+};
+// In the order of the table, which is the order command lines name them.
+std::vector<OutputField> outputfields(RunConfig& config);
 
 // Reads the command line into config. Returns -1 to go on and run, or the
 // exit status to end with after the message has been printed.

@@ -135,23 +135,27 @@ for id in $ids; do
   provenance out/runs/$id/run.json
 done
 ls -a out/runs | grep -q tmp && fail "temporary folders left: $(ls -a out/runs)"
-for f in summary.csv conditions.csv scores.png finals.png experiment.toml; do
+for f in summary.csv conditions.csv tests.csv timeseries.csv scores.png scores.svg finals.png finals.svg experiment.toml; do
   [ -s out/$f ] || fail "out/$f is missing"
 done
 file out/scores.png | grep -q 'PNG image' || fail "scores.png is no picture"
 [ "$(wc -l <out/summary.csv)" -eq 5 ] || fail "summary.csv rows: $(cat out/summary.csv)"
-head -1 out/summary.csv | grep -q '^run,condition,traillength,replicate,seed,colonies,final0,final1,final2,last10mean0,last10mean1,last10mean2,bestcolony,bestfinal,cycles,seconds$' ||
+head -1 out/summary.csv | grep -q '^run,condition,traillength,replicate,seed,colonies,final0,final1,final2,last10mean0,last10mean1,last10mean2,bestcolony,bestfinal,cycles,seconds,metric$' ||
   fail "summary.csv header: $(head -1 out/summary.csv)"
-# Each condition's mean, sd and interval from the best colonies' final
-# scores in summary.csv (t = 12.706 for one degree of freedom).
-awk -F, 'NR > 1 { n[$3]++; s[$3] += $14; q[$3] += $14 * $14 }
-  END { for (c in n) { m = s[c] / n[c]; sd = sqrt((q[c] - n[c] * m * m) / (n[c] - 1)); h = 12.706 * sd / sqrt(n[c]);
-        printf "traillength=%s,%s,%d,%.3f,%.3f,%.3f,%.3f\n", c, c, n[c], m, sd, m - h, m + h } }' out/summary.csv |
-  sort >want.csv
-tail -n +2 out/conditions.csv | sort >got.csv
+# Each condition's mean, sd and interval from the runs' metric in
+# summary.csv (t = 12.7062 for one degree of freedom); of two runs the
+# median is the mean.
+awk -F, 'NR > 1 { n[$3]++; s[$3] += $17; q[$3] += $17 * $17 }
+  END { for (c in n) { m = s[c] / n[c]; sd = sqrt((q[c] - n[c] * m * m) / (n[c] - 1)); h = 12.7062 * sd / sqrt(n[c]);
+        printf "traillength=%s,%s,top-last10,%d,%.3f,%.3f,%.3f,%.3f,%.3f\n", c, c, n[c], m, sd, m, m - h, m + h } }' \
+  out/summary.csv | sort >want.csv
+tail -n +2 out/conditions.csv | cut -d, -f1-7,10,11 | sort >got.csv
 # Within rounding of the last digit.
-paste -d, want.csv got.csv | awk -F, '{ for (i = 4; i <= 7; i++) if ($i - $(i + 7) > 0.0015 || $(i + 7) - $i > 0.0015) bad = 1 }
+paste -d, want.csv got.csv | awk -F, '{ for (i = 5; i <= 9; i++) if ($i - $(i + 9) > 0.0015 || $(i + 9) - $i > 0.0015) bad = 1 }
   END { exit bad }' || fail "conditions.csv: $(cat got.csv) wanted $(cat want.csv)"
+# The table of every record: a row per breeding and colony of each run.
+[ "$(($(wc -l <out/timeseries.csv) - 1))" -eq "$(cat out/runs/*/scores.csv | grep -vc '^breeding')" ] ||
+  fail "timeseries.csv has $(wc -l <out/timeseries.csv) lines"
 grep -q '^traillength-100_r1,traillength=100,100,1,1001,3,' out/summary.csv || fail "summary.csv row: $(sed -n 3p out/summary.csv)"
 awk -F, 'NR > 1 && $15 != 4500 { exit 1 }' out/summary.csv || fail "cycles in summary.csv"
 
@@ -166,7 +170,10 @@ for round in 1 2 3 4 5; do
   wait $a || fail "summaries at once, round $round: $(cat a.err)"
   wait $b || fail "summaries at once, round $round: $(cat b.err)"
 done
-ls -A out out/plots | grep -q '^\.\|tmp' && fail "summaries at once left: $(ls -A out out/plots)"
+ls -A out out/plots | grep -v '^\.written$' | grep -q '^\.\|tmp' && fail "summaries at once left: $(ls -A out out/plots)"
+# The scripts draw the same pictures again from anywhere, beside themselves.
+(cd / && gnuplot "$tmp/out/plots/scores.gp" "$tmp/out/plots/finals.gp") || fail "the plot scripts failed when run alone"
+[ -s out/plots/scores.png ] && [ -s out/plots/finals.svg ] || fail "the plot scripts drew nothing beside them"
 same first.png out/scores.png "scores.png drawn again"
 
 # Resume: only what is missing runs again, and comes back the same.
@@ -368,6 +375,10 @@ antstats = 5
 snapshots = 40
 TOML
 sed 's/^cycles = .*/cycles = 700000/' ck.toml >ck2.toml
+untimed() {  # FILE.csv without its columns of measured time
+  awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) keep[i] = ($i !~ /second/) }
+           { line = ""; for (i = 1; i <= NF; i++) if (keep[i]) line = line (line == "" ? "" : ",") $i; print line }' "$1"
+}
 sameruns() {  # FOLDER FOLDER what
   local d id
   for d in "$1"/runs/*/; do
@@ -375,7 +386,7 @@ sameruns() {  # FOLDER FOLDER what
     diff -r -q -x run.json "$d" "$2/runs/$id" >/dev/null || fail "$3, $id: $(diff -r -q -x run.json "$d" "$2/runs/$id")"
     cmp -s <(grep -v '"seconds"' "$d/run.json") <(grep -v '"seconds"' "$2/runs/$id/run.json") || fail "$3, $id: run.json"
   done
-  cmp -s <(sed 's/,[^,]*$//' "$1/summary.csv") <(sed 's/,[^,]*$//' "$2/summary.csv") || fail "$3: summary.csv"
+  cmp -s <(untimed "$1/summary.csv") <(untimed "$2/summary.csv") || fail "$3: summary.csv"
 }
 "$sweep" run ck2.toml ckout --jobs 2 --quiet || fail "the checkpointed sweep failed"
 [ "$(sed -n 4p ckout/runs/traillength-800_r1/checkpoint.ck)" = "cycle 700000" ] || fail "no final checkpoint"
