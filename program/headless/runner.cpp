@@ -24,6 +24,7 @@
 #include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "program/program.h"
+#include "ui/keys.h"
 
 namespace quorl {
 
@@ -35,7 +36,8 @@ const char* usage =
     "                      [--screen FILE.png] [--no-mouse] [--scores FILE.csv]\n"
     "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
     "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
-    "                      [--start] [FILE]\n"
+    "                      [--at CYCLE:KEYS|CYCLE:set:NAME=VALUE,...]... [--start]\n"
+    "                      [FILE]\n"
     "       quorl-headless --help | --version\n";
 
 const char* summary =
@@ -119,6 +121,15 @@ void onstart(World& w, void* context) {
     hook->result->started = true;
 }
 
+// A set event: the settings are read at that moment as a parameter file
+// holding the current fields with these changes would be read by r.
+void onevent(World& w, int action, void* context) {
+    const RunEvent& e = (*static_cast<const std::vector<RunEvent>*>(context))[static_cast<size_t>(action)];
+    ParamValues values = currentfields(w);
+    for (auto [index, value] : e.set) values[static_cast<size_t>(index)] = value;
+    readfields(w, values);
+}
+
 }  // namespace
 
 int parseargs(int argc, char** argv, RunConfig& config) {
@@ -148,6 +159,11 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     app.add_flag("--quiet", config.quiet, "no progress line on a terminal");
     std::string world;
     option("--world", world, "FILE.wld", "write the final world as a world file", "--world needs a file name");
+    std::vector<std::string> at;
+    app.add_option("--at", at, "at that cycle type the keys, or read the settings as a parameter file (repeatable)")
+        ->type_name("CYCLE:KEYS|CYCLE:set:NAME=VALUE,...")
+        ->allow_extra_args(false);
+    cl.needs["--at"] = "--at needs CYCLE:KEYS or CYCLE:set:NAME=VALUE,...";
     SettingsOptions named;
     named.add(cl);
     if (int status = cl.parse(argc, argv); status >= 0) return status;
@@ -189,6 +205,11 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     if (!name("--world", world, config.worldfile, "--world needs a file name")) return 2;
     std::string error;
+    for (const std::string& event : at) {
+        config.events.emplace_back();
+        if (!parseevent(event, config.events.back(), error)) return fail(error);
+    }
+    if (!checkevents(config.events, options.cycles, error)) return fail(error);
     if (!named.take(config.settings, error)) return fail(error);
     config.showparams = named.show;
     config.start = cl.start;
@@ -209,6 +230,13 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     std::vector<ScriptItem> script;
     std::string error;
     if (!parsescript(config.keys, script, error)) return bad(error);
+    std::vector<RunEvent> events = config.events;
+    if (!checkevents(events, options.cycles, error)) return bad(error);
+    std::vector<TimedEvent> timed;
+    for (size_t i = 0; i < events.size(); ++i) {
+        timed.push_back({events[i].cycle, {}, events[i].set.empty() ? -1 : static_cast<int>(i)});
+        if (events[i].set.empty() && !eventscript(events[i], timed.back().keys, error)) return bad(error);
+    }
     StartOptions start = config.start;
     if (!checkstartfile(start, error)) {
         bad(error);
@@ -245,6 +273,9 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     }
     platform.stoprequest = stoprequest;
     platform.cyclecounter = config.cyclecounter;
+    platform.setevents(std::move(timed));
+    platform.onevent = onevent;
+    platform.oneventcontext = &events;
 
     double started = nowseconds();
     platform.progress.started = started;

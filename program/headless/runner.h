@@ -9,6 +9,7 @@
 
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
+#include "program/headless/events.h"
 #include "program/program.h"
 
 namespace quorl {
@@ -38,6 +39,7 @@ struct RunConfig {
     bool showparams = false;
     std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
     StartOptions start;  // the file to open at start, and --start
+    std::vector<RunEvent> events;  // --at, in order of their cycles
 };
 
 // Reads the command line into config. Returns -1 to go on and run, or the
