@@ -160,8 +160,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     std::string world;
     option("--world", world, "FILE.wld", "write the final world as a world file", "--world needs a file name");
     std::vector<std::string> at;
-    app.add_option("--at", at, "at that cycle type the keys, or read the settings as a parameter file (repeatable)")
-        ->type_name("CYCLE:KEYS|CYCLE:set:NAME=VALUE,...")
+    app.add_option("--at", at, "type KEYS, or read set:NAME=VALUE,..., at CYCLE")
+        ->type_name("CYCLE:KEYS")
         ->allow_extra_args(false);
     cl.needs["--at"] = "--at needs CYCLE:KEYS or CYCLE:set:NAME=VALUE,...";
     SettingsOptions named;
