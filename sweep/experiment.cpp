@@ -381,8 +381,8 @@ uint64_t eventcycle(const ExperimentEvent& ev, int16_t breedcycles) {
 std::string eventkeysproblem(const std::string& keys) {
     std::vector<ScriptItem> items;
     std::string why;
-    if (hascontrol(keys)) return "keys must be items separated by spaces, without tabs, line ends or other control "
-                                 "characters";
+    if (hascontrol(keys))
+        return "keys must be items separated by spaces, without tabs, line ends or other control characters";
     if (!parsescript(keys, items, why)) return "keys: " + why;
     if (std::none_of(items.begin(), items.end(), [](const ScriptItem& i) { return i.kind == ScriptItem::Key; }))
         return "keys must type at least one key, like keys = \"g\"";
@@ -492,16 +492,18 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             if (!gridtable) c.at(v, "grid must be a table, [grid] with name = [values] lines");
         } else if (key == "conditions") {
             conditionlist = v.as_array();
-            if (!conditionlist || !conditionlist->is_array_of_tables())
-                c.at(v, "conditions must be [[conditions]] tables, each with name = \"...\" and settings = "
-                        "{ name = value, ... }"),
-                    conditionlist = nullptr;
+            if (!conditionlist || !conditionlist->is_array_of_tables()) {
+                c.at(v, "conditions must be [[conditions]] tables, each with name = \"...\" and settings = { name "
+                        "= value, ... }");
+                conditionlist = nullptr;
+            }
         } else if (key == "events") {
             eventlist = v.as_array();
-            if (!eventlist || !eventlist->is_array_of_tables())
-                c.at(v, "events must be [[events]] tables, each with cycle = N or breeding = N and keys = \"...\" "
-                        "or set = { name = value, ... }"),
-                    eventlist = nullptr;
+            if (!eventlist || !eventlist->is_array_of_tables()) {
+                c.at(v, "events must be [[events]] tables, each with cycle = N or breeding = N and keys = \"...\" or "
+                        "set = { name = value, ... }");
+                eventlist = nullptr;
+            }
         } else if (key == "outputs") {
             const toml::table* t = v.as_table();
             if (!t) {

@@ -61,8 +61,8 @@ std::string eventtext(const RunEvent& event) {
     if (event.set.empty()) return text + event.keys;
     text += "set:";
     for (size_t i = 0; i < event.set.size(); ++i)
-        text += (i ? "," : "") + std::string(setting(event.set[i].first).name) + "=" +
-                std::to_string(event.set[i].second);
+        text +=
+            (i ? "," : "") + std::string(setting(event.set[i].first).name) + "=" + std::to_string(event.set[i].second);
     return text;
 }
 

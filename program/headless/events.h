@@ -13,8 +13,8 @@ namespace quorl {
 
 struct RunEvent {
     uint64_t cycle = 0;
-    std::string keys;                              // a script of keys, waits and sleeps; or empty and
-    std::vector<std::pair<int, int16_t>> set;      // these settings, later ones winning
+    std::string keys;                          // a script of keys, waits and sleeps; or empty and
+    std::vector<std::pair<int, int16_t>> set;  // these settings, later ones winning
 };
 
 // The latest cycle an event may stand at, as the longest wait of a script.
