@@ -43,19 +43,6 @@ inline uint8_t reduced(uint8_t sum, int n) {
     return static_cast<uint8_t>(d + (n & (d >> 31)));
 }
 
-// By footprint, the code a step writes (empty: the own colour; food and
-// crap: crap; prey, predator, blocked and anything beyond: nothing; own and
-// wall are filled in by the step).
-struct FootprintCodes {
-    uint8_t code[256] = {};
-    constexpr FootprintCodes() {
-        code[FPEMPTY] = 1;
-        code[FPFOOD] = COLORCRAP;
-        code[FPCRAP] = COLORCRAP;
-    }
-};
-constexpr FootprintCodes footprintcodes;
-
 // One step; the trail painter's mode is fixed for the pass.
 template <TrailMode M>
 inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
@@ -66,22 +53,13 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const int s = ant.state & (MAXSTATES - 1);
     const uint8_t fp = ant.footprint;
 
-    // Without branches: footprints follow each other too unevenly for a
-    // jump to be guessed. What a footprint writes is looked up; the own
-    // colour's code and the colour read back after a wall are put in by
-    // masks.
-    const uint8_t base = footprintcodes.code[fp];
-    const int own = -static_cast<int>(fp == FPOWN), wall = -static_cast<int>(fp == FPWALL);
-    uint8_t code = static_cast<uint8_t>(base ^ ((base ^ ant.ownwrite[s]) & own));
-    code = static_cast<uint8_t>(code ^ ((code ^ ant.readcolor) & wall));
-    ant.writecode = code;
     // Sensing turns a blocked step into a wall reading before the next step;
     // should a footprint of 7 or more still arrive, it is read as a wall.
-    const int column = fp < FOOTPRINTS ? int{fp} : int{FPWALL};
-    const uint8_t turn = ant.turn[s][column];
-    ant.state = ant.newstate[s][column];
+    const uint32_t g = ant.packed[s][fp < 8 ? fp : 7];
+    ant.writecode = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
+    ant.state = static_cast<uint8_t>(g >> 8);
     // The sum wraps in 8 bits before it is reduced to the colony's headings.
-    ant.direction = reduced(static_cast<uint8_t>(ant.direction + turn), headings(ant));
+    ant.direction = reduced(static_cast<uint8_t>(ant.direction + g), headings(ant));
 
     int16_t nx = static_cast<int16_t>(x0 + ant.dx[ant.direction]);
     int16_t ny = static_cast<int16_t>(y0 + ant.dy[ant.direction]);
@@ -114,6 +92,9 @@ void stepants(World& w, const TrailFrame& f, Colony& colony, int n) {
 }  // namespace
 
 void moveant(World& w, Ant& ant) {
+    // Called alone, the step may meet a genome changed since it was packed.
+    const int s = ant.state & (MAXSTATES - 1);
+    for (int fp = 0; fp < 8; ++fp) ant.packed[s][fp] = packedentry(ant, s, fp);
     const TrailFrame f = trailframe(w);
     withtrailmode(f.mode, [&](auto mode) { stepant<decltype(mode)::value>(w, f, ant); });
 }
@@ -134,9 +115,10 @@ namespace {
 
 // Colonies from the first in order while their operation is the standard
 // one, all in one function so that the loop's set-up is paid once a pass;
-// returns the first colony it did not move.
+// returns the first colony it did not move. The frame is a copy, which no
+// byte store to the screen can be taken to change.
 template <TrailMode M>
-int stepcolonies(World& w, const TrailFrame& f, int first) {
+int stepcolonies(World& w, const TrailFrame f, int first) {
     int i = first;
     for (; i < w.params.colonycount; ++i) {
         Colony& c = *w.colonies[i];
@@ -165,5 +147,59 @@ void movecolonies(World& w) {
 }
 
 int wrapposition(const World& w, int16_t& x, int16_t& y) { return wrapped(w.maxx, w.maxy, toplimit(w), x, y); }
+
+uint32_t packedentry(const Ant& ant, int state, int footprint) {
+    const int column = footprint < FOOTPRINTS ? footprint : FPWALL;
+    uint32_t code = 0, mask = 0;
+    switch (footprint) {
+        case FPEMPTY:
+            code = 1;
+            break;
+        case FPOWN:
+            code = ant.ownwrite[state];
+            break;
+        case FPFOOD:
+        case FPCRAP:
+            code = COLORCRAP;
+            break;
+        case FPWALL:
+            mask = 0xff;  // the colour read back
+            break;
+        default:  // prey, predator, blocked: nothing
+            break;
+    }
+    return ant.turn[state][column] | uint32_t{ant.newstate[state][column]} << 8 | code << 16 | mask << 24;
+}
+
+void packgenome(Ant& ant, int rows) {
+    for (int s = 0; s < rows; ++s)
+        for (int fp = 0; fp < 8; ++fp) ant.packed[s][fp] = packedentry(ant, s, fp);
+}
+
+void packgenome(Ant& ant) { packgenome(ant, MAXSTATES); }
+
+void packgenomes(World& w) {
+    for (Colony* c : w.colonies)
+        if (c)
+            for (Ant* a : c->ants)
+                if (a) packgenome(*a);
+}
+
+void packbred(World& w) {
+    const int states = w.params.statesperant;
+    const int rows = states < 1 ? 1 : states > MAXSTATES ? MAXSTATES : states;
+    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
+        Colony& c = *w.colonies[i];
+        const int n = activeants(c);
+        for (int j = 0; j < n; ++j) packgenome(*c.ants[j], rows);
+    }
+}
+
+int unpackedrow(const Ant& ant) {
+    for (int s = 0; s < MAXSTATES; ++s)
+        for (int fp = 0; fp < 8; ++fp)
+            if (ant.packed[s][fp] != packedentry(ant, s, fp)) return s;
+    return -1;
+}
 
 }  // namespace quorl

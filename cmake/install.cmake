@@ -31,21 +31,23 @@ find_program(QUORL_PANDOC pandoc)
 if(NOT QUORL_PANDOC)
   message(FATAL_ERROR "pandoc not found: it makes the manual pages (scripts/deps build installs it)")
 endif()
-# Their list of settings is written from the settings table by
-# tools/settingsdoc.
+# Their lists of settings and of options are written from the settings
+# table and the table of options by tools/settingsdoc.
 add_executable(quorl-settingsdoc tools/settingsdoc.cpp)
-target_link_libraries(quorl-settingsdoc PRIVATE quorlcore)
+target_link_libraries(quorl-settingsdoc PRIVATE quorlcommandline)
 set(QUORL_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(QUORL_MAN_PAGES)
-foreach(page quorl quorl-headless)
+foreach(page quorl quorl-headless quorl-sweep)
   set(src ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${page}.6.md)
   set(md ${QUORL_MAN_DIR}/${page}.6.md)
+  set(settingslist COMMAND quorl-settingsdoc ${src} ${md})
+  set(depends ${src} quorl-settingsdoc)
   add_custom_command(OUTPUT ${QUORL_MAN_DIR}/${page}.6 ${QUORL_MAN_DIR}/${page}.6.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORL_MAN_DIR}
-    COMMAND quorl-settingsdoc ${src} ${md}
+    ${settingslist}
     COMMAND ${QUORL_PANDOC} -s -t man -M "footer=quorl ${PROJECT_VERSION}" -o ${QUORL_MAN_DIR}/${page}.6 ${md}
     COMMAND gzip -9nkf ${QUORL_MAN_DIR}/${page}.6
-    DEPENDS ${src} quorl-settingsdoc
+    DEPENDS ${depends}
     COMMENT "Making the manual page ${page}(6)"
     VERBATIM)
   list(APPEND QUORL_MAN_PAGES ${QUORL_MAN_DIR}/${page}.6.gz)
@@ -96,6 +98,7 @@ whose genome maps its state and the colour it stands on to a new state, a
 turn and a trail colour. The colonies breed their best ants, and you steer
 them with single keys and the mouse.
 
-The package holds the windowed program quorl and quorl-headless, the same
-program without a window for long runs, pictures and score logs.")
+The package holds the windowed program quorl, quorl-headless, the same
+program without a window for long runs, pictures and score logs, and
+quorl-sweep, which runs experiments of many such runs and compares them.")
 include(CPack)

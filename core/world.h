@@ -80,6 +80,10 @@ struct Ant {
     uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
     uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
     uint8_t ownwrite[MAXSTATES] = {};
+    // The genome as the step reads it: one word per state and footprint (7
+    // also for any above), built from the three tables by packgenome
+    // whenever they change.
+    uint32_t packed[MAXSTATES][8] = {};
 };
 
 // Sensing's footprint for each of the 16 colours the screen holds, for the
@@ -232,6 +236,14 @@ struct World {
     // headless runner logs scores through it.
     void (*onbreeding)(World&, void* context) = nullptr;
     void* onbreedingcontext = nullptr;
+    // Called at every breeding before the colonies are ranked, while the
+    // energies of the interval are still there; the run's records read them.
+    void (*onbeforebreeding)(World&, void* context) = nullptr;
+    void* onbeforebreedingcontext = nullptr;
+    // Called once the start-up is done, right before the first cycle: the
+    // records take the first generation here.
+    void (*onrunstart)(World&, void* context) = nullptr;
+    void* onrunstartcontext = nullptr;
     // Called once at start, when every ant exists and before the title key
     // is acted on: the headless runner applies its starting settings here.
     void (*onstart)(World&, void* context) = nullptr;

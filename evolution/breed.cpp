@@ -1,5 +1,6 @@
 #include "evolution/breed.h"
 
+#include "behaviour/step.h"
 #include "core/directions.h"
 #include "core/random.h"
 #include "evolution/create.h"
@@ -64,12 +65,14 @@ void crossants(World& w, const Ant& first, const Ant& second, Ant& child) {
         const Ant& source = (rand16(w) & 1) ? first : second;
         if (&source != &child) copyrow(source, child, s);
     }
+    packgenome(child, states);
 }
 
 void cloneant(World& w, const Ant& source, Ant& target) {
     if (&source == &target) return;
     const int states = statecount(w);
     for (int s = 0; s < states; ++s) copyrow(source, target, s);
+    packgenome(target, states);
 }
 
 void mutateant(World& w, Ant& ant, int16_t rate) {
@@ -82,6 +85,7 @@ void mutateant(World& w, Ant& ant, int16_t rate) {
         ant.newstate[s][f] = static_cast<uint8_t>((rand16(w) & 127) % states);
         if (f == 1) ant.ownwrite[s] = static_cast<uint8_t>(ant.ownwrite[s] ^ (rand16(w) & 1));
     }
+    packgenome(ant, states);
 }
 
 }  // namespace quorl

@@ -1,5 +1,6 @@
 #include "evolution/colonies.h"
 
+#include "behaviour/step.h"
 #include "evolution/genome.h"
 
 namespace quorl {
@@ -35,12 +36,14 @@ void doublestates(World& w, Ant& ant) {
         }
         ant.ownwrite[s] = ant.ownwrite[s - h];
     }
+    packgenome(ant, states);
 }
 
 void halvestates(World& w, Ant& ant) {
     const int states = statecount(w);
     for (int s = 0; s < states; ++s)
         for (int f = 0; f < FOOTPRINTS; ++f) ant.newstate[s][f] = static_cast<uint8_t>(ant.newstate[s][f] % states);
+    packgenome(ant, states);
 }
 
 }  // namespace quorl

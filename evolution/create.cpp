@@ -1,5 +1,6 @@
 #include "evolution/create.h"
 
+#include "behaviour/step.h"
 #include "core/directions.h"
 #include "core/random.h"
 #include "evolution/genome.h"
@@ -46,6 +47,8 @@ void randomgenome(World& w, Ant& ant) {
         ant.ownwrite[s] = static_cast<uint8_t>(draws.next() & 1);
     }
     draws.putback(w);
+    // Rows beyond the count are packed too: a halving can leave an ant there.
+    packgenome(ant);
 }
 
 }  // namespace quorl

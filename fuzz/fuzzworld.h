@@ -135,6 +135,10 @@ inline void copyworld(World& to, const World& from) {
     to.breedingsrun = from.breedingsrun;
     to.onbreeding = from.onbreeding;
     to.onbreedingcontext = from.onbreedingcontext;
+    to.onbeforebreeding = from.onbeforebreeding;
+    to.onbeforebreedingcontext = from.onbeforebreedingcontext;
+    to.onrunstart = from.onrunstart;
+    to.onrunstartcontext = from.onrunstartcontext;
 }
 
 // The input as a stream read from memory, one at a time. Its buffer is the

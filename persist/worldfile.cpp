@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "behaviour/step.h"
 #include "core/directions.h"
 #include "core/random.h"
 #include "display/screen.h"
@@ -107,6 +108,7 @@ void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
         }
         ant.ownwrite[s] = a.ownwrite[s];
     }
+    packgenome(ant, states);
 }
 
 }  // namespace

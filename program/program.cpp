@@ -135,6 +135,8 @@ void startup(World& w, const StartOptions& start) {
     if (!start.skiptitle) handlekey(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);
+    packgenomes(w);
+    if (w.onrunstart) w.onrunstart(w, w.onrunstartcontext);
 }
 
 void makecolonies(World& w) {
@@ -156,6 +158,7 @@ void countcycle(World& w) {
     w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
     ++w.cyclesrun;
     if ((w.cyclecount & w.params.breedcycles) != 0) return;
+    if (w.onbeforebreeding) w.onbeforebreeding(w, w.onbeforebreedingcontext);
     for (int i = 0; i < w.params.colonycount; ++i) {
         Colony& c = *w.colonies[i];
         rankants(w, c);

@@ -13,6 +13,7 @@
 #include "persist/paramfile.h"
 #include "platform/files.h"
 #include "platform/script.h"
+#include "sweep/metric.h"
 
 namespace quorl::sweep {
 
@@ -23,8 +24,8 @@ constexpr int64_t MAXREPLICATES = 100000;
 constexpr uint64_t MAXRUNS = 100000;  // the plan of each is held in memory
 
 const char* const topkeys =
-    "name, cycles, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [[conditions]], [[events]], "
-    "[outputs]";
+    "name, cycles, replicates, seed, seeds, clock, adapter, params, metric, [settings], [grid], [[conditions]], "
+    "[[events]], [outputs]";
 const char* const eventkeys = "cycle or breeding (one of them), and keys or set (one of them)";
 const char* const conditionkeys = "name and settings";
 // The adapters an experiment may name: those with graphics hardware.
@@ -38,7 +39,17 @@ const std::string adapters = [] {
     return list;
 }();
 const char* const NOGRAPHICS = "No graphics hardware detected.";
-const char* const outputkeys = "scores, world, screen (true or false), frames (cycles between frames, 0 for none)";
+// "scores, world, ... (true or false), frames (cycles between frames, 0 for none), ..."
+const std::string outputkeys = [] {
+    std::string flags, counts;
+    for (const OptionRow& r : optionrows()) {
+        if (!r.outputkey) continue;
+        std::string& list = r.keycount ? counts : flags;
+        list += (list.empty() ? "" : ", ") + std::string(r.outputkey);
+        if (r.keycount) list += std::string(" (") + r.keycount + ", 0 for none)";
+    }
+    return flags + " (true or false), " + counts;
+}();
 
 // A name from the file as a message quotes it: a key may be as long as the
 // file.
@@ -484,6 +495,12 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 e.hasbase = true;
             else
                 c.at(v, "params: " + error);
+        } else if (key == "metric") {
+            auto s = v.value_exact<std::string>();
+            if (!s || !knownmetric(*s))
+                c.at(v, "metric must be " + metricnames());
+            else
+                e.metric = *s;
         } else if (key == "settings") {
             settingstable = v.as_table();
             if (!settingstable) c.at(v, "settings must be a table, [settings] with name = value lines");
@@ -512,19 +529,18 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             }
             for (auto [okp, ovp] : infileorder(*t)) {
                 std::string ok(okp->str());
-                bool* flag = ok == "scores"   ? &e.outputs.scores
-                             : ok == "world"  ? &e.outputs.world
-                             : ok == "screen" ? &e.outputs.screen
-                                              : nullptr;
-                if (flag) {
+                auto row = std::find_if(optionrows().begin(), optionrows().end(), [&](const OptionRow& r) {
+                    return r.outputkey && ok == r.outputkey;
+                });
+                if (row != optionrows().end() && !row->keycount) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
                         c.at(*ovp, "outputs." + ok + " must be true or false");
                     else
-                        *flag = *b;
-                } else if (ok == "frames") {
-                    if (c.integer(*ovp, "outputs.frames", 0, static_cast<int64_t>(MAXCYCLES), n))
-                        e.outputs.frames = static_cast<uint64_t>(n);
+                        e.outputs.value[ok] = *b;
+                } else if (row != optionrows().end()) {
+                    if (c.integer(*ovp, "outputs." + ok, 0, static_cast<int64_t>(MAXCYCLES), n))
+                        e.outputs.value[ok] = static_cast<uint64_t>(n);
                 } else {
                     c.at(okp->source(), "unknown key " + quotename(ok) + " in [outputs]; its keys are " + outputkeys);
                 }
@@ -806,14 +822,19 @@ PlannedRun planrun(const Experiment& e, size_t k) {
     cfg.settings.given = true;
     for (int i = 0; i < PARAMFIELDS; ++i)
         if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
-    if (e.outputs.scores) cfg.scoresfile = "scores.csv";
-    if (e.outputs.world) cfg.worldfile = "final.wld";
-    if (e.outputs.screen) cfg.options.screenfile = "final.png";
-    if (e.outputs.frames) {
-        cfg.options.framesdir = "frames";
-        cfg.options.every = e.outputs.frames;
+    for (const OutputField& f : outputfields(cfg)) {
+        if (!f.row->outputkey) continue;
+        const uint64_t value = e.outputs.value.at(f.row->outputkey);
+        if (!value) continue;
+        *f.file = f.row->runfile;
+        if (f.row->keycount) *f.count = value;
     }
     return run;
+}
+
+Outputs::Outputs() {
+    for (const OptionRow& r : optionrows())
+        if (r.outputkey) value[r.outputkey] = r.outputdefault;
 }
 
 std::vector<PlannedRun> planruns(const Experiment& e) {

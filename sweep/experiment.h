@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,12 @@
 
 namespace quorl::sweep {
 
+// The outputs each run keeps, by their [outputs] key (the rows of the
+// table of options that have one): 1 or 0, or for a key that is a count
+// (frames, antstats, snapshots) the count, 0 for none.
 struct Outputs {
-    bool scores = true;   // scores.csv (and its sidecar scores.csv.json)
-    bool world = true;    // final.wld
-    bool screen = true;   // final.png
-    uint64_t frames = 0;  // every so many cycles into frames/; 0: none
+    Outputs();  // each at its row's default
+    std::map<std::string, uint64_t> value;
 };
 
 struct GridAxis {
@@ -59,6 +61,7 @@ struct Experiment {
     std::vector<GridAxis> grid;                     // [grid], file order
     std::vector<NamedCondition> conditions;         // [[conditions]], file order
     std::vector<ExperimentEvent> events;            // [[events]], file order
+    std::string metric = "top-last10";              // what the summary compares runs by
     Outputs outputs;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/version.h"
 #include "sweep/commands.h"
 #include "sweep/inspect.h"
 #include "sweep/slurm.h"
@@ -22,16 +23,14 @@ struct Command {
 
 // One line per subcommand.
 constexpr Command commands[] = {
-    {"run", runcommand,
-     "run EXPERIMENT.toml OUTDIR [--jobs N] [--only RUNID]... [--task T --runs-per-task K]\n"
-     "      [--no-summary] [--quiet]   runs every run not yet complete, N at a time"},
-    {"summarize", summarizecommand, "summarize OUTDIR   writes summary.csv, conditions.csv, scores.png, finals.png"},
+    {"run", runcommand, "run EXPERIMENT.toml OUTDIR [OPTION]...   runs every run not yet complete, N at a time"},
+    {"summarize", summarizecommand, "summarize OUTDIR   writes the tables, tests and plots of the runs in OUTDIR"},
     {"list", listcommand, "list EXPERIMENT.toml OUTDIR   prints one shell command per run"},
     {"slurm", slurmcommand,
-     "slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
+     "slurm EXPERIMENT.toml OUTDIR [OPTION]... [SBATCH-OPTION]...\n"
      "      writes OUTDIR/sweep.sbatch, a job array, and summarize.sbatch to run after it"},
     {"inspect", inspectcommand,
-     "inspect FILE.wld [--colony N [--ant K [--out FILE.dot|.svg|.png]]]\n"
+     "inspect FILE.wld [OPTION]...\n"
      "      the colonies' energies, reachable states and similarity; one ant's state machine"},
 };
 
@@ -40,6 +39,8 @@ std::string program = "quorl-sweep";
 void usage(std::FILE* out) {
     std::fprintf(out, "usage: quorl-sweep COMMAND ...\n");
     for (const Command& c : commands) std::fprintf(out, "  quorl-sweep %s\n", c.summary);
+    std::fprintf(out, "  quorl-sweep --help | --version   this, or the version, commit and build type\n");
+    std::fprintf(out, "quorl-sweep COMMAND --help lists the command's options.\n");
 }
 
 }  // namespace
@@ -62,6 +63,10 @@ int sweepmain(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "-h" || name == "--help" || name == "help") {
         usage(stdout);
+        return 0;
+    }
+    if (name == "--version" || name == "version") {
+        std::fputs(versiontext("quorl-sweep").c_str(), stdout);
         return 0;
     }
     Args args(argv + 2, argv + argc);

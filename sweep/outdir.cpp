@@ -215,18 +215,6 @@ bool runcomplete(const std::string& outdir, const std::string& id) {
     return fs::is_regular_file(fs::path(rundir(outdir, id)) / "run.json", ec);
 }
 
-bool writeatomic(const std::string& path, const std::string& text) {
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = writeall(fd, text);
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
-}
-
 bool readwhole(const std::string& path, std::string& text) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

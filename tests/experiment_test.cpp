@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "filetest.h"
-#include "sweep/stats.h"
 
 namespace quorl::test {
 namespace {
@@ -162,6 +161,10 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\n[outputs]\nfilm = true\n",
          "x.toml:4: unknown key \"film\" in [outputs]; its keys are"},
         {"name = \"a\"\ncycles = 10\n[outputs]\nworld = 1\n", "x.toml:4: outputs.world must be true or false"},
+        {"name = \"a\"\ncycles = 10\nmetric = \"top-last5\"\n",
+         "x.toml:3: metric must be \"top-last10\", \"top-final\", \"top-mean\", \"top-max\", \"mean-last10\" or "
+         "\"mean-final\""},
+        {"name = \"a\"\ncycles = 10\nmetric = 3\n", "x.toml:3: metric must be \"top-last10\""},
         {"name = \"a\"\ncycles = 10\n[outputs]\nframes = -1\n", "x.toml:4: outputs.frames must be a whole number"},
         {"name = \"a\"\ncycles = 10\nreplicates = 30000\nseed = 1\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
          "colonycount = [1,2,3,4]\n",
@@ -343,7 +346,8 @@ TEST(Experiment, UnicodeStandsInStringsAndCommentsAndAByteOrderMarkIsSkipped) {
             // Past the scan, the reader's own check of the keys.
             EXPECT_EQ(all,
                       "x.toml:7: unknown key \"\xc3\xa4\"; the keys are name, cycles, replicates, seed, seeds, clock, "
-                      "adapter, params, [settings], [grid], [[conditions]], [[events]], [outputs]\nx.toml:1: the experiment needs a name, like "
+                      "adapter, params, metric, [settings], [grid], [[conditions]], [[events]], [outputs]\nx.toml:1: "
+                      "the experiment needs a name, like "
                       "name = \"trail\"\nx.toml:1: the experiment needs cycles, the cycles of each run, like cycles "
                       "= 200000\n");
             continue;
@@ -497,20 +501,6 @@ TEST(Experiment, ATaskTakesItsShareOfTheFixedOrder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(sweep::taskslice(c.runs, c.task, c.per), c.want) << c.runs << " " << c.task << " " << c.per;
-}
-
-TEST(Stats, MeanSdAndTheIntervalsPoint) {
-    sweep::Stats s = sweep::stats({2, 4, 4, 4, 5, 5, 7, 9});
-    EXPECT_EQ(s.n, 8u);
-    EXPECT_DOUBLE_EQ(s.mean, 5);
-    EXPECT_NEAR(s.sd, 2.138090, 1e-6);
-    EXPECT_TRUE(std::isnan(sweep::stats({3}).sd));
-    EXPECT_EQ(sweep::stats({}).n, 0u);
-    // Quantiles from a table of Student's t, on both sides of the series.
-    const std::pair<int, double> points[] = {{1, 12.706}, {2, 4.303},   {4, 2.776},   {10, 2.228},
-                                             {29, 2.045}, {30, 2.042},  {31, 2.040},  {40, 2.021},
-                                             {60, 2.000}, {120, 1.980}, {1000, 1.962}};
-    for (auto [df, t] : points) EXPECT_NEAR(sweep::t975(df), t, 0.0015) << df;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "behaviour/step.h"
+
 namespace quorl::test {
 
 namespace {
@@ -99,6 +101,12 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             }
         }
     }
+    // The step reads the packed genome: it must say what the tables say, in
+    // every record, since a raised count brings inactive ants in as they are.
+    for (int c = 0; c < MAXCOLONIES; ++c)
+        for (int j = 0; j < MAXANTS; ++j)
+            if (const Ant* a = w.colonies[c]->ants[j]; a && unpackedrow(*a) >= 0)
+                return ant(c, j) + "packed genome row " + num(unpackedrow(*a)) + " differs from the genome";
     return {};
 }
 

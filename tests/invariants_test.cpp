@@ -1,4 +1,5 @@
 // The invariant checker must notice each kind of damage on its own.
+#include "behaviour/step.h"
 #include "tests/invariants.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ Started soundworld() {
             }
         }
     }
+    packgenomes(w);  // as the program's own changes do
     return s;
 }
 
@@ -54,6 +56,9 @@ TEST(Invariants, EachKindOfDamageIsReported) {
     };
     const Case cases[] = {
         {"direction 8 of 8", [](World& w) { w.colonies[1]->ants[2]->direction = 8; }},
+        // A genome changed without its packed form: the step would follow
+        // the old one.
+        {"packed genome row 3", [](World& w) { w.colonies[1]->ants[2]->turn[3][2] ^= 1; }},
         {"state 8 with statesperant 8", [](World& w) { w.colonies[0]->ants[0]->state = 8; }},
         {"energy 16001", [](World& w) { w.colonies[3]->ants[4]->energy = 16001; }},
         {"energy -16001", [](World& w) { w.colonies[3]->ants[4]->energy = -16001; }},
@@ -98,6 +103,7 @@ TEST(Invariants, AnAntLeftInADroppedRowAfterHalvingIsAllowed) {
         for (Ant* b : c->ants)
             for (int st = 0; st < MAXSTATES; ++st)
                 for (int f = 0; f < FOOTPRINTS; ++f) b->newstate[st][f] = static_cast<uint8_t>(st % 4);
+    packgenomes(w);
     for (Colony* c : w.colonies)
         for (Ant* b : c->ants) b->state = 0;
     a.state = 7;
@@ -166,6 +172,7 @@ TEST(Invariants, AStateCountSetBetweenChecksCounts) {
     Ant& a = *w.colonies[0]->ants[0];
     a.state = 8;
     for (uint8_t& next : a.newstate[8]) next = 20;
+    packgenome(a);  // as the key's own change would
     loadworld(w, "eight.wld");
     ASSERT_EQ(w.params.statesperant, 8);
     EXPECT_EQ(a.state, 8) << "a load keeps the state";

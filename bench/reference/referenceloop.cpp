@@ -1,7 +1,9 @@
 #include "bench/reference/referenceloop.h"
 
 #include <cstring>
+#include <memory>
 
+#include "core/directions.h"
 #include "evolution/colonies.h"
 #include "platform/platform.h"
 #include "program/program.h"
@@ -10,30 +12,29 @@ namespace quorl::reference {
 
 namespace {
 
-// What stays fixed over one cycle.
+// What stays fixed over a run.
 struct Frame {
     uint8_t* px;
     int width, height;
     int maxx, maxy, top;
+    int firstrow, rows;  // of the playfield
     int length;  // trail ring length
     bool wrap;
+    bool thick;
     int gametype;
-    int16_t prey, predator, food, wall, crap;
     uint8_t head;
     uint8_t bodyshades;
 };
 
 inline uint8_t& at(const Frame& f, int x, int y) { return f.px[y * f.width + x]; }
 
-inline void plotclipped(const Frame& f, int x, int y, uint8_t c) {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(f.width) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(f.height))
-        at(f, x, y) = c;
-}
-
 inline bool onscreen(const Frame& f, int x, int y) {
     return static_cast<unsigned>(x) < static_cast<unsigned>(f.width) &&
            static_cast<unsigned>(y) < static_cast<unsigned>(f.height);
+}
+
+inline void plotclipped(const Frame& f, int x, int y, uint8_t c) {
+    if (onscreen(f, x, y)) at(f, x, y) = c;
 }
 
 template <bool Clip>
@@ -81,6 +82,31 @@ void walk(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
     }
 }
 
+// The same line over bytes, for ends that lie far enough inside the screen.
+template <bool Thick>
+void walkinside(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
+    const int adx = x2 > x1 ? x2 - x1 : x1 - x2, ady = y2 > y1 ? y2 - y1 : y1 - y2;
+    const bool xmajor = adx >= ady;
+    int a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, b2 = xmajor ? y2 : x2;
+    if ((xmajor ? x2 : y2) < a1) {
+        a1 = xmajor ? x2 : y2;
+        const int b = b1;
+        b1 = b2;
+        b2 = b;
+    }
+    const int da = xmajor ? adx : ady, db = xmajor ? ady : adx;
+    const int along = xmajor ? 1 : f.width, across = xmajor ? f.width : 1;
+    const int minor = b2 < b1 ? -across : across;
+    uint8_t* p = xmajor ? f.px + b1 * f.width + a1 : f.px + a1 * f.width + b1;
+    for (int i = 0, r = da; i <= da; ++i, p += along) {
+        if (Thick) p[-across] = c;
+        p[0] = c;
+        if (Thick) p[across] = c;
+        r += 2 * db;
+        if (r >= 2 * da) p += minor, r -= 2 * da;
+    }
+}
+
 // A trail segment: nothing for a step that wrapped, else the line with the
 // far end keeping its colour. Ends from the ring may lie off a screen that
 // changed its size since they were stored; off-screen pixels stay untouched.
@@ -89,10 +115,14 @@ void segment(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
     if ((x1 <= 16 && f.maxx - x2 <= 16) || (x2 <= 16 && f.maxx - x1 <= 16) || (y1 - f.top <= 16 && f.maxy - y2 <= 16) ||
         (y2 - f.top <= 16 && f.maxy - y1 <= 16))
         return;
-    if (!Thick && onscreen(f, x1, y1) && onscreen(f, x2, y2)) {
-        const uint8_t kept = at(f, x2, y2);
-        walk<false, false>(f, x1, y1, x2, y2, c);
-        at(f, x2, y2) = kept;
+    const int e = Thick ? 1 : 0;
+    const unsigned w = static_cast<unsigned>(f.width - 2 * e), h = static_cast<unsigned>(f.height - 2 * e);
+    if (static_cast<unsigned>(x1 - e) < w && static_cast<unsigned>(x2 - e) < w && static_cast<unsigned>(y1 - e) < h &&
+        static_cast<unsigned>(y2 - e) < h) {
+        uint8_t& end = at(f, x2, y2);
+        const uint8_t kept = end;
+        walkinside<Thick>(f, x1, y1, x2, y2, c);
+        end = kept;
         return;
     }
     const uint8_t kept = onscreen(f, x2, y2) ? at(f, x2, y2) : 0;
@@ -103,135 +133,241 @@ void segment(const Frame& f, int x1, int y1, int x2, int y2, uint8_t c) {
 inline int16_t plainx(int16_t tx) { return static_cast<int16_t>(tx & ~crapflag); }
 inline uint8_t erasecolour(int16_t tx) { return (tx & crapflag) ? COLORFOOD : COLOREMPTY; }
 
-inline void advance(Ant& a, int length) {
-    a.trailpos = static_cast<int16_t>(a.trailpos + 1);
-    if (a.trailpos >= length) {
-        a.trailpos = 0;
-        a.trailfull = 1;
+enum class Mode { PointsErased, PointsPermanent, LinesErased, LinesPermanent };
+
+// One step along a heading: in pixels, and as a distance in the screen's
+// bytes.
+struct Move {
+    int16_t dx, dy;
+    int32_t delta;
+};
+
+// What the cycle reads of one active ant besides its record, built from the
+// record at the start of a run and its genome again after every breeding.
+struct Hot {
+    Ant* ant;
+    uint8_t* pixel;  // the ant's pixel, or sink off the screen
+    int headings;
+    // By state and footprint (7 also for anything above): turn | new state
+    // << 8 | write code << 16 | mask of the colour read back << 24.
+    uint32_t genome[MAXSTATES][8];
+    // By footprint-to-be, the screen colour: footprint | energy change << 16.
+    int32_t sense[16];
+    // By write code: paint colour | kept in the ring << 8 | (erase colour |
+    // the ring's crap flag) << 16.
+    uint32_t codes[256];
+    Move moves[HEADINGSLOTS];
+    // The point ring as pixels and erase colours; slots not filled since the
+    // last reset hold sink, so that erasing needs no test.
+    uint8_t* ringpixel[TRAILSLOTS + 1];
+    uint8_t ringcolour[TRAILSLOTS + 1];
+    uint8_t sink;
+};
+
+struct Hots {
+    Hot ants[ANTRECORDS];
+    int n = 0;
+};
+
+void packgenome(Hot& h, int rows) {
+    const Ant& a = *h.ant;
+    for (int s = 0; s < rows; ++s)
+        for (int fp = 0; fp < 8; ++fp) {
+            const int col = fp < FOOTPRINTS ? fp : FPWALL;
+            uint32_t code = 0, mask = 0;
+            switch (fp) {
+                case FPEMPTY:
+                    code = 1;
+                    break;
+                case FPOWN:
+                    code = a.ownwrite[s];
+                    break;
+                case FPFOOD:
+                case FPCRAP:
+                    code = COLORCRAP;
+                    break;
+                case FPWALL:
+                    mask = 0xff;
+                    break;
+                default:
+                    break;
+            }
+            h.genome[s][fp] = a.turn[s][col] | uint32_t{a.newstate[s][col]} << 8 | code << 16 | mask << 24;
+        }
+}
+
+uint8_t paintof(Mode m, const Ant& a, int code) {
+    const uint8_t own = static_cast<uint8_t>(a.color & 15);
+    if (code == 0) return COLOREMPTY;
+    if (code == 1) return own;
+    if (code == COLORCRAP) return m == Mode::PointsErased || m == Mode::LinesErased ? COLORCRAP : COLORFOOD;
+    return m == Mode::LinesPermanent ? own : static_cast<uint8_t>(code & 15);
+}
+
+void build(World& w, const Frame& f, Mode m, Hots& hots) {
+    const Params& p = w.params;
+    hots.n = 0;
+    for (int i = 0; i < p.colonycount; ++i) {
+        Colony& c = *w.colonies[i];
+        const int k = activeants(c);
+        for (int j = 0; j < k; ++j) {
+            Hot& h = hots.ants[hots.n++];
+            Ant& a = *c.ants[j];
+            h.ant = &a;
+            h.pixel = onscreen(f, a.x, a.y) ? &at(f, a.x, a.y) : &h.sink;
+            h.headings = headings(a);
+            packgenome(h, MAXSTATES);
+            // The first category that matches decides: empty, own colour,
+            // food, wall, crap, prey, predator.
+            for (int k2 = 0; k2 < 16; ++k2) {
+                int fp;
+                int change = 0;
+                if (k2 == COLOREMPTY)
+                    fp = FPEMPTY;
+                else if (k2 == a.color)
+                    fp = FPOWN;
+                else if (k2 == COLORFOOD)
+                    fp = FPFOOD, change = p.foodvalue;
+                else if (k2 == COLORWALL)
+                    fp = FPWALL, change = p.wallvalue;
+                else if (k2 == COLORCRAP)
+                    fp = FPCRAP, change = p.crapvalue;
+                else if (f.gametype == 0 || k2 == a.prey)
+                    fp = FPPREY, change = p.preyvalue;
+                else if (k2 == a.predator)
+                    fp = FPPREDATOR, change = p.predatorvalue;
+                else
+                    fp = FPEMPTY;
+                h.sense[k2] = static_cast<int32_t>(static_cast<uint32_t>(fp) | static_cast<uint32_t>(change) << 16);
+            }
+            for (int code = 0; code < 256; ++code) {
+                const bool kept = code == 1 || code == COLORCRAP;
+                const uint32_t erase = code == COLORCRAP ? COLORFOOD | crapflag : COLOREMPTY;
+                h.codes[code] = paintof(m, a, code) | uint32_t{kept} << 8 | erase << 16;
+            }
+            for (int d = 0; d < HEADINGSLOTS; ++d)
+                h.moves[d] = Move{a.dx[d], a.dy[d], a.dy[d] * f.width + a.dx[d]};
+            const int filled = a.trailfull ? f.length : a.trailpos;
+            for (int s = 0; s <= TRAILSLOTS; ++s) {
+                const int x = plainx(a.trailx[s]), y = a.traily[s];
+                const bool real = s < filled && onscreen(f, x, y);
+                h.ringpixel[s] = real ? &at(f, x, y) : &h.sink;
+                h.ringcolour[s] = erasecolour(a.trailx[s]);
+            }
+        }
     }
 }
 
-template <bool Lines, bool Erased, bool Thick>
-inline void step(const Frame& f, Ant& a) {
-    const int16_t x0 = a.x, y0 = a.y;
-    const int s = a.state & (MAXSTATES - 1);
-    const uint8_t fp = a.footprint;
-    uint8_t code;
-    switch (fp) {
-        case FPEMPTY:
-            code = 1;
-            break;
-        case FPOWN:
-            code = a.ownwrite[s];
-            break;
-        case FPFOOD:
-        case FPCRAP:
-            code = COLORCRAP;
-            break;
-        case FPWALL:
-            code = a.readcolor;
-            break;
-        default:
-            code = 0;
-            break;
-    }
-    a.writecode = code;
-    const int col = fp < FOOTPRINTS ? int{fp} : int{FPWALL};
-    const uint8_t turn = a.turn[s][col];
-    a.state = a.newstate[s][col];
-    a.direction = static_cast<uint8_t>(static_cast<uint8_t>(a.direction + turn) % a.directions);
+// sum mod n, for a heading and a turn each below n as a rule: one
+// subtraction and a sign mask.
+inline uint8_t reduced(uint8_t sum, int n) {
+    if (sum >= 2 * n) [[unlikely]]
+        return static_cast<uint8_t>(sum % n);
+    const int d = sum - n;
+    return static_cast<uint8_t>(d + (n & (d >> 31)));
+}
 
-    int nx = x0 + a.dx[a.direction], ny = y0 + a.dy[a.direction];
-    bool crossed = false;
-    if (nx > f.maxx) nx -= f.maxx + 1, crossed = true;
-    if (nx < 0) nx += f.maxx + 1, crossed = true;
-    if (ny > f.maxy) ny -= f.maxy - f.top, crossed = true;
-    if (ny <= f.top) ny += f.maxy - f.top, crossed = true;
-    if ((crossed && !f.wrap) || at(f, nx, ny) == COLORWALL) {
+inline void advance(Ant& a, int next, int length) {
+    if (next >= length) {
+        a.trailpos = 0;
+        a.trailfull = 1;
+    } else {
+        a.trailpos = static_cast<int16_t>(next);
+    }
+}
+
+template <Mode M, bool Thick>
+inline void step(const Frame& f, Hot& h) {
+    Ant& a = *h.ant;
+    const int16_t x0 = a.x, y0 = a.y;
+    uint8_t* const from = h.pixel;
+    const int fp = a.footprint;
+    const uint32_t g = h.genome[a.state & (MAXSTATES - 1)][fp < 8 ? fp : 7];
+    const uint8_t code = static_cast<uint8_t>((g >> 16) | (a.readcolor & (g >> 24)));
+    a.writecode = code;
+    a.state = static_cast<uint8_t>(g >> 8);
+    const uint8_t heading = reduced(static_cast<uint8_t>(a.direction + g), h.headings);
+    a.direction = heading;
+    const Move m = h.moves[heading];
+    int nx = x0 + m.dx, ny = y0 + m.dy;
+    uint8_t* to = from + m.delta;
+    bool refused;
+    if (static_cast<unsigned>(nx) <= static_cast<unsigned>(f.maxx) &&
+        static_cast<unsigned>(ny - f.firstrow) < static_cast<unsigned>(f.rows) && from != &h.sink) [[likely]] {
+        refused = *to == COLORWALL;
+    } else {
+        bool crossed = false;
+        if (nx > f.maxx) nx -= f.maxx + 1, crossed = true;
+        if (nx < 0) nx += f.maxx + 1, crossed = true;
+        if (ny > f.maxy) ny -= f.maxy - f.top, crossed = true;
+        if (ny <= f.top) ny += f.maxy - f.top, crossed = true;
+        to = onscreen(f, nx, ny) ? &at(f, nx, ny) : &h.sink;
+        refused = (crossed && !f.wrap) || (to != &h.sink && *to == COLORWALL);
+    }
+    if (refused) [[unlikely]] {
         a.footprint = FPBLOCKED;
     } else {
         a.x = static_cast<int16_t>(nx);
         a.y = static_cast<int16_t>(ny);
+        h.pixel = to;
     }
 
-    const uint8_t own = static_cast<uint8_t>(a.color & 15);
-    uint8_t paint;
-    if (code == 0)
-        paint = COLOREMPTY;
-    else if (code == 1)
-        paint = own;
-    else if (code == COLORCRAP)
-        paint = Erased ? COLORCRAP : COLORFOOD;
-    else
-        paint = (Lines && !Erased) ? own : static_cast<uint8_t>(code & 15);
-
-    if (!Lines) {
-        if (Erased) {
-            const int p = a.trailpos;
-            if (a.trailfull) plotclipped(f, plainx(a.trailx[p]), a.traily[p], erasecolour(a.trailx[p]));
-            at(f, x0, y0) = paint;
-            if (code == 1 || code == COLORCRAP) {
-                a.trailx[p] = code == 1 ? x0 : static_cast<int16_t>(x0 | crapflag);
-                a.traily[p] = y0;
-                advance(a, f.length);
-            }
-        } else {
-            at(f, x0, y0) = paint;
-        }
-        return;
-    }
-    if (Erased) {
+    const uint32_t info = h.codes[code];
+    const uint8_t paint = static_cast<uint8_t>(info);
+    if constexpr (M == Mode::PointsPermanent) {
+        *from = paint;
+    } else if constexpr (M == Mode::PointsErased) {
         const int p = a.trailpos;
-        if (a.trailfull) {
-            const int q = p + 1 < f.length ? p + 1 : 0;
-            segment<Thick>(f, plainx(a.trailx[p]), a.traily[p], plainx(a.trailx[q]), a.traily[q],
-                           erasecolour(a.trailx[p]));
+        *h.ringpixel[p] = h.ringcolour[p];
+        *from = paint;
+        // A point the ring does not keep goes to the spare slot after it.
+        const int keep = static_cast<int>(info >> 8 & 1);
+        const int q = keep ? p : TRAILSLOTS;
+        h.ringpixel[q] = from;
+        h.ringcolour[q] = static_cast<uint8_t>(info >> 16 & 0xff);
+        a.trailx[q] = static_cast<int16_t>(x0 | (info >> 16 & crapflag));
+        a.traily[q] = y0;
+        advance(a, p + keep, f.length);
+    } else {
+        if constexpr (M == Mode::LinesErased) {
+            const int p = a.trailpos;
+            if (a.trailfull) {
+                const int q = p + 1 < f.length ? p + 1 : 0;
+                segment<Thick>(f, plainx(a.trailx[p]), a.traily[p], plainx(a.trailx[q]), a.traily[q],
+                               erasecolour(a.trailx[p]));
+            }
+            a.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(x0 | crapflag) : x0;
+            a.traily[p] = y0;
+            advance(a, p + 1, f.length);
         }
-        a.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(x0 | crapflag) : x0;
-        a.traily[p] = y0;
-        advance(a, f.length);
-    }
-    segment<Thick>(f, x0, y0, a.x, a.y, paint);
-}
-
-template <bool Lines, bool Erased, bool Thick>
-void moveall(World& w, const Frame& f) {
-    for (int i = 0; i < w.params.colonycount; ++i) {
-        Colony& c = *w.colonies[i];
-        const int n = activeants(c);
-        for (int j = 0; j < n; ++j) step<Lines, Erased, Thick>(f, *c.ants[j]);
+        segment<Thick>(f, x0, y0, a.x, a.y, paint);
     }
 }
 
-inline void sense(const Frame& f, Ant& a) {
+
+// The frame by value: a copy no byte store to the screen can change.
+template <Mode M, bool Thick>
+void moveall(const Frame f, Hot* ants, int n) {
+    for (int i = 0; i < n; ++i) step<M, Thick>(f, ants[i]);
+}
+
+// Reads the colour under the ant (nothing after a refused step) and, when
+// the game scores, sets its footprint and changes its energy.
+template <bool Scored>
+inline void sense(Hot& h) {
+    Ant& a = *h.ant;
     int k;
     if (a.footprint == FPBLOCKED) {
         k = COLORWALL;
     } else {
-        a.readcolor = at(f, a.x, a.y);
+        a.readcolor = *h.pixel;
         k = a.readcolor;
     }
-    if (f.gametype != 0 && f.gametype != 1) return;
-    uint8_t fp;
-    int16_t change;
-    if (k == COLOREMPTY)
-        fp = FPEMPTY, change = 0;
-    else if (k == a.color)
-        fp = FPOWN, change = 0;
-    else if (k == COLORFOOD)
-        fp = FPFOOD, change = f.food;
-    else if (k == COLORWALL)
-        fp = FPWALL, change = f.wall;
-    else if (k == COLORCRAP)
-        fp = FPCRAP, change = f.crap;
-    else if (f.gametype == 0 || k == a.prey)
-        fp = FPPREY, change = f.prey;
-    else if (k == a.predator)
-        fp = FPPREDATOR, change = f.predator;
-    else
-        fp = FPEMPTY, change = 0;
-    a.footprint = fp;
-    a.energy = changedenergy(a.energy, change);
+    if constexpr (Scored) {
+        const int32_t e = h.sense[k & 15];
+        a.footprint = static_cast<uint8_t>(e);
+        a.energy = changedenergy(a.energy, e >> 16);
+    }
 }
 
 // Twelve 2x2 squares XORed along the heading; a pair of bytes at a time
@@ -267,13 +403,6 @@ void body(const Frame& f, const Ant& a) {
         }
 }
 
-void bodies(World& w, const Frame& f) {
-    for (int i = 0; i < w.params.colonycount; ++i) {
-        Colony& c = *w.colonies[i];
-        const int n = activeants(c);
-        for (int j = 0; j < n; ++j) body(f, *c.ants[j]);
-    }
-}
 
 Frame frameof(World& w) {
     Surface& s = w.platform.surface;
@@ -285,57 +414,73 @@ Frame frameof(World& w) {
     f.maxx = w.maxx;
     f.maxy = w.maxy;
     f.top = toplimit(w);
+    f.firstrow = f.top + 1;
+    f.rows = f.maxy - f.top;
     f.length = p.traillength < 1 ? 1 : p.traillength > TRAILSLOTS ? TRAILSLOTS : p.traillength;
     f.wrap = p.screenwrap != 0;
+    f.thick = s.linewidth >= 2;
     f.gametype = p.gametype;
-    f.prey = p.preyvalue;
-    f.predator = p.predatorvalue;
-    f.food = p.foodvalue;
-    f.wall = p.wallvalue;
-    f.crap = p.crapvalue;
     f.head = static_cast<uint8_t>(w.maxcolor & 15);
     f.bodyshades = static_cast<uint8_t>(w.maxcolor - 1 > 0 ? w.maxcolor - 1 : 0);
     return f;
 }
 
-using MoveAll = void (*)(World&, const Frame&);
+using MoveAll = void (*)(Frame, Hot*, int);
 
-MoveAll moverfor(const Params& p, bool thick) {
-    const bool lines = p.linetrails != 0, erased = p.trailserased != 0;
-    if (!lines) return erased ? moveall<false, true, false> : moveall<false, false, false>;
-    if (thick) return erased ? moveall<true, true, true> : moveall<true, false, true>;
-    return erased ? moveall<true, true, false> : moveall<true, false, false>;
+MoveAll moverfor(Mode m, bool thick) {
+    switch (m) {
+        case Mode::PointsErased:
+            return moveall<Mode::PointsErased, false>;
+        case Mode::PointsPermanent:
+            return moveall<Mode::PointsPermanent, false>;
+        case Mode::LinesErased:
+            return thick ? moveall<Mode::LinesErased, true> : moveall<Mode::LinesErased, false>;
+        case Mode::LinesPermanent:
+            break;
+    }
+    return thick ? moveall<Mode::LinesPermanent, true> : moveall<Mode::LinesPermanent, false>;
 }
 
 }  // namespace
 
 void runcycles(World& w, uint64_t cycles) {
-    // Nothing but breeding changes the parameters while this runs.
+    // Nothing but breeding changes the world outside the ants while this
+    // runs, and breeding only their genomes and energies. Every mode's
+    // playfield lies within its screen, so a step that crosses no edge
+    // lands on the screen.
     const Frame f = frameof(w);
-    const MoveAll move = moverfor(w.params, w.platform.surface.linewidth >= 2);
+    const Params& p = w.params;
+    const Mode mode = p.linetrails ? (p.trailserased ? Mode::LinesErased : Mode::LinesPermanent)
+                                   : (p.trailserased ? Mode::PointsErased : Mode::PointsPermanent);
+    auto hots = std::make_unique<Hots>();
+    build(w, f, mode, *hots);
+    const MoveAll move = moverfor(mode, f.thick);
+    const bool scored = f.gametype == 0 || f.gametype == 1;
     // Line bodies drawn and taken off again with no wait between change
     // nothing, and are left out; a slowdown puts a wait between.
-    const bool lines = w.params.bodylines != 0 && w.slowdown > 0;
-    const bool heads = !w.params.bodylines && !w.params.linetrails;
-    for (uint64_t n = 0; n < cycles; ++n) {
-        move(w, f);
-        for (int i = 0; i < w.params.colonycount; ++i) {
-            Colony& c = *w.colonies[i];
-            const int k = activeants(c);
-            for (int j = 0; j < k; ++j) sense(f, *c.ants[j]);
-        }
+    const bool lines = p.bodylines != 0 && w.slowdown > 0;
+    const bool heads = !p.bodylines && !p.linetrails;
+    Hot* const ants = hots->ants;
+    // Breeding writes the rows in use.
+    const int rows = p.statesperant < 1 ? 1 : p.statesperant > MAXSTATES ? MAXSTATES : p.statesperant;
+    const int n = hots->n;
+    for (uint64_t c = 0; c < cycles; ++c) {
+        move(f, ants, n);
+        if (scored)
+            for (int i = 0; i < n; ++i) sense<true>(ants[i]);
+        else
+            for (int i = 0; i < n; ++i) sense<false>(ants[i]);
         if (lines) {
-            bodies(w, f);
-            bodies(w, f);
+            for (int i = 0; i < n; ++i) body(f, *ants[i].ant);
+            for (int i = 0; i < n; ++i) body(f, *ants[i].ant);
         } else if (heads) {
-            for (int i = 0; i < w.params.colonycount; ++i) {
-                Colony& c = *w.colonies[i];
-                const int k = activeants(c);
-                for (int j = 0; j < k; ++j) at(f, c.ants[j]->x, c.ants[j]->y) = f.head;
-            }
+            for (int i = 0; i < n; ++i) *ants[i].pixel = f.head;
         }
         // Breeding and the score line are the program's own.
+        const uint64_t bred = w.breedingsrun;
         countcycle(w);
+        if (w.breedingsrun != bred) [[unlikely]]
+            for (int i = 0; i < n; ++i) packgenome(ants[i], rows);
     }
 }
 

@@ -3,12 +3,9 @@
 #include <ctime>
 
 #include "core/json.h"
+#include "core/version.h"
 #include "persist/settingsargs.h"
 #include "platform/headless/headless.h"
-
-#ifndef QUORL_VERSION
-#define QUORL_VERSION "unknown"
-#endif
 
 namespace quorl {
 
@@ -90,12 +87,20 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
             args.insert(args.end(), {"--set", std::string(setting(index).name) + "=" + std::to_string(value)});
     }
     if (outputs) {
-        if (!config.scoresfile.empty()) args.insert(args.end(), {"--scores", config.scoresfile});
-        if (!config.worldfile.empty()) args.insert(args.end(), {"--world", config.worldfile});
-        if (!o.screenfile.empty()) args.insert(args.end(), {"--screen", o.screenfile});
-        if (!o.textfile.empty()) args.insert(args.end(), {"--text", o.textfile});
-        if (!o.framesdir.empty())
-            args.insert(args.end(), {"--frames", o.framesdir, "--every", std::to_string(o.every)});
+        // A count is left out where the option's absence gives the same.
+        RunConfig named = config, plain;
+        const std::vector<OutputField> fields = outputfields(named), defaults = outputfields(plain);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const OutputField& f = fields[i];
+            if (f.file->empty()) continue;
+            if (f.row->kind == Kind::CountText) {
+                args.insert(args.end(), {f.row->name, std::to_string(*f.count), *f.file});
+                continue;
+            }
+            args.insert(args.end(), {f.row->name, *f.file});
+            if (f.count && *f.count != *defaults[i].count)
+                args.insert(args.end(), {f.row->count, std::to_string(*f.count)});
+        }
     }
     return args;
 }
@@ -120,7 +125,9 @@ std::string sidecartext(const RunConfig& config, const RunResult& result) {
 
     JsonObject o;
     o.text("program", "quorl-headless")
-        .text("version", QUORL_VERSION)
+        .text("version", version())
+        .text("commit", sourcecommit())
+        .text("buildtype", buildtype())
         .number("clock", int64_t{result.clock})
         .raw("seed", result.started ? std::to_string(result.settings[findsetting("seed")]) : "null")
         .boolean("settingsgiven", config.settings.given)

@@ -25,10 +25,11 @@ for lib in libc6 libstdc++6 libpng16-16 libsdl2-2.0-0; do
 done
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$tmp/files"
-for f in /usr/games/quorl /usr/games/quorl-headless /usr/share/quorl/quorl.hlp /usr/share/quorl/quorl.inf \
+for f in /usr/games/quorl /usr/games/quorl-headless /usr/games/quorl-sweep /usr/share/quorl/quorl.hlp /usr/share/quorl/quorl.inf \
   /usr/share/quorl/examples/shmoo.prm /usr/share/quorl/examples/wobrel.wld /usr/share/applications/quorl.desktop \
   /usr/share/mime/packages/quorl.xml /usr/share/icons/hicolor/scalable/apps/quorl.svg \
   /usr/share/icons/hicolor/48x48/apps/quorl.png /usr/share/man/man6/quorl.6.gz /usr/share/man/man6/quorl-headless.6.gz \
+  /usr/share/man/man6/quorl-sweep.6.gz \
   /usr/share/doc/quorl/copyright /usr/share/doc/quorl/changelog.gz /usr/share/doc/quorl/README.md; do
   grep -qxF "$f" "$tmp/files" || fail "not in the package: $f"
 done
@@ -47,6 +48,7 @@ if [ "$(id -u)" -eq 0 ] && [ "${QUORL_DEB_INSTALL:-1}" != 0 ]; then
     cd /
     /usr/games/quorl-headless --version | grep -q '^quorl-headless ' || fail "installed quorl-headless --version"
     /usr/games/quorl --version | grep -q '^quorl ' || fail "installed quorl --version"
+    /usr/games/quorl-sweep --version | grep -q '^quorl-sweep ' || fail "installed quorl-sweep --version"
     /usr/games/quorl-headless --clock 1 --keys 'h ENTER ENTER ENTER ESC' --text "$tmp/help.txt" >/dev/null 2>&1
     grep -q 'QUORL KEYS' "$tmp/help.txt" || fail "the installed package does not find its help"
     /usr/games/quorl-headless --clock 1 --start --keys wait:100 /usr/share/quorl/examples/wobrel.wld >/dev/null 2>&1 ||

@@ -14,10 +14,10 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || {
   exit 1
 }
 
-want=(games/quorl-headless share/quorl/quorl.hlp share/quorl/quorl.inf
+want=(games/quorl-headless games/quorl-sweep share/quorl/quorl.hlp share/quorl/quorl.inf
   share/quorl/examples/shmoo.prm share/quorl/examples/wobrel.wld
   share/applications/quorl.desktop share/mime/packages/quorl.xml
-  share/icons/hicolor/scalable/apps/quorl.svg share/man/man6/quorl-headless.6.gz
+  share/icons/hicolor/scalable/apps/quorl.svg share/man/man6/quorl-headless.6.gz share/man/man6/quorl-sweep.6.gz
   share/doc/quorl/README.md share/doc/quorl/LICENSE share/doc/quorl/copyright share/doc/quorl/FONTS.md)
 for size in 16 22 24 32 48 64 128 256; do want+=("share/icons/hicolor/${size}x$size/apps/quorl.png"); done
 [ -f "$build/quorl" ] && want+=(games/quorl share/man/man6/quorl.6.gz)
@@ -59,6 +59,7 @@ for example in shmoo.prm wobrel.wld; do
   "$prefix/games/quorl-headless" --clock 1 --start --keys 'wait:100' "$prefix/share/quorl/examples/$example" \
     >out 2>err || fail "installed example $example: status $?: $(cat err)"
 done
+"$prefix/games/quorl-sweep" --version >out 2>&1 || fail "installed quorl-sweep --version: $(cat out)"
 if [ -x "$prefix/games/quorl" ]; then
   "$prefix/games/quorl" --version >out 2>&1 || fail "installed quorl --version: $(cat out)"
 fi

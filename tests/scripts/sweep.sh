@@ -24,6 +24,22 @@ same a.csv b.csv "--params against r"
 same a.png b.png "--params against r"
 grep -q '"settingsgiven": true' a.csv.json || fail "the sidecar does not say settings were given"
 grep -q '"seed": 4321' a.csv.json || fail "the sidecar lacks the seed"
+# Both records say which build made them, as --version does ("commit C,
+# build T" on its second line).
+version=$("$headless" --version | sed -n '1s/^quorl-headless //p')
+built=$("$headless" --version | sed -n 2p)
+commit=${built#commit }
+commit=${commit%%, build *}
+buildtype=${built##*, build }
+provenance() {  # FILE
+  local field
+  for field in "version=$version" "commit=$commit" "buildtype=$buildtype"; do
+    grep -qxF "  \"${field%%=*}\": \"${field#*=}\"," "$1" || fail "$1 lacks \"${field%%=*}\": \"${field#*=}\""
+  done
+}
+[ -n "$version" ] && [ -n "$commit" ] && [ -n "$buildtype" ] && [ "$built" = "commit $commit, build $buildtype" ] ||
+  fail "quorl-headless --version: $("$headless" --version)"
+provenance a.csv.json
 
 # --set on the defaults is the same run as a file written at the title page
 # with those fields changed.
@@ -116,25 +132,30 @@ for id in $ids; do
   done
   [ -e out/runs/$id/frames/frame00004.png ] && fail "$id: a frame too many"
   grep -q "\"commandline\": \"cd runs/$id && quorl-headless " out/runs/$id/run.json || fail "$id: run.json lacks its command"
+  provenance out/runs/$id/run.json
 done
 ls -a out/runs | grep -q tmp && fail "temporary folders left: $(ls -a out/runs)"
-for f in summary.csv conditions.csv scores.png finals.png experiment.toml; do
+for f in summary.csv conditions.csv tests.csv timeseries.csv scores.png scores.svg finals.png finals.svg experiment.toml; do
   [ -s out/$f ] || fail "out/$f is missing"
 done
 file out/scores.png | grep -q 'PNG image' || fail "scores.png is no picture"
 [ "$(wc -l <out/summary.csv)" -eq 5 ] || fail "summary.csv rows: $(cat out/summary.csv)"
-head -1 out/summary.csv | grep -q '^run,condition,traillength,replicate,seed,colonies,final0,final1,final2,last10mean0,last10mean1,last10mean2,bestcolony,bestfinal,cycles,seconds$' ||
+head -1 out/summary.csv | grep -q '^run,condition,traillength,replicate,seed,colonies,final0,final1,final2,last10mean0,last10mean1,last10mean2,bestcolony,bestfinal,cycles,seconds,metric$' ||
   fail "summary.csv header: $(head -1 out/summary.csv)"
-# Each condition's mean, sd and interval from the best colonies' final
-# scores in summary.csv (t = 12.706 for one degree of freedom).
-awk -F, 'NR > 1 { n[$3]++; s[$3] += $14; q[$3] += $14 * $14 }
-  END { for (c in n) { m = s[c] / n[c]; sd = sqrt((q[c] - n[c] * m * m) / (n[c] - 1)); h = 12.706 * sd / sqrt(n[c]);
-        printf "traillength=%s,%s,%d,%.3f,%.3f,%.3f,%.3f\n", c, c, n[c], m, sd, m - h, m + h } }' out/summary.csv |
-  sort >want.csv
-tail -n +2 out/conditions.csv | sort >got.csv
+# Each condition's mean, sd and interval from the runs' metric in
+# summary.csv (t = 12.7062 for one degree of freedom); of two runs the
+# median is the mean.
+awk -F, 'NR > 1 { n[$3]++; s[$3] += $17; q[$3] += $17 * $17 }
+  END { for (c in n) { m = s[c] / n[c]; sd = sqrt((q[c] - n[c] * m * m) / (n[c] - 1)); h = 12.7062 * sd / sqrt(n[c]);
+        printf "traillength=%s,%s,top-last10,%d,%.3f,%.3f,%.3f,%.3f,%.3f\n", c, c, n[c], m, sd, m, m - h, m + h } }' \
+  out/summary.csv | sort >want.csv
+tail -n +2 out/conditions.csv | cut -d, -f1-7,10,11 | sort >got.csv
 # Within rounding of the last digit.
-paste -d, want.csv got.csv | awk -F, '{ for (i = 4; i <= 7; i++) if ($i - $(i + 7) > 0.0015 || $(i + 7) - $i > 0.0015) bad = 1 }
+paste -d, want.csv got.csv | awk -F, '{ for (i = 5; i <= 9; i++) if ($i - $(i + 9) > 0.0015 || $(i + 9) - $i > 0.0015) bad = 1 }
   END { exit bad }' || fail "conditions.csv: $(cat got.csv) wanted $(cat want.csv)"
+# The table of every record: a row per breeding and colony of each run.
+[ "$(($(wc -l <out/timeseries.csv) - 1))" -eq "$(cat out/runs/*/scores.csv | grep -vc '^breeding')" ] ||
+  fail "timeseries.csv has $(wc -l <out/timeseries.csv) lines"
 # Named conditions crossed with the grid, and events every run gets: each
 # run's plan line, run by hand, makes the same final world.
 cat >events.toml <<'TOML'
@@ -166,7 +187,7 @@ for id in $ids; do
   rm -rf alone && mkdir alone
   args=$(grep -P "^$id\t" evout/plan.txt | cut -f8)
   (cd alone && eval "\"$headless\" --quiet $args" >/dev/null 2>&1) || fail "$id: its command line failed"
-  for f in final.wld scores.csv scores.csv.json final.png; do same evout/runs/$id/$f alone/$f "$id with events, run alone"; done
+  for f in final.wld scores.csv scores.csv.json final.png colonystats.csv lineage.csv; do same evout/runs/$id/$f alone/$f "$id with events, run alone"; done
 done
 grep -q '^traillength-100_r1,traillength=100,100,1,1001,3,' out/summary.csv || fail "summary.csv row: $(sed -n 3p out/summary.csv)"
 awk -F, 'NR > 1 && $15 != 4500 { exit 1 }' out/summary.csv || fail "cycles in summary.csv"
@@ -182,7 +203,10 @@ for round in 1 2 3 4 5; do
   wait $a || fail "summaries at once, round $round: $(cat a.err)"
   wait $b || fail "summaries at once, round $round: $(cat b.err)"
 done
-ls -A out out/plots | grep -q '^\.\|tmp' && fail "summaries at once left: $(ls -A out out/plots)"
+ls -A out out/plots | grep -v '^\.written$' | grep -q '^\.\|tmp' && fail "summaries at once left: $(ls -A out out/plots)"
+# The scripts draw the same pictures again from anywhere, beside themselves.
+(cd / && gnuplot "$tmp/out/plots/scores.gp" "$tmp/out/plots/finals.gp") || fail "the plot scripts failed when run alone"
+[ -s out/plots/scores.png ] && [ -s out/plots/finals.svg ] || fail "the plot scripts drew nothing beside them"
 same first.png out/scores.png "scores.png drawn again"
 
 # Resume: only what is missing runs again, and comes back the same.

@@ -43,7 +43,9 @@ async function until(what, probe, ms = 15000) {
 function headless(name, keys, extra = []) {
   const dir = path.join(scratch, 'headless-' + name);
   fs.mkdirSync(dir, { recursive: true });
-  const r = spawnSync(headlessbin, ['--clock', '1234', '--keys', keys, '--text', 'screens.txt', ...extra],
+  // No script at all is given as no --keys: an empty value is refused.
+  const script = keys ? ['--keys', keys] : [];
+  const r = spawnSync(headlessbin, ['--clock', '1234', ...script, '--text', 'screens.txt', ...extra],
                       { cwd: dir, encoding: 'utf8' });
   if (r.status !== 0) throw new Error('quorl-headless ' + keys + ': status ' + r.status + ': ' + r.stderr);
   const screens = fs.readFileSync(path.join(dir, 'screens.txt'), 'latin1').split('\f\n');

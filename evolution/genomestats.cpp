@@ -1,0 +1,184 @@
+#include "evolution/genomestats.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "evolution/genome.h"
+
+namespace quorl {
+
+unsigned sensablefootprints(int gametype, int colonycount) {
+    unsigned all = (1u << FOOTPRINTS) - 1;
+    if (gametype == 0) return all & ~(1u << FPPREDATOR);
+    if (gametype != 1) return all;
+    if (colonycount <= 1) return all & ~(1u << FPPREY) & ~(1u << FPPREDATOR);
+    if (colonycount == 2) return all & ~(1u << FPPREDATOR);
+    return all;
+}
+
+GenomeScope genomescope(const World& w, const Colony& c) {
+    GenomeScope s;
+    s.states = statecount(w);
+    s.headings = c.directions > 0 ? c.directions : 1;
+    s.footprints = sensablefootprints(w.params.gametype, w.params.colonycount);
+    return s;
+}
+
+int reachable(const Genes& g, const GenomeScope& scope, bool seen[MAXSTATES]) {
+    const int states = scope.states < 1 ? 1 : scope.states > MAXSTATES ? MAXSTATES : scope.states;
+    std::memset(seen, 0, static_cast<size_t>(states));
+    int columns[FOOTPRINTS], ncolumns = 0;
+    for (int f = 0; f < FOOTPRINTS; ++f)
+        if (scope.footprints & (1u << f)) columns[ncolumns++] = f;
+    uint8_t todo[MAXSTATES];
+    int n = 0, count = 1;
+    todo[n++] = 0;
+    seen[0] = true;
+    while (n > 0) {
+        const uint8_t* row = g.newstate[todo[--n]];
+        for (int k = 0; k < ncolumns; ++k) {
+            const int t = row[columns[k]];
+            if (t < states && !seen[t]) {
+                seen[t] = true;
+                todo[n++] = static_cast<uint8_t>(t);
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// A heading is below the number of headings, so the 8-bit sum wraps only for
+// turns near 256; unless the count divides 256 such a turn's effect depends
+// on the heading.
+bool exactturn(int turn, int headings) { return 256 % headings == 0 || turn <= 256 - headings; }
+
+int turneffect(int turn, int headings) { return exactturn(turn, headings) ? turn % headings : 256 + turn; }
+
+}  // namespace
+
+bool entriesagree(const Genes& a, const Genes& b, int state, int footprint, const GenomeScope& scope) {
+    if (a.newstate[state][footprint] != b.newstate[state][footprint]) return false;
+    if (turneffect(a.turn[state][footprint], scope.headings) != turneffect(b.turn[state][footprint], scope.headings))
+        return false;
+    return footprint != FPOWN || a.ownwrite[state] == b.ownwrite[state];
+}
+
+double similarity(const Genes& a, const Genes& b, const GenomeScope& scope) {
+    bool ra[MAXSTATES], rb[MAXSTATES];
+    reachable(a, scope, ra);
+    reachable(b, scope, rb);
+    const int states = scope.states < 1 ? 1 : scope.states > MAXSTATES ? MAXSTATES : scope.states;
+    int entries = 0, equal = 0;
+    for (int s = 0; s < states; ++s) {
+        if (!ra[s] && !rb[s]) continue;
+        for (int f = 0; f < FOOTPRINTS; ++f) {
+            if (!(scope.footprints & (1u << f))) continue;
+            ++entries;
+            if (entriesagree(a, b, s, f, scope)) ++equal;
+        }
+    }
+    return entries ? static_cast<double>(equal) / entries : 1.0;
+}
+
+uint64_t genomehash(const Genes& g, int states) {
+    uint64_t h = 14695981039346656037ull;
+    auto take = [&h](uint8_t byte) {
+        h ^= byte;
+        h *= 1099511628211ull;
+    };
+    for (int s = 0; s < states; ++s) {
+        for (int f = 0; f < FOOTPRINTS; ++f) take(g.turn[s][f]);
+        for (int f = 0; f < FOOTPRINTS; ++f) take(g.newstate[s][f]);
+        take(g.ownwrite[s]);
+    }
+    return h;
+}
+
+std::string hashtext(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+    return text;
+}
+
+namespace {
+
+// One ant's genome as the colony's statistics compare it: the states it
+// reaches, and each entry as one number that is equal exactly when two
+// entries agree. Columns of footprints that cannot be sensed, and the eighth
+// that pads a row, hold 0 in every ant, so a row compares as one block.
+struct Measured {
+    bool seen[MAXSTATES];
+    alignas(32) uint32_t entry[MAXSTATES][8];
+};
+
+void measure(const Genes& g, const GenomeScope& scope, const uint16_t effect[256], Measured& m) {
+    for (int s = 0; s < scope.states; ++s) {
+        for (int f = 0; f < FOOTPRINTS; ++f) {
+            uint32_t e = 0;
+            if (scope.footprints & (1u << f)) {
+                e = g.newstate[s][f] | static_cast<uint32_t>(effect[g.turn[s][f]]) << 8;
+                if (f == FPOWN) e |= static_cast<uint32_t>(g.ownwrite[s]) << 24;
+            }
+            m.entry[s][f] = e;
+        }
+        m.entry[s][7] = 0;
+    }
+}
+
+bool samerows(const Ant& a, const Ant& b, int states) {
+    const size_t n = static_cast<size_t>(states);
+    return std::memcmp(a.turn, b.turn, n * FOOTPRINTS) == 0 &&
+           std::memcmp(a.newstate, b.newstate, n * FOOTPRINTS) == 0 && std::memcmp(a.ownwrite, b.ownwrite, n) == 0;
+}
+
+}  // namespace
+
+ColonyGenomes colonygenomes(const World& w, const Colony& c) {
+    ColonyGenomes out;
+    const GenomeScope scope = genomescope(w, c);
+    const int n = activeants(c);
+    out.ants = n;
+    // A turn's effect for each of its 256 values, worked out once.
+    uint16_t effect[256];
+    for (int t = 0; t < 256; ++t) effect[t] = static_cast<uint16_t>(turneffect(t, scope.headings));
+    int ncolumns = 0;
+    for (int f = 0; f < FOOTPRINTS; ++f) ncolumns += (scope.footprints >> f) & 1;
+    Measured ants[MAXANTS];
+    long reach = 0;
+    for (int i = 0; i < n; ++i) {
+        const Genes g = genesof(*c.ants[i]);
+        const int r = reachable(g, scope, ants[i].seen);
+        measure(g, scope, effect, ants[i]);
+        reach += r;
+        if (r > out.reachmax) out.reachmax = r;
+        bool known = false;
+        for (int j = 0; j < i && !known; ++j) known = samerows(*c.ants[i], *c.ants[j], scope.states);
+        if (!known) ++out.distinct;
+    }
+    if (n > 0) out.reachmean = static_cast<double>(reach) / n;
+    double sum = 0;
+    int pairs = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const Measured &a = ants[i], &b = ants[j];
+            int rows = 0, equal = 0;
+            for (int s = 0; s < scope.states; ++s) {
+                if (!a.seen[s] && !b.seen[s]) continue;
+                ++rows;
+                for (int k = 0; k < 8; ++k) equal += a.entry[s][k] == b.entry[s][k];
+            }
+            // The padding and the columns left out agree in every row.
+            const int entries = rows * ncolumns;
+            equal -= rows * (8 - ncolumns);
+            sum += entries ? static_cast<double>(equal) / entries : 1.0;
+            ++pairs;
+        }
+    if (pairs) out.similarity = sum / pairs;
+    return out;
+}
+
+}  // namespace quorl

@@ -1,0 +1,359 @@
+#include "program/headless/records.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <filesystem>
+
+#include "evolution/genome.h"
+#include "evolution/genomestats.h"
+#include "persist/fileio.h"
+#include "persist/worldfile.h"
+#include "platform/files.h"
+#include "platform/headless/headless.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr const char* COLONYHEADER =
+    "breeding,cycle,colony,score,rank,zaprate,breedmethods,energymin,energymean,energymax,"
+    "reachmean,reachmax,similarity,genomes,sex,clone,zap\n";
+constexpr const char* ANTHEADER =
+    "breeding,cycle,id,colony,slot,energy,state,x,y,heading,genome,born,parent1,parent2\n";
+constexpr const char* LINEAGEHEADER = "id,colony,slot,breeding,cycle,method,parent1,parent2,genome\n";
+
+bool due(uint64_t breeding, uint64_t every) { return every > 0 && breeding % every == 0; }
+
+// A parent id, or nothing for none.
+std::string idtext(uint64_t id) { return id ? std::to_string(id) : std::string(); }
+
+bool issnapshotname(const char* name) {
+    size_t n = std::strlen(name);
+    if (n < 14 || std::strncmp(name, "breeding-", 9) != 0 || std::strcmp(name + n - 4, ".wld") != 0) return false;
+    for (size_t i = 9; i < n - 4; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+std::string parentof(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : p.substr(0, slash);
+}
+
+bool checksnapshotdir(const std::string& dir, std::string& error) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        // Missing: the nearest folder that is there must take the new ones.
+        std::string up = dir;
+        int err = errno;
+        while (err == ENOENT && up != parentof(up)) {
+            up = parentof(up);
+            err = ::stat(up.c_str(), &st) == 0 ? 0 : errno;
+        }
+        if (!err && !S_ISDIR(st.st_mode)) err = ENOTDIR;
+        if (!err && ::faccessat(AT_FDCWD, up.c_str(), W_OK | X_OK, AT_EACCESS) != 0) err = errno;
+        if (!err) return true;
+        error = "cannot create the snapshot directory " + dir + " (" + std::strerror(err) + ")";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = "cannot create the snapshot directory " + dir + " (" + std::strerror(ENOTDIR) + ")";
+        return false;
+    }
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = "cannot write into the snapshot directory " + dir + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        error = "cannot read the snapshot directory " + dir + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    int old = 0;
+    while (dirent* e = ::readdir(d))
+        if (issnapshotname(e->d_name)) ++old;
+    ::closedir(d);
+    // The snapshots of one run must not mix with those of another.
+    if (old) {
+        error = "the snapshot directory " + dir + " holds " + std::to_string(old) +
+                " snapshots of an earlier run; remove them or give another directory";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool checkrecords(const RecordsOptions& o, std::string& error) {
+    std::string why;
+    for (const std::string* name : {&o.colonystats, &o.antstats, &o.lineage})
+        if (!name->empty() && !canwritestream(*name, why)) {
+            error = "cannot write " + *name + " (" + why + ")";
+            return false;
+        }
+    return o.snapshotdir.empty() || checksnapshotdir(o.snapshotdir, error);
+}
+
+std::string snapshotname(uint64_t breeding) {
+    char name[40];
+    std::snprintf(name, sizeof name, "breeding-%06" PRIu64 ".wld", breeding);
+    return name;
+}
+
+bool CsvFile::open(const std::string& name, const char* header) {
+    close();
+    path = name;
+    error.clear();
+    bytes = 0;
+    pending.clear();
+    std::string why;
+    if (!file.open(name, why)) {
+        error = "cannot write " + name + " (" + why + ")";
+        return false;
+    }
+    add(header);
+    flush();
+    return error.empty();
+}
+
+void CsvFile::add(const std::string& text) {
+    if (file.isopen()) pending += text;
+}
+
+void CsvFile::flush() {
+    if (!file.isopen() || pending.empty()) return;
+    std::string why;
+    if (file.write(pending, why))
+        bytes += pending.size();
+    else
+        error = "cannot write " + path + " (" + why + "); logging stopped";
+    pending.clear();
+}
+
+bool CsvFile::close() {
+    flush();
+    std::string why;
+    if (!file.close(why) && error.empty()) error = "cannot write " + path + " (" + why + ")";
+    return error.empty();
+}
+
+bool Records::open(const RecordsOptions& o, std::string& error) {
+    options = o;
+    for (const std::string* f : {&o.colonystats, &o.antstats, &o.lineage}) {
+        struct stat st {};
+        if (!f->empty() && ::lstat(f->c_str(), &st) != 0) made_.push_back(*f);
+    }
+    tracking = !o.lineage.empty() || !o.antstats.empty();
+    if (!o.colonystats.empty() && !colonystats.open(o.colonystats, COLONYHEADER))
+        return error = colonystats.error, false;
+    if (!o.antstats.empty() && !antstats.open(o.antstats, ANTHEADER)) return error = antstats.error, false;
+    if (!o.lineage.empty() && !lineage.open(o.lineage, LINEAGEHEADER)) return error = lineage.error, false;
+    if (!o.snapshotdir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.snapshotdir, ec);
+        if (!std::filesystem::is_directory(o.snapshotdir, ec)) {
+            error = "cannot create the snapshot directory " + o.snapshotdir + (ec ? " (" + ec.message() + ")" : "");
+            return false;
+        }
+    }
+    return true;
+}
+
+void Records::attach(World& w, ScoreLog* scores) {
+    scores_ = scores;
+    w.onrunstart = [](World& world, void* self) { static_cast<Records*>(self)->runstart(world); };
+    w.onrunstartcontext = this;
+    w.onbeforebreeding = [](World& world, void* self) { static_cast<Records*>(self)->beforebreeding(world); };
+    w.onbeforebreedingcontext = this;
+    w.onbreeding = [](World& world, void* self) { static_cast<Records*>(self)->afterbreeding(world); };
+    w.onbreedingcontext = this;
+}
+
+std::string Records::close() {
+    std::string errors;
+    for (CsvFile* f : {&colonystats, &antstats, &lineage})
+        if (!f->close()) errors += f->error + "\n";
+    if (!snapshoterror.empty()) errors += snapshoterror + "\n";
+    return errors;
+}
+
+void Records::discard() {
+    close();
+    for (const std::string& f : made_) {
+        struct stat st {};
+        if (::lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(f.c_str());
+    }
+    made_.clear();
+}
+
+void Records::birth(const World& w, int colony, int slot, const char* method, uint64_t p1, uint64_t p2,
+                    uint64_t genome) {
+    SlotRecord& r = slots[colony][slot];
+    r.id = nextid++;
+    r.born = w.breedingsrun;
+    r.parent1 = p1;
+    r.parent2 = p2;
+    r.genome = genome;
+    if (!lineage.isopen()) return;
+    std::string row;
+    appendf(row, "%" PRIu64 ",%d,%d,%" PRIu64 ",%" PRIu64 ",%s,%s,%s,%s\n", r.id, colony, slot, w.breedingsrun,
+            w.cyclesrun, method, idtext(p1).c_str(), idtext(p2).c_str(), hashtext(genome).c_str());
+    lineage.add(row);
+}
+
+void Records::runstart(World& w) {
+    if (!tracking) return;
+    const int states = statecount(w);
+    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.colonies[i];
+        for (int j = 0; j < activeants(c); ++j)
+            birth(w, i, j, "founder", 0, 0, genomehash(genesof(*c.ants[j]), states));
+    }
+    lineage.flush();
+}
+
+void Records::checkslots(const World& w) {
+    const int states = statecount(w);
+    const int colonies = w.params.colonycount < 0 ? 0 : w.params.colonycount;
+    for (int i = 0; i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.colonies[i];
+        const int n = i < colonies ? activeants(c) : 0;
+        for (int j = 0; j < MAXANTS; ++j) {
+            SlotRecord& r = slots[i][j];
+            if (j >= n) {
+                r = SlotRecord{};
+                continue;
+            }
+            const uint64_t h = genomehash(genesof(*c.ants[j]), states);
+            if (r.id == 0 || r.genome != h) birth(w, i, j, "created", 0, 0, h);
+        }
+    }
+}
+
+void Records::beforebreeding(World& w) {
+    const uint64_t breeding = w.breedingsrun + 1;
+    if (tracking) checkslots(w);
+    if (colonystats.isopen() && due(breeding, options.colonyevery))
+        for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
+            const Colony& c = *w.colonies[i];
+            Energies& e = energies_[i];
+            e = Energies{};
+            e.n = activeants(c);
+            for (int j = 0; j < e.n; ++j) {
+                const int16_t v = c.ants[j]->energy;
+                if (j == 0 || v < e.min) e.min = v;
+                if (j == 0 || v > e.max) e.max = v;
+                e.sum += v;
+            }
+        }
+    if (antstats.isopen() && due(breeding, options.antevery)) writeantstats(w);
+    lineage.flush();
+}
+
+Records::Replaced Records::births(const World& w, int colony) {
+    // Breeding is settled by the ranks it used, which the colony still
+    // holds: each method takes the worst slot not yet taken.
+    const Colony& c = *w.colonies[colony];
+    const int n = activeants(c);
+    const int16_t m = c.breedmethods;
+    const int states = statecount(w);
+    Replaced out;
+    if (!tracking) {
+        int k = 1;
+        if (n - k > 0 && (m & SEX)) out.sex = 1, ++k;
+        if (n - k > 0 && (m & CLONING)) out.clone = 1, ++k;
+        if (n - k > 0 && (m & ZAPPING)) out.zap = 1, ++k;
+        return out;
+    }
+    // The parents as they were before this breeding replaced any of them.
+    uint64_t before[MAXANTS];
+    for (int j = 0; j < MAXANTS; ++j) before[j] = slots[colony][j].id;
+    auto make = [&](int slot, const char* method, uint64_t p1, uint64_t p2) {
+        birth(w, colony, slot, method, p1, p2, genomehash(genesof(*c.ants[slot]), states));
+    };
+    int k = 1;
+    if (n - k > 0 && (m & SEX)) {
+        make(c.rank[n - k], "sex", before[c.rank[0]], before[c.rank[1]]);
+        out.sex = 1, ++k;
+    }
+    if (n - k > 0 && (m & CLONING)) {
+        make(c.rank[n - k], "clone", before[c.rank[0]], 0);
+        out.clone = 1, ++k;
+    }
+    if (n - k > 0 && (m & ZAPPING)) {
+        make(c.rank[n - k], "zap", 0, 0);
+        out.zap = 1, ++k;
+    }
+    // Breeding changes no other slot; the next breeding's look at every
+    // slot would find one changed all the same.
+    return out;
+}
+
+void Records::afterbreeding(World& w) {
+    if (scores_ && scores_->file.isopen()) scores_->log(w);
+    Replaced replaced[MAXCOLONIES];
+    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) replaced[i] = births(w, i);
+    if (colonystats.isopen() && due(w.breedingsrun, options.colonyevery)) writecolonystats(w, replaced);
+    lineage.flush();
+    if (!options.snapshotdir.empty() && !snapshotsfailed && due(w.breedingsrun, options.snapshotevery))
+        writesnapshot(w);
+}
+
+void Records::writecolonystats(const World& w, const Replaced replaced[MAXCOLONIES]) {
+    const int n = w.params.colonycount;
+    std::string rows;
+    for (int i = 0; i < n && i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.colonies[i];
+        int place = 0;
+        while (place < n && w.colonyrank[place] != i) ++place;
+        const Energies& e = energies_[i];
+        const ColonyGenomes g = colonygenomes(w, c);
+        appendf(rows, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d,%d,%.2f,%d,%.2f,%d,%.4f,%d,%d,%d,%d\n", w.breedingsrun,
+                w.cyclesrun, i, c.score, place, c.zaprate, c.breedmethods, e.min,
+                e.n ? static_cast<double>(e.sum) / e.n : 0.0, e.max, g.reachmean, g.reachmax, g.similarity, g.distinct,
+                replaced[i].sex, replaced[i].clone, replaced[i].zap);
+    }
+    colonystats.add(rows);
+    colonystats.flush();
+}
+
+void Records::writeantstats(const World& w) {
+    // Right after checkslots: every slot's hash is its genome's now.
+    std::string rows;
+    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.colonies[i];
+        for (int j = 0; j < activeants(c); ++j) {
+            const Ant& a = *c.ants[j];
+            const SlotRecord& r = slots[i][j];
+            appendf(rows, "%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d,%d,%d,%s,%" PRIu64 ",%s,%s\n",
+                    w.breedingsrun + 1, w.cyclesrun, r.id, i, j, a.energy, a.state, a.x, a.y, a.direction,
+                    hashtext(r.genome).c_str(), r.born, idtext(r.parent1).c_str(), idtext(r.parent2).c_str());
+        }
+    }
+    antstats.add(rows);
+    antstats.flush();
+}
+
+void Records::writesnapshot(World& w) {
+    // The text the W key's save writes, without its prompt: worldtext only
+    // reads the world.
+    const std::string path = options.snapshotdir + "/" + snapshotname(w.breedingsrun);
+    std::string why;
+    if (writewhole(path, worldtext(w), why)) {
+        ++snapshotswritten;
+        return;
+    }
+    snapshoterror = "cannot write " + path + " (" + why + "); no further snapshots written";
+    snapshotsfailed = true;
+}
+
+}  // namespace quorl
