@@ -24,6 +24,7 @@
 #include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "program/program.h"
+#include "ui/keys.h"
 
 namespace quorl {
 
@@ -105,6 +106,15 @@ void onstart(World& w, void* context) {
     hook->result->started = true;
 }
 
+// A set event: the settings are read at that moment as a parameter file
+// holding the current fields with these changes would be read by r.
+void onevent(World& w, int action, void* context) {
+    const RunEvent& e = (*static_cast<const std::vector<RunEvent>*>(context))[static_cast<size_t>(action)];
+    ParamValues values = currentfields(w);
+    for (auto [index, value] : e.set) values[static_cast<size_t>(index)] = value;
+    readfields(w, values);
+}
+
 // Where each output of a run keeps its file name; the rest of what an
 // output is (its option, its file in a sweep run) is its row in the table.
 struct OutputBinding {
@@ -150,6 +160,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     cl.add("--clock", clock);
     cl.add("--keys", keys);
     cl.add("--cycles", options.cycles);
+    std::vector<std::string> at;
+    cl.add("--at", at);
     cl.add("--no-mouse", nomouse);
     // Each output, then the option that says how often it is written.
     for (const OutputField& o : outputfields(config)) {
@@ -187,6 +199,11 @@ int parseargs(int argc, char** argv, RunConfig& config) {
             return fail(std::string(o.row->count) + " goes with " + o.row->name + " " + o.row->value);
     if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     std::string error;
+    for (const std::string& event : at) {
+        config.events.emplace_back();
+        if (!parseevent(event, config.events.back(), error)) return fail(error);
+    }
+    if (!checkevents(config.events, options.cycles, error)) return fail(error);
     if (!named.take(config.settings, error)) return fail(error);
     config.showparams = named.show;
     config.start = cl.start;
@@ -207,6 +224,13 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     std::vector<ScriptItem> script;
     std::string error;
     if (!parsescript(config.keys, script, error)) return bad(error);
+    std::vector<RunEvent> events = config.events;
+    if (!checkevents(events, options.cycles, error)) return bad(error);
+    std::vector<TimedEvent> timed;
+    for (size_t i = 0; i < events.size(); ++i) {
+        timed.push_back({events[i].cycle, {}, events[i].set.empty() ? -1 : static_cast<int>(i)});
+        if (events[i].set.empty() && !eventscript(events[i], timed.back().keys, error)) return bad(error);
+    }
     StartOptions start = config.start;
     if (!checkstartfile(start, error)) {
         bad(error);
@@ -248,6 +272,9 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     }
     platform.stoprequest = stoprequest;
     platform.cyclecounter = config.cyclecounter;
+    platform.setevents(std::move(timed));
+    platform.onevent = onevent;
+    platform.oneventcontext = &events;
 
     double started = nowseconds();
     platform.progress.started = started;
