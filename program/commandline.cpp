@@ -67,7 +67,9 @@ CLI::Option* CommandLine::add(const std::string& name, std::string& text) {
 
 CLI::Option* CommandLine::add(const std::string& name, std::vector<std::string>& texts) {
     const OptionRow& r = optionrow(name, taker);
-    return app.add_option(name, texts, r.help)->type_name(r.value);
+    // One value each time it is given: the argument after it is its own
+    // (--set a=1 x.prm opens x.prm).
+    return app.add_option(name, texts, r.help)->type_name(r.value)->allow_extra_args(false);
 }
 
 CLI::Option* CommandLine::add(const std::string& name, uint64_t& number) {

@@ -38,8 +38,8 @@ struct CommandLine {
     std::string needsvalue(const std::string& name) const;
 
     // The option of that name, as its row in the table describes it. A
-    // repeated option's last value counts, except for a list; a number is
-    // held to its row's range.
+    // repeated option's last value counts, except for a list, which takes
+    // one value each time it is given; a number is held to its row's range.
     CLI::Option* add(const std::string& name, bool& flag);
     CLI::Option* add(const std::string& name, std::string& text);
     CLI::Option* add(const std::string& name, std::vector<std::string>& texts);

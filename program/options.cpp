@@ -28,6 +28,17 @@ const OptionRow rows[] = {
      "The script of input (below), or \\@*FILE* to read it from a file."},
     {"--cycles", "N", "quit as if ESC was pressed after N cycles", "--cycles needs a whole number of at least 1",
      HEADLESS, "After N cycles the program is made to quit as if ESC was pressed.", Kind::Count, 1},
+    {"--at", "CYCLE:KEYS|CYCLE:set:NAME=VALUE,...", "type KEYS or read settings at CYCLE (repeatable)",
+     "--at needs CYCLE:KEYS or CYCLE:set:NAME=VALUE,...", HEADLESS,
+     "At the key phase of cycle CYCLE (after its breeding, if any) type these\n"
+     "keys, items of the script below without mouse items, as the script\n"
+     "`ENTER wait:CYCLE KEYS` would type them (repeatable, one event each). The\n"
+     "script's own waits count from its own keys, so events do not move it; an\n"
+     "event's key due with a script key comes first. A CYCLE from 1 to\n"
+     "1000000000 and below **\\--cycles**, one event a cycle; they are sorted by\n"
+     "cycle. With set: the settings are read at that cycle, the current ones\n"
+     "with these changed, as **r** reads a parameter file holding them: the\n"
+     "generator starts again from the seed field and every ant is created anew."},
     {"--no-mouse", "", "no mouse driver", "", HEADLESS, "No mouse driver; otherwise the scripted mouse is there.",
      Kind::Flag},
     {"--scores", "FILE.csv", "log the colonies' scores at every breeding", "--scores needs a file name", HEADLESS,

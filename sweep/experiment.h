@@ -26,6 +26,25 @@ struct GridAxis {
     std::vector<int16_t> values;
 };
 
+// An event every run gets (as --at): keys typed, or settings read as a
+// parameter file holding them would be, at a cycle or at the end of the
+// cycle of a breeding, which each run converts with the breedcycles it
+// starts from.
+struct ExperimentEvent {
+    int line = 0;           // of its [[events]] header
+    uint64_t cycle = 0;     // or, when 0,
+    uint64_t breeding = 0;  // at cycle breeding * (breedcycles + 1)
+    std::string keys;       // or, when empty,
+    std::vector<std::pair<int, int16_t>> set;
+};
+
+// One of the named conditions of [[conditions]]: settings that go
+// together, crossed with the grid.
+struct NamedCondition {
+    std::string name;
+    std::vector<std::pair<int, int16_t>> settings;
+};
+
 struct Experiment {
     std::string path;  // the file as named
     std::string name;
@@ -44,6 +63,8 @@ struct Experiment {
     ParamValues base{};
     std::vector<std::pair<int, int16_t>> settings;  // [settings], file order
     std::vector<GridAxis> grid;                     // [grid], file order
+    std::vector<NamedCondition> conditions;         // [[conditions]], file order
+    std::vector<ExperimentEvent> events;            // [[events]], file order
     std::string metric = "top-last10";              // what the summary compares runs by
     Outputs outputs;
 };
@@ -55,6 +76,7 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
 struct PlannedRun {
     std::string id;  // the run's folder name under OUTDIR/runs
     int condition = 0;
+    std::string conditionname;  // of [[conditions]], or empty
     int replicate = 0;
     int16_t seed = 0;
     std::vector<int16_t> gridvalues;  // one per grid axis
@@ -63,8 +85,9 @@ struct PlannedRun {
     RunConfig config;
 };
 
-// Every run in the fixed order: conditions in the cross product of the
-// grid (the first axis slowest), and within each its replicates.
+// Every run in the fixed order: the named conditions, slowest, each crossed
+// with the grid (the first axis slowest next), and within each condition
+// its replicates.
 std::vector<PlannedRun> planruns(const Experiment& e);
 // The number of runs, and run k of that order alone: what a command that
 // does a few runs of a large experiment plans.
@@ -74,6 +97,8 @@ PlannedRun planrun(const Experiment& e, size_t k);
 std::vector<std::string> runids(const Experiment& e);
 // "traillength=100 colonycount=4", or "base" without a grid.
 std::string conditionlabel(const Experiment& e, const std::vector<int16_t>& gridvalues);
+// The same with the run's named condition first: "sex-only traillength=100".
+std::string conditionlabel(const Experiment& e, const PlannedRun& run);
 
 // The runs a task of a job array takes: those with index task*perTask up to
 // task*perTask+perTask-1 (fewer at the end, none past it).

@@ -274,13 +274,15 @@ std::string planhead(const Experiment& e) {
     text += "name\t" + oneline(e.name) + "\n";
     text += "cycles\t" + std::to_string(e.cycles) + "\n";
     text += "grid";
+    if (!e.conditions.empty()) text += "\tconditionname";
     for (const GridAxis& a : e.grid) text += std::string("\t") + setting(a.setting).name;
     return text + "\n";
 }
 
 std::string planline(const Experiment& e, const PlannedRun& r) {
     std::string text = r.id + "\t" + std::to_string(r.condition) + "\t" + std::to_string(r.replicate) + "\t" +
-                       std::to_string(r.seed) + "\t" + conditionlabel(e, r.gridvalues);
+                       std::to_string(r.seed) + "\t" + conditionlabel(e, r);
+    if (!e.conditions.empty()) text += "\t" + r.conditionname;
     for (int16_t v : r.gridvalues) text += "\t" + std::to_string(v);
     return text + "\t" + shellline(commandline(r.config, true));
 }

@@ -131,6 +131,7 @@ void takeclaim(const std::string& outdir, const std::string& path, const std::st
 
 std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult& r) {
     JsonObject condition;
+    if (!run.conditionname.empty()) condition.text("conditionname", run.conditionname);
     for (size_t i = 0; i < e.grid.size(); ++i)
         condition.number(setting(e.grid[i].setting).name, int64_t{run.gridvalues[i]});
     JsonObject settings;

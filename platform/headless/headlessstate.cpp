@@ -96,6 +96,39 @@ bool getconsole(Console& c, ByteReader& in, std::string& error) {
     return true;
 }
 
+void putplay(const ScriptPlay& play, ByteWriter& out) {
+    out.u32(static_cast<uint32_t>(play.items.size()));
+    for (const ScriptItem& item : play.items) {
+        out.u8(kindcode(item.kind));
+        out.i32(item.a);
+        out.i32(item.b);
+    }
+    out.u64(play.lastkeycycle);
+    out.u64(play.waitcycles);
+    out.flag(play.inpauseloop);
+    out.flag(play.screenwaiting);
+    out.i32(play.clickreadings);
+}
+
+void getplay(ScriptPlay& play, ByteReader& in) {
+    uint32_t n = in.u32();
+    if (n > MAXSCRIPTITEMS) in.fail();
+    play.items.clear();
+    for (uint32_t i = 0; i < n && !in.failed(); ++i) {
+        uint8_t kind = in.u8();
+        if (kind >= 5) in.fail();
+        ScriptItem item{itemkinds[kind < 5 ? kind : 0]};
+        item.a = in.i32();
+        item.b = in.i32();
+        play.items.push_back(item);
+    }
+    play.lastkeycycle = in.u64();
+    play.waitcycles = in.u64();
+    play.inpauseloop = in.flag();
+    play.screenwaiting = in.flag();
+    play.clickreadings = in.i32();
+}
+
 }  // namespace
 
 void HeadlessPlatform::savestate(ByteWriter& out) const {
@@ -108,17 +141,10 @@ void HeadlessPlatform::savestate(ByteWriter& out) const {
     out.flag(m.printedingraphics);
     out.i32(m.stdouterror);
 
-    out.u32(static_cast<uint32_t>(play_.items.size()));
-    for (const ScriptItem& item : play_.items) {
-        out.u8(kindcode(item.kind));
-        out.i32(item.a);
-        out.i32(item.b);
-    }
-    out.u64(play_.lastkeycycle);
-    out.u64(play_.waitcycles);
-    out.flag(play_.inpauseloop);
-    out.flag(play_.screenwaiting);
-    out.i32(play_.clickreadings);
+    putplay(play_, out);
+    // The events begun and the keys of theirs still to come.
+    out.u64(nextevent_);
+    putplay(eventplay_, out);
 
     // Taken at a boundary, where no quiet cycle is pending.
     out.u64(cycle_ + granted_ - quietcycles);
@@ -143,22 +169,9 @@ bool HeadlessPlatform::restorestate(ByteReader& in, std::string& error) {
     m.stdouterror = in.i32();
     setmodes(m);
 
-    uint32_t n = in.u32();
-    if (n > MAXSCRIPTITEMS) in.fail();
-    play_.items.clear();
-    for (uint32_t i = 0; i < n && !in.failed(); ++i) {
-        uint8_t kind = in.u8();
-        if (kind >= 5) in.fail();
-        ScriptItem item{itemkinds[kind < 5 ? kind : 0]};
-        item.a = in.i32();
-        item.b = in.i32();
-        play_.items.push_back(item);
-    }
-    play_.lastkeycycle = in.u64();
-    play_.waitcycles = in.u64();
-    play_.inpauseloop = in.flag();
-    play_.screenwaiting = in.flag();
-    play_.clickreadings = in.i32();
+    getplay(play_, in);
+    const uint64_t nextevent = in.u64();
+    getplay(eventplay_, in);
 
     cycle_ = in.u64();
     granted_ = quietcycles = 0;
@@ -172,6 +185,15 @@ bool HeadlessPlatform::restorestate(ByteReader& in, std::string& error) {
     framesfailed_ = in.flag();
     stdoutfailed_ = in.flag();
     if (in.failed()) return false;
+    // Every event up to the cycle begun, none after: the run's own events
+    // are set before.
+    size_t begun = 0;
+    while (begun < events_.size() && events_[begun].cycle <= cycle_) ++begun;
+    if (nextevent != begun) {
+        error = "its events are not its run's";
+        return false;
+    }
+    nextevent_ = begun;
     // The frames go on where they were, at the interval they had.
     const bool framesright = options_.framesdir.empty() ? nextframe_ == 0 && frame_ == 0
                              : framesfailed_           ? nextframe_ % options_.every == 0

@@ -175,6 +175,16 @@ void putrun(const RunConfig& c, const RunResult& r, uint64_t cycle, int64_t text
     out.u8(c.start.kind == FileKind::World ? 1 : 0);
     out.flag(c.start.skiptitle);
     out.u64(c.checkpointevery);
+    out.u32(static_cast<uint32_t>(c.events.size()));
+    for (const RunEvent& e : c.events) {
+        out.u64(e.cycle);
+        out.text(e.keys);
+        out.u32(static_cast<uint32_t>(e.set.size()));
+        for (auto [index, value] : e.set) {
+            out.i32(index);
+            out.i16(value);
+        }
+    }
     const RecordsOptions& k = c.records;
     for (const std::string* name : {&k.colonystats, &k.antstats, &k.lineage, &k.snapshotdir}) out.text(*name);
     for (uint64_t every : {k.colonyevery, k.antevery, k.snapshotevery}) out.u64(every);
@@ -221,6 +231,21 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
     c.start.kind = in.u8() ? FileKind::World : FileKind::Parameters;
     c.start.skiptitle = in.flag();
     c.checkpointevery = in.u64();
+    uint32_t events = in.u32();
+    if (events > MAXSCRIPT) in.fail();
+    for (uint32_t i = 0; i < events && !in.failed(); ++i) {
+        RunEvent& e = c.events.emplace_back();
+        e.cycle = in.u64();
+        e.keys = in.text(MAXSCRIPT);
+        uint32_t sets = in.u32();
+        if (sets > PARAMFIELDS) in.fail();
+        for (uint32_t j = 0; j < sets && !in.failed(); ++j) {
+            int index = in.i32();
+            int16_t value = in.i16();
+            if (index < 0 || index >= PARAMFIELDS) in.fail();
+            e.set.emplace_back(index, value);
+        }
+    }
     RecordsOptions& k = c.records;
     for (std::string* name : {&k.colonystats, &k.antstats, &k.lineage, &k.snapshotdir}) *name = in.text(MAXNAME);
     for (uint64_t* every : {&k.colonyevery, &k.antevery, &k.snapshotevery}) *every = in.u64();
@@ -232,7 +257,10 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
     z.scoresplace = in.i64();
     z.scoreserror = in.text(MAXNAME * 2);
     if (!in.done()) return false;
-    if ((o.framesdir.empty() != (o.every == 0)) || (o.textfile.empty() && z.textplace != -2) ||
+    std::vector<RunEvent> sorted = c.events;
+    std::string why;
+    if ((!checkevents(sorted, 0, why) || sorted.size() != c.events.size()) ||
+        (o.framesdir.empty() != (o.every == 0)) || (o.textfile.empty() && z.textplace != -2) ||
         (c.scoresfile.empty() && z.scoresplace != -2) || z.textplace < -2 || z.scoresplace < -2 ||
         (o.cycles && o.cycles < z.cycle) || k.colonyevery == 0 || k.antevery == 0 ||
         (k.snapshotdir.empty() != (k.snapshotevery == 0))) {

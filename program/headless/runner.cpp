@@ -25,6 +25,7 @@
 #include "program/headless/checkpoint.h"
 #include "program/headless/startsettings.h"
 #include "program/program.h"
+#include "ui/keys.h"
 
 namespace quorl {
 
@@ -110,6 +111,15 @@ void onstart(World& w, void* context) {
     hook->result->started = true;
 }
 
+// A set event: the settings are read at that moment as a parameter file
+// holding the current fields with these changes would be read by r.
+void onevent(World& w, int action, void* context) {
+    const RunEvent& e = (*static_cast<const std::vector<RunEvent>*>(context))[static_cast<size_t>(action)];
+    ParamValues values = currentfields(w);
+    for (auto [index, value] : e.set) values[static_cast<size_t>(index)] = value;
+    readfields(w, values);
+}
+
 // Where each output of a run keeps its file name; the rest of what an
 // output is (its option, its file in a sweep run) is its row in the table.
 struct OutputBinding {
@@ -155,6 +165,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     cl.add("--clock", clock);
     cl.add("--keys", keys);
     cl.add("--cycles", options.cycles);
+    std::vector<std::string> at;
+    cl.add("--at", at);
     cl.add("--no-mouse", nomouse);
     // Each output, then the option that says how often it is written.
     for (const OutputField& o : outputfields(config)) {
@@ -195,6 +207,11 @@ int parseargs(int argc, char** argv, RunConfig& config) {
             return fail(std::string(o.row->count) + " goes with " + o.row->name + " " + o.row->value);
     if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     std::string error;
+    for (const std::string& event : at) {
+        config.events.emplace_back();
+        if (!parseevent(event, config.events.back(), error)) return fail(error);
+    }
+    if (!checkevents(config.events, options.cycles, error)) return fail(error);
     if (!named.take(config.settings, error)) return fail(error);
     config.showparams = named.show;
     config.start = cl.start;
@@ -205,8 +222,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     if (!config.resumefile.empty()) {
         // The run goes on as the checkpoint holds it: nothing that would
         // change it may be given, and the outputs must be its own.
-        for (const char* o : {"--adapter", "--clock", "--keys", "--no-mouse", "--replace-frames", "--params", "--set",
-                              "--show-params", "--start", "FILE"})
+        for (const char* o : {"--adapter", "--clock", "--keys", "--at", "--no-mouse", "--replace-frames", "--params",
+                              "--set", "--show-params", "--start", "FILE"})
             if (cl.given(o))
                 return fail(std::string(std::strcmp(o, "FILE") ? o : "a file to load") +
                             " cannot be given with --resume: the run goes on as the checkpoint holds it");
@@ -236,6 +253,14 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     const HeadlessOptions& options = config.options;
     std::vector<ScriptItem> script;
     if (!parsescript(config.keys, script, error)) return bad(error);
+    std::vector<RunEvent> events = config.events;
+    // A continued run may end before events that its start allowed.
+    if (!checkevents(events, resuming ? 0 : options.cycles, error)) return bad(error);
+    std::vector<TimedEvent> timed;
+    for (size_t i = 0; i < events.size(); ++i) {
+        timed.push_back({events[i].cycle, {}, events[i].set.empty() ? -1 : static_cast<int>(i)});
+        if (events[i].set.empty() && !eventscript(events[i], timed.back().keys, error)) return bad(error);
+    }
     StartOptions start = config.start;
     if (!resuming && !checkstartfile(start, error)) {
         bad(error);
@@ -264,6 +289,10 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     quick.resuming = resuming;
     HeadlessPlatform platform(quick, resuming ? std::vector<ScriptItem>{} : std::move(script));
     platform.capture = stdoutcapture;
+    // Before a checkpoint's place among them is restored.
+    platform.setevents(std::move(timed));
+    platform.onevent = onevent;
+    platform.oneventcontext = &events;
     ScoreLog scores;
     scores.file.stop = stoprequest;
     Records records;

@@ -10,6 +10,7 @@
 
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
+#include "program/headless/events.h"
 #include "program/headless/records.h"
 #include "program/options.h"
 #include "program/program.h"
@@ -41,6 +42,7 @@ struct RunConfig {
     bool showparams = false;
     std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
     StartOptions start;  // the file to open at start, and --start
+    std::vector<RunEvent> events;  // --at, in order of their cycles
     RecordsOptions records;  // the evolution records
     // Checkpoints (program/headless/checkpoint.h): the file, written every
     // checkpointevery cycles (0: only at the end) and at the last boundary

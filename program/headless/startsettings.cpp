@@ -75,6 +75,7 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
     if (!o.mouse) args.emplace_back("--no-mouse");
     if (!config.keys.empty()) args.insert(args.end(), {"--keys", config.keys});
     if (o.cycles) args.insert(args.end(), {"--cycles", std::to_string(o.cycles)});
+    for (const RunEvent& e : config.events) args.insert(args.end(), {"--at", eventtext(e)});
     if (config.settings.given) {
         std::vector<std::pair<int, int16_t>> changes = config.settings.changes;
         if (config.settings.hasbase) {

@@ -30,7 +30,8 @@ same() {
 # panel, a world save prompt), palette scrambles, pause mode with the mouse,
 # ants made outside a breeding. With records on, the ids go on from the
 # checkpoint; one checkpoint falls on a breeding that is recorded, one
-# between two recorded breedings.
+# between two recorded breedings. Events (--at) come before the checkpoint,
+# one with keys still to come after it.
 while IFS='|' read -r name sets keys at total; do
   [ -z "$name" ] && continue
   eval "set -- $sets"
@@ -56,13 +57,15 @@ linetrails|--set linetrails=1 --set traillength=800|ENTER wait:600 t wait:300 , 
 ringwrap|--set traillength=800|ENTER wait:801 W type:mid.wld wait:1000 y ENTER wait:20000|800|5000
 records|--set breedcycles=255 --colony-stats c.csv --ant-stats a.csv --lineage l.csv --snapshot-every 8 snaps|ENTER wait:1500 V wait:10 M wait:1200 x wait:20000|2048|9000
 recordsevery|--set colonycount=6 --set antspercolony=7 --set breedcycles=255 --colony-stats c.csv --colony-stats-every 5 --ant-stats a.csv --ant-stats-every 3 --lineage l.csv --snapshot-every 7 snaps|ENTER wait:2100 N wait:30 X wait:20000|2000|7000
+events|--at 1000:set:breedcycles=511 --at 1500:set:traillength=300 --at '2000:V wait:100 v wait:500 g'|ENTER wait:1500 W type:mid.wld wait:20000|2048|7000
 CASES
 
 # Checkpoints every so often: a run killed or stopped goes on from its last
 # one. Whatever it wrote after that checkpoint (log rows, text, frames) is
-# cut away and written again.
+# cut away and written again; events after it come as they would have.
 keys='ENTER wait:30000 y ENTER wait:300000 W type:mid.wld wait:90000000'
-sets=(--clock 5 --set colonycount=6 --set antspercolony=7 --set statesperant=128)
+sets=(--clock 5 --set colonycount=6 --set antspercolony=7 --set statesperant=128 --at 20000:set:traillength=300
+  --at '99990:V wait:100 v' --at 250000:g --at 450000:set:breedcycles=511)
 longouts=(--scores s.csv --world w.wld --screen s.png --text t.txt --frames f --every 25000 --quiet
   --colony-stats c.csv --ant-stats a.csv --lineage l.csv --snapshot-every 40 snaps)
 runin long.straight "${sets[@]}" --keys "$keys" --cycles 600000 "${longouts[@]}"
@@ -152,6 +155,7 @@ done <<'CASES'
 --resume good.ck --set traillength=10|--set cannot be given with --resume
 --resume good.ck --clock 3|--clock cannot be given with --resume
 --resume good.ck --start|--start cannot be given with --resume
+--resume good.ck --at 3000:g|--at cannot be given with --resume
 --resume good.ck w.wld|a file to load cannot be given with --resume
 --resume good.ck --text other.txt|--text other.txt is not the checkpoint's (t.txt)
 --resume good.ck --frames g --every 700|--frames g is not the checkpoint's (f)

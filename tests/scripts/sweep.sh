@@ -156,6 +156,39 @@ paste -d, want.csv got.csv | awk -F, '{ for (i = 5; i <= 9; i++) if ($i - $(i + 
 # The table of every record: a row per breeding and colony of each run.
 [ "$(($(wc -l <out/timeseries.csv) - 1))" -eq "$(cat out/runs/*/scores.csv | grep -vc '^breeding')" ] ||
   fail "timeseries.csv has $(wc -l <out/timeseries.csv) lines"
+# Named conditions crossed with the grid, and events every run gets: each
+# run's plan line, run by hand, makes the same final world.
+cat >events.toml <<'TOML'
+name = "events"
+cycles = 5000
+[grid]
+traillength = [100, 300]
+[[conditions]]
+name = "sex-only"
+settings = { breedmethods1 = 4, breedmethods2 = 4, breedmethods3 = 4, breedmethods4 = 4, breedcycles = 1023 }
+[[conditions]]
+name = "all"
+[[events]]
+breeding = 1
+keys = "s T"
+[[events]]
+cycle = 3000
+set = { foodon = 1, foodcount = 1, foodx0 = 300, foody0 = 200, foodxradius0 = 40, foodyradius0 = 30 }
+TOML
+"$sweep" run events.toml evout --jobs 2 --quiet >stdout 2>stderr || fail "the sweep of events failed: $(cat stderr)"
+grep -q '^grid	conditionname	traillength$' evout/plan.txt || fail "events plan head: $(cat evout/plan.txt)"
+ids=$(grep -v '^#' evout/plan.txt | grep -v '^name\|^cycles\|^grid' | cut -f1)
+[ "$(echo $ids)" = "sex-only_traillength-100_r0 sex-only_traillength-300_r0 all_traillength-100_r0 all_traillength-300_r0" ] ||
+  fail "events run ids: $(echo $ids)"
+grep -q "^sex-only_traillength-100_r0	0	0	1000	sex-only traillength=100	sex-only	100	.* --at '1024:s T' --at 3000:set:foodon=1," evout/plan.txt ||
+  fail "events plan line: $(grep '^sex-only_traillength-100_r0' evout/plan.txt)"
+grep -q "^all_traillength-100_r0	.* --at '2048:s T' " evout/plan.txt || fail "breeding 1 of the defaults: $(cat evout/plan.txt)"
+for id in $ids; do
+  rm -rf alone && mkdir alone
+  args=$(grep -P "^$id\t" evout/plan.txt | cut -f8)
+  (cd alone && eval "\"$headless\" --quiet $args" >/dev/null 2>&1) || fail "$id: its command line failed"
+  for f in final.wld scores.csv scores.csv.json final.png colonystats.csv lineage.csv; do same evout/runs/$id/$f alone/$f "$id with events, run alone"; done
+done
 grep -q '^traillength-100_r1,traillength=100,100,1,1001,3,' out/summary.csv || fail "summary.csv row: $(sed -n 3p out/summary.csv)"
 awk -F, 'NR > 1 && $15 != 4500 { exit 1 }' out/summary.csv || fail "cycles in summary.csv"
 
