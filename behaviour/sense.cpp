@@ -71,18 +71,22 @@ void buildtable(SenseTable& t, const Ant& a) {
 
 // G is the game type when it is 0 or 1, and -1 for any other, which scores
 // nothing; fixed for a pass, so it is tested once per colony.
-template <int G>
+// In a pass (Hot), the ant's place is its offset, kept by the step; the
+// guard byte there reads 0 off the screen.
+template <int G, bool Hot>
 inline int16_t sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot) {
-    const bool on = static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
-                    static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height);
-    const int32_t at = ant.y * f.width + ant.x;
-    spot = on ? at : -1;
+    const int32_t at = Hot ? ant.at
+                     : static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
+                               static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height)
+                         ? ant.y * f.width + ant.x
+                         : Surface::GUARD;
+    spot = at;
     int k;
     if (ant.footprint == FPBLOCKED) {
         // A refused step reads nothing: it counts as a wall.
         k = COLORWALL;
     } else {
-        ant.readcolor = on ? f.pixels[at] : 0;
+        ant.readcolor = at != Surface::GUARD || Hot ? f.pixels[at] : 0;
         k = ant.readcolor;
     }
     if constexpr (G != 0 && G != 1) {
@@ -109,13 +113,13 @@ void withgame(int gametype, Op&& op) {
 }
 
 // With Mark, each ant's spot is noted in spots, which moves on past it.
-template <int G, bool Mark>
+template <int G, bool Mark, bool Hot>
 void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony, int32_t*& spots) {
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
         int32_t spot;
-        a.energy = changedenergy(a.energy, sense<G>(f, t, a, spot));
+        a.energy = changedenergy(a.energy, sense<G, Hot>(f, t, a, spot));
         if constexpr (Mark) *spots++ = spot;
     }
 }
@@ -126,10 +130,11 @@ void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony, int32_t*& spo
 template <bool Mark>
 int32_t* scoreall(World& w, int32_t* spots) {
     const SenseFrame f = senseframe(w);
+    w.platform.surface.pixels[Surface::GUARD] = 0;
     withgame(f.gametype, [&](auto game) {
         for (int i = 0; i < w.params.colonycount; ++i) {
             Colony& c = *w.colonies[i];
-            scoregame<decltype(game)::value, Mark>(f, c.sensetable, c, spots);
+            scoregame<decltype(game)::value, Mark, true>(f, c.sensetable, c, spots);
         }
     });
     return spots;
@@ -142,7 +147,7 @@ int16_t senseant(World& w, Ant& ant) {
     SenseTable t;
     int16_t change = 0;
     int32_t spot;
-    withgame(f.gametype, [&](auto game) { change = sense<decltype(game)::value>(f, t, ant, spot); });
+    withgame(f.gametype, [&](auto game) { change = sense<decltype(game)::value, false>(f, t, ant, spot); });
     return change;
 }
 
@@ -150,7 +155,7 @@ void scorecolony(World& w, Colony& colony) {
     const SenseFrame f = senseframe(w);
     int32_t* none = nullptr;
     withgame(f.gametype,
-             [&](auto game) { scoregame<decltype(game)::value, false>(f, colony.sensetable, colony, none); });
+             [&](auto game) { scoregame<decltype(game)::value, false, false>(f, colony.sensetable, colony, none); });
 }
 
 void scorecolonies(World& w) { scoreall<false>(w, nullptr); }

@@ -2,6 +2,7 @@
 
 #include "core/directions.h"
 #include "display/trailpaint.h"
+#include "display/trails.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -48,6 +49,7 @@ template <TrailMode M>
 inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const int16_t x0 = ant.x;
     const int16_t y0 = ant.y;
+    const int32_t from = ant.at;
     // A state beyond the table can only come from a file; keep the lookup
     // inside the genome.
     const int s = ant.state & (MAXSTATES - 1);
@@ -61,27 +63,30 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     // The sum wraps in 8 bits before it is reduced to the colony's headings.
     ant.direction = reduced(static_cast<uint8_t>(ant.direction + g), headings(ant));
 
-    int16_t nx = static_cast<int16_t>(x0 + ant.dx[ant.direction]);
-    int16_t ny = static_cast<int16_t>(y0 + ant.dy[ant.direction]);
-    const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
+    const int dx = ant.dx[ant.direction], dy = ant.dy[ant.direction];
+    int16_t nx = static_cast<int16_t>(x0 + dx);
+    int16_t ny = static_cast<int16_t>(y0 + dy);
+    int32_t to;
     bool refused;
-    // A step that crossed no edge ends in the playfield, so on the screen
-    // whenever the playfield fits it: no bounds test.
-    if (!crossed && f.fits)
-        refused = f.pixels[ny * f.width + nx] == COLORWALL;
-    else if (crossed && !f.screenwrap)
-        refused = true;
-    else
-        refused = static_cast<unsigned>(nx) < static_cast<unsigned>(f.width) &&
-                  static_cast<unsigned>(ny) < static_cast<unsigned>(f.height) &&
-                  f.pixels[ny * f.width + nx] == COLORWALL;
+    // A step from the screen that stays in a playfield that fits it lands on
+    // the screen, a step's distance in bytes away: no bounds test.
+    if (static_cast<unsigned>(nx) <= static_cast<unsigned>(f.maxx) &&
+        static_cast<unsigned>(ny - f.firstrow) < static_cast<unsigned>(f.rows) && from != Surface::GUARD) [[likely]] {
+        to = from + dy * f.width + dx;
+        refused = f.pixels[to] == COLORWALL;
+    } else {
+        const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
+        to = trail::offset(f.width, f.height, nx, ny);
+        refused = (crossed && !f.screenwrap) || (to != Surface::GUARD && f.pixels[to] == COLORWALL);
+    }
     if (refused) [[unlikely]] {
         ant.footprint = FPBLOCKED;
     } else {
         ant.x = nx;
         ant.y = ny;
+        ant.at = to;
     }
-    painttrail<M>(w, f, x0, y0, ant);
+    painttrail<M>(w, f, x0, y0, from, ant);
 }
 
 template <TrailMode M>
@@ -92,9 +97,11 @@ void stepants(World& w, const TrailFrame& f, Colony& colony, int n) {
 }  // namespace
 
 void moveant(World& w, Ant& ant) {
-    // Called alone, the step may meet a genome changed since it was packed.
+    // Called alone, the step may meet a genome, a place or a trail changed
+    // since the tables were built from them.
     const int s = ant.state & (MAXSTATES - 1);
     for (int fp = 0; fp < 8; ++fp) ant.packed[s][fp] = packedentry(ant, s, fp);
+    placehot(w, ant);
     const TrailFrame f = trailframe(w);
     withtrailmode(f.mode, [&](auto mode) { stepant<decltype(mode)::value>(w, f, ant); });
 }
@@ -108,7 +115,11 @@ void movecolony(World& w, Colony& colony) {
         return;
     }
     const int n = activeants(colony);
-    for (int i = 0; i < n; ++i) colony.moveant(w, *colony.ants[i]);
+    for (int i = 0; i < n; ++i) {
+        colony.moveant(w, *colony.ants[i]);
+        // A replaced step may move the ant by its own means.
+        placehot(w, *colony.ants[i]);
+    }
 }
 
 namespace {
@@ -193,6 +204,15 @@ void packbred(World& w) {
         const int n = activeants(c);
         for (int j = 0; j < n; ++j) packgenome(*c.ants[j], rows);
     }
+}
+
+void rebuildhot(World& w) {
+    packgenomes(w);
+    for (Colony* c : w.colonies)
+        if (c)
+            for (Ant* a : c->ants)
+                if (a) placehot(w, *a);
+    w.platform.surface.pixels[Surface::GUARD] = 0;
 }
 
 int unpackedrow(const Ant& ant) {

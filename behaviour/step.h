@@ -27,4 +27,9 @@ void packbred(World& w);
 // The first state whose packed row differs from the genome, or -1.
 int unpackedrow(const Ant& ant);
 
+// Every table the cycle derives from the records: the packed genomes, and
+// each ant's place and trail ring as offsets into the screen. For all 42
+// ants, wherever the records or the screen change outside the step (the
+// call sites are listed in docs/PERFORMANCE.md). Holds the guard byte at 0.
+void rebuildhot(World& w);
 }  // namespace quorl

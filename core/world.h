@@ -64,6 +64,12 @@ struct Ant {
     int16_t dy[HEADINGSLOTS] = {};
     int16_t x = 0;
     int16_t y = 0;
+    // Derived from the records above and below, for the cycle: where the ant
+    // stands as an offset into the screen's pixels (the guard byte when off
+    // the screen), and the trail ring the same way with the colour its point
+    // is erased to. A ring slot not filled since the last reset holds the
+    // guard, so erasing needs no test. Rebuilt by rebuildhot.
+    int32_t at = 0;
     int16_t energy = 0;
     uint8_t direction = 0;
     uint8_t state = 0;
@@ -76,6 +82,8 @@ struct Ant {
     int16_t traily[TRAILSLOTS + 1] = {};
     int16_t trailpos = 0;
     int16_t trailfull = 0;
+    int32_t ringat[TRAILSLOTS + 1] = {};
+    uint8_t ringcolor[TRAILSLOTS + 1] = {};
     // The genome.
     uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
     uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
@@ -112,7 +120,7 @@ struct Colony {
 };
 
 // Where the ants of a sense phase stand, in its order: each one's pixel
-// offset on the screen, or -1 off it. The head pass after it draws there
+// offset on the screen, or the guard byte's off it. The head pass after it draws there
 // without working each place out again.
 struct AntSpots {
     int32_t at[MAXCOLONIES * MAXANTS];
