@@ -94,12 +94,13 @@ struct Ant {
     uint32_t packed[MAXSTATES][8] = {};
 };
 
-// Sensing's footprint for each of the 16 colours the screen holds, for the
-// colour, prey and predator (and game) in key. Rebuilt whenever an ant's do
-// not match, so it is only ever a cache.
+// Sensing's footprint and energy change for each of the 16 colours the
+// screen holds (footprint | change << 8), for the colour, prey and predator
+// (and game) in key and the values in World::sensevalues. Rebuilt whenever
+// an ant's or the values do not match, so it is only ever a cache.
 struct SenseTable {
     uint64_t key = ~uint64_t{0};
-    uint8_t footprint[16] = {};
+    int32_t entry[16] = {};
 };
 
 struct Colony {
@@ -173,6 +174,9 @@ struct World {
     Params params;
 
     Colony* colonies[MAXCOLONIES] = {};
+    // The values of prey, predator, food, crap and wall the colonies' sense
+    // tables were built with.
+    int16_t sensevalues[5] = {};
     int16_t colonyrank[MAXCOLONIES] = {0, 1, 2, 3, 4, 5};
     int16_t cyclecount = 0;
     int16_t slowdown = 0;
