@@ -138,9 +138,9 @@ void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony, int32_t*& spo
     }
 }
 
-// Sensing changes nothing the frame holds; every colony in one function, so
-// that the loop's set-up is paid once a pass and the game tested once.
-// Returns the end of the spots noted.
+// Sensing changes nothing the frame holds; all active ants in one loop, so
+// that its set-up is paid once a pass and the game tested once. Returns the
+// end of the spots noted.
 template <bool Mark>
 int32_t* scoreall(World& w, int32_t* spots) {
     const SenseFrame f = senseframe(w);
@@ -151,10 +151,14 @@ int32_t* scoreall(World& w, int32_t* spots) {
         for (Colony* c : w.colonies)
             if (c) c->sensetable.key = ~uint64_t{0};
     }
+    const ActiveAnt* const active = w.active;
+    const int n = w.activecount;
     withgame(f.gametype, [&](auto game) {
-        for (int i = 0; i < w.params.colonycount; ++i) {
-            Colony& c = *w.colonies[i];
-            scoregame<decltype(game)::value, Mark, true>(f, c.sensetable, c, spots);
+        for (int i = 0; i < n; ++i) {
+            Ant& a = *active[i].ant;
+            int32_t spot;
+            a.energy = heldenergy(a.energy + sense<decltype(game)::value, true>(f, *active[i].table, a, spot));
+            if constexpr (Mark) *spots++ = spot;
         }
     });
     return spots;

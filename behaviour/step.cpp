@@ -1,5 +1,7 @@
 #include "behaviour/step.h"
 
+#include <string>
+
 #include "core/directions.h"
 #include "display/trailpaint.h"
 #include "display/trails.h"
@@ -44,9 +46,10 @@ inline uint8_t reduced(uint8_t sum, int n) {
     return static_cast<uint8_t>(d + (n & (d >> 31)));
 }
 
-// One step; the trail painter's mode is fixed for the pass.
+// One step; the trail painter's mode is fixed for the pass. Inlined into
+// the pass's loop, whose registers it shares.
 template <TrailMode M>
-inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
+[[gnu::always_inline]] inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const int16_t x0 = ant.x;
     const int16_t y0 = ant.y;
     const int32_t from = ant.at;
@@ -92,6 +95,13 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
 template <TrailMode M>
 void stepants(World& w, const TrailFrame& f, Colony& colony, int n) {
     for (int i = 0; i < n; ++i) stepant<M>(w, f, *colony.ants[i]);
+}
+
+// The frame is a copy, which no byte store to the screen can be taken to
+// change.
+template <TrailMode M>
+void stepactive(World& w, const TrailFrame f, const ActiveAnt* active, int n) {
+    for (int i = 0; i < n; ++i) stepant<M>(w, f, *active[i].ant);
 }
 
 }  // namespace
@@ -148,6 +158,12 @@ int stepcolonies(World& w, const TrailFrame& f, int first) {
 }  // namespace
 
 void movecolonies(World& w) {
+    if (w.standardsteps) {
+        const TrailFrame f = trailframe(w);
+        withtrailmode(f.mode,
+                      [&](auto mode) { stepactive<decltype(mode)::value>(w, f, w.active, w.activecount); });
+        return;
+    }
     // Nothing the standard step does changes the frame, so it is read once;
     // after a replaced operation, which might, it is read again.
     int i = 0;
@@ -208,11 +224,36 @@ void packbred(World& w) {
 
 void rebuildhot(World& w) {
     packgenomes(w);
+    w.activecount = 0;
+    w.standardsteps = true;
+    const int colonies = w.params.colonycount < 0 ? 0 : w.params.colonycount > MAXCOLONIES ? MAXCOLONIES
+                                                                                         : w.params.colonycount;
+    for (int i = 0; i < colonies; ++i) {
+        Colony& c = *w.colonies[i];
+        w.standardsteps = w.standardsteps && c.moveant == moveant;
+        for (int j = 0; j < activeants(c); ++j) w.active[w.activecount++] = ActiveAnt{c.ants[j], &c.sensetable};
+    }
     for (Colony* c : w.colonies)
         if (c)
             for (Ant* a : c->ants)
                 if (a) placehot(w, *a);
     w.platform.surface.pixels[Surface::GUARD] = 0;
+}
+
+std::string unbuiltactive(const World& w) {
+    int n = 0;
+    bool standard = true;
+    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.colonies[i];
+        standard = standard && c.moveant == moveant;
+        for (int j = 0; j < activeants(c); ++j, ++n)
+            if (n >= w.activecount || w.active[n].ant != c.ants[j] || w.active[n].table != &c.sensetable)
+                return "active ant " + std::to_string(n) + " is not colony " + std::to_string(i) + " ant " +
+                       std::to_string(j);
+    }
+    if (n != w.activecount) return "active ants " + std::to_string(w.activecount) + " of " + std::to_string(n);
+    if (standard != w.standardsteps) return "standard steps not noted";
+    return {};
 }
 
 int unpackedrow(const Ant& ant) {

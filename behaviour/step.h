@@ -1,6 +1,8 @@
 // The ant step: genome lookup, turn, move, trail.
 #pragma once
 
+#include <string>
+
 #include "core/world.h"
 
 namespace quorl {
@@ -32,4 +34,6 @@ int unpackedrow(const Ant& ant);
 // ants, wherever the records or the screen change outside the step (the
 // call sites are listed in docs/PERFORMANCE.md). Holds the guard byte at 0.
 void rebuildhot(World& w);
+// What of the list of active ants differs from the counts, or empty.
+std::string unbuiltactive(const World& w);
 }  // namespace quorl

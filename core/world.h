@@ -138,6 +138,12 @@ inline int16_t changedenergy(int16_t energy, int change) {
 // The ants that take part, held within the slots whatever a file may hold.
 inline int activeants(const Colony& c) { return c.antcount < 0 ? 0 : c.antcount > MAXANTS ? MAXANTS : c.antcount; }
 
+// An ant a pass takes, with its colony's sense table.
+struct ActiveAnt {
+    Ant* ant;
+    SenseTable* table;
+};
+
 struct Params {
     int16_t preyvalue = 2;
     int16_t predatorvalue = -1;
@@ -177,6 +183,12 @@ struct World {
     // The values of prey, predator, food, crap and wall the colonies' sense
     // tables were built with.
     int16_t sensevalues[5] = {};
+    // Derived from the counts by rebuildhot: the active ants of colonies
+    // 0..colonycount-1 in order, so that a pass is one loop over them all,
+    // and whether every one of those colonies takes the standard step.
+    ActiveAnt active[ANTRECORDS] = {};
+    int16_t activecount = 0;
+    bool standardsteps = false;
     int16_t colonyrank[MAXCOLONIES] = {0, 1, 2, 3, 4, 5};
     int16_t cyclecount = 0;
     int16_t slowdown = 0;

@@ -119,6 +119,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
                        " differs from its offset";
             }
     if (w.platform.surface.pixels[Surface::GUARD] != 0) return "the guard byte after the screen is not 0";
+    if (std::string listed = unbuiltactive(w); !listed.empty()) return listed;
     return {};
 }
 
