@@ -46,10 +46,9 @@ inline uint8_t reduced(uint8_t sum, int n) {
     return static_cast<uint8_t>(d + (n & (d >> 31)));
 }
 
-// One step; the trail painter's mode is fixed for the pass. Inlined into
-// the pass's loop, whose registers it shares.
+// One step; the trail painter's mode is fixed for the pass.
 template <TrailMode M>
-[[gnu::always_inline]] inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
+inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const int16_t x0 = ant.x;
     const int16_t y0 = ant.y;
     const int32_t from = ant.at;
@@ -98,9 +97,9 @@ void stepants(World& w, const TrailFrame& f, Colony& colony, int n) {
 }
 
 // The frame is a copy, which no byte store to the screen can be taken to
-// change.
+// change. The step is inlined into the loop, which GCC otherwise declines.
 template <TrailMode M>
-void stepactive(World& w, const TrailFrame f, const ActiveAnt* active, int n) {
+[[gnu::flatten]] void stepactive(World& w, const TrailFrame f, const ActiveAnt* active, int n) {
     for (int i = 0; i < n; ++i) stepant<M>(w, f, *active[i].ant);
 }
 
@@ -158,8 +157,10 @@ int stepcolonies(World& w, const TrailFrame& f, int first) {
 }  // namespace
 
 void movecolonies(World& w) {
-    if (w.standardsteps) {
-        const TrailFrame f = trailframe(w);
+    const TrailFrame f = trailframe(w);
+    // Line trails keep the loop per colony: in one loop over all ants GCC
+    // lays the segments' code out a tenth slower.
+    if (w.standardsteps && (f.mode == TrailMode::PointsErased || f.mode == TrailMode::PointsPermanent)) {
         withtrailmode(f.mode,
                       [&](auto mode) { stepactive<decltype(mode)::value>(w, f, w.active, w.activecount); });
         return;
