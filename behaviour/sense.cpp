@@ -89,17 +89,17 @@ inline int16_t heldenergy(int e) {
 template <int G, bool Hot>
 inline int sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot) {
     const int32_t at = Hot ? ant.at
-                     : static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
+                       : static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
                                static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height)
-                         ? ant.y * f.width + ant.x
-                         : Surface::GUARD;
+                           ? ant.y * f.width + ant.x
+                           : Surface::GUARD;
     spot = at;
     int k;
     if (ant.footprint == FPBLOCKED) {
         // A refused step reads nothing: it counts as a wall.
         k = COLORWALL;
     } else {
-        ant.readcolor = at != Surface::GUARD || Hot ? f.pixels[at] : 0;
+        ant.readcolor = Hot || at != Surface::GUARD ? f.pixels[at] : 0;
         k = ant.readcolor;
     }
     if constexpr (G != 0 && G != 1) {
@@ -112,7 +112,6 @@ inline int sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot) {
         return e >> 8;
     }
 }
-
 
 // Calls op with the game type as a compile-time constant: 0 or 1, or -1
 // for any other, which scores nothing.
@@ -171,7 +170,8 @@ int16_t senseant(World& w, Ant& ant) {
     SenseTable t;
     int16_t change = 0;
     int32_t spot;
-    withgame(f.gametype, [&](auto game) { change = static_cast<int16_t>(sense<decltype(game)::value, false>(f, t, ant, spot)); });
+    withgame(f.gametype,
+             [&](auto game) { change = static_cast<int16_t>(sense<decltype(game)::value, false>(f, t, ant, spot)); });
     return change;
 }
 

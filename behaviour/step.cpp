@@ -161,8 +161,7 @@ void movecolonies(World& w) {
     // Line trails keep the loop per colony: in one loop over all ants GCC
     // lays the segments' code out a tenth slower.
     if (w.standardsteps && (f.mode == TrailMode::PointsErased || f.mode == TrailMode::PointsPermanent)) {
-        withtrailmode(f.mode,
-                      [&](auto mode) { stepactive<decltype(mode)::value>(w, f, w.active, w.activecount); });
+        withtrailmode(f.mode, [&](auto mode) { stepactive<decltype(mode)::value>(w, f, w.active, w.activecount); });
         return;
     }
     // Nothing the standard step does changes the frame, so it is read once;
@@ -227,8 +226,9 @@ void rebuildhot(World& w) {
     packgenomes(w);
     w.activecount = 0;
     w.standardsteps = true;
-    const int colonies = w.params.colonycount < 0 ? 0 : w.params.colonycount > MAXCOLONIES ? MAXCOLONIES
-                                                                                         : w.params.colonycount;
+    const int colonies = w.params.colonycount < 0             ? 0
+                         : w.params.colonycount > MAXCOLONIES ? MAXCOLONIES
+                                                              : w.params.colonycount;
     for (int i = 0; i < colonies; ++i) {
         Colony& c = *w.colonies[i];
         w.standardsteps = w.standardsteps && c.moveant == moveant;

@@ -87,7 +87,8 @@ namespace trail {
 
 // The offset of (x, y) in the screen's pixels, the guard byte off it.
 inline int32_t offset(int width, int height, int x, int y) {
-    return static_cast<unsigned>(x) < static_cast<unsigned>(width) && static_cast<unsigned>(y) < static_cast<unsigned>(height)
+    return static_cast<unsigned>(x) < static_cast<unsigned>(width) &&
+                   static_cast<unsigned>(y) < static_cast<unsigned>(height)
                ? y * width + x
                : Surface::GUARD;
 }

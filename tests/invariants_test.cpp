@@ -1,16 +1,16 @@
 // The invariant checker must notice each kind of damage on its own.
-#include "behaviour/step.h"
 #include "tests/invariants.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "behaviour/step.h"
+#include "display/trails.h"
 #include "filetest.h"
 #include "harness.h"
 #include "persist/worldfile.h"
 #include "program/program.h"
-#include "display/trails.h"
 #include "ui/keys.h"
 
 namespace quorl::test {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "bench/reference/referenceloop.h"
 #include "behaviour/step.h"
+#include "bench/reference/referenceloop.h"
 #include "sim_fixture.h"
 #include "ui/keys.h"
 
