@@ -609,7 +609,7 @@ PlannedRun planrun(const Experiment& e, size_t k) {
     }
     if (e.outputs.colonystats) cfg.records.colonystats = "colonystats.csv";
     if (e.outputs.antstats) cfg.records.antstats = "antstats.csv", cfg.records.antevery = e.outputs.antstats;
-    if (e.outputs.lineage) cfg.records.lineage = "lineage.csv";
+    if (e.outputs.lineage) cfg.records.lineage = "lineage.csv", cfg.records.genomes = "genomes.csv";
     if (e.outputs.snapshots) cfg.records.snapshotdir = "snapshots", cfg.records.snapshotevery = e.outputs.snapshots;
     return run;
 }

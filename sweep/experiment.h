@@ -19,7 +19,7 @@ struct Outputs {
     uint64_t frames = 0;  // every so many cycles into frames/; 0: none
     bool colonystats = true;  // colonystats.csv
     uint64_t antstats = 0;    // antstats.csv every so many breedings; 0: none
-    bool lineage = true;      // lineage.csv
+    bool lineage = true;      // lineage.csv and genomes.csv
     uint64_t snapshots = 0;   // a world file into snapshots/ every so many breedings; 0: none
 };
 

@@ -189,7 +189,7 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
     inside(config.options.screenfile);
     inside(config.options.framesdir);
     for (std::string* f : {&config.records.colonystats, &config.records.antstats, &config.records.lineage,
-                           &config.records.snapshotdir})
+                           &config.records.genomes, &config.records.snapshotdir})
         inside(*f);
     std::string stdoutcapture;
     RunResult r = runheadless(config, &stopsignal, &stdoutcapture);

@@ -36,7 +36,7 @@ const char* usage =
     "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
     "                      [--colony-stats FILE.csv [--colony-stats-every K]]\n"
     "                      [--ant-stats FILE.csv [--ant-stats-every K]]\n"
-    "                      [--lineage FILE.csv] [--snapshot-every K DIR]\n"
+    "                      [--lineage FILE.csv [--genomes FILE.csv]] [--snapshot-every K DIR]\n"
     "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
     "                      [--start] [FILE]\n"
     "       quorl-headless --help | --version\n";
@@ -240,7 +240,8 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     error = platform.outputerror() + scores.error;
     if (error.empty() && !options.framesdir.empty()) prepareframes(options.framesdir, config.replaceframes, error);
     Records records;
-    for (CsvFile* f : {&records.colonystats, &records.antstats, &records.lineage}) f->file.stop = stoprequest;
+    for (CsvFile* f : {&records.colonystats, &records.antstats, &records.lineage, &records.genomes})
+        f->file.stop = stoprequest;
     if (error.empty()) records.open(config.records, error);
     if (!error.empty()) {
         platform.closeoutputs();

@@ -102,6 +102,7 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
             if (r.antevery != 1) args.insert(args.end(), {"--ant-stats-every", std::to_string(r.antevery)});
         }
         if (!r.lineage.empty()) args.insert(args.end(), {"--lineage", r.lineage});
+        if (!r.genomes.empty()) args.insert(args.end(), {"--genomes", r.genomes});
         if (!r.snapshotdir.empty())
             args.insert(args.end(), {"--snapshot-every", std::to_string(r.snapshotevery), r.snapshotdir});
     }
