@@ -53,6 +53,7 @@ const char* const help =
     "The file is replaced only by a complete output.";
 
 constexpr const char* LINEAGEHEADER = "id,colony,slot,breeding,cycle,method,parent1,parent2,genome,from,changes";
+constexpr const char* LINEAGESTART = "id,colony,slot,breeding,cycle,method,";
 constexpr const char* GENOMESHEADER = "id,genome,rows";
 constexpr const char* COLONYSTATSSTART = "breeding,cycle,colony,score,rank,";
 const char* const methodnames[] = {"founder", "sex", "clone", "zap", "created"};
@@ -171,7 +172,8 @@ Inputs findinputs(const std::vector<std::string>& names) {
             kind = &in.world;
         } else {
             const std::string first = firstline(name);
-            kind = first == LINEAGEHEADER                  ? &in.lineage
+            // A lineage of an older kind is known, to be refused as such.
+            kind = first.rfind(LINEAGESTART, 0) == 0       ? &in.lineage
                    : first == GENOMESHEADER                ? &in.genomes
                    : first.rfind(COLONYSTATSSTART, 0) == 0 ? &in.colonystats
                                                            : nullptr;
