@@ -117,9 +117,9 @@ void RecordsArgs::add(CommandLine& cl) {
            "--ant-stats needs a file name");
     option("--ant-stats-every", antevery, "K", "log them every K breedings only",
            "--ant-stats-every needs a whole number of breedings, at least 1");
-    option("--lineage", lineage, "FILE.csv", "log every ant's birth: its id, method, parents and genome changes",
+    option("--lineage", lineage, "FILE.csv", "log every birth: its id, method, parents, changes",
            "--lineage needs a file name");
-    option("--genomes", genomes, "FILE.csv", "with --lineage, log the whole genome of each ant born without parents",
+    option("--genomes", genomes, "FILE.csv", "with --lineage, log each parentless ant's genome",
            "--genomes needs a file name");
     cl.app.add_option("--snapshot-every", snapshot, "write the world into DIR every K breedings")
         ->type_name("K DIR")

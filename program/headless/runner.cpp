@@ -36,7 +36,8 @@ const char* usage =
     "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
     "                      [--colony-stats FILE.csv [--colony-stats-every K]]\n"
     "                      [--ant-stats FILE.csv [--ant-stats-every K]]\n"
-    "                      [--lineage FILE.csv [--genomes FILE.csv]] [--snapshot-every K DIR]\n"
+    "                      [--lineage FILE.csv [--genomes FILE.csv]]\n"
+    "                      [--snapshot-every K DIR]\n"
     "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
     "                      [--start] [FILE]\n"
     "       quorl-headless --help | --version\n";
