@@ -161,7 +161,8 @@ int hexdigit(char c) {
 bool number(const std::string& text, size_t& at, int limit, int& out) {
     size_t start = at;
     out = 0;
-    while (at < text.size() && at - start < 4 && text[at] >= '0' && text[at] <= '9') out = out * 10 + (text[at++] - '0');
+    while (at < text.size() && at - start < 4 && text[at] >= '0' && text[at] <= '9')
+        out = out * 10 + (text[at++] - '0');
     return at > start && at - start <= 3 && out < limit;
 }
 
@@ -212,8 +213,9 @@ bool applychanges(const std::string& changes, int states, GenomeTables& g, std::
         }
         if (!ok || (at < changes.size() && changes[at] != ' ')) {
             size_t end = changes.find(' ', start);
-            error = "\"" + changes.substr(start, std::min<size_t>(end - start, 40)) + "\" is not a change of a genome of " +
-                    std::to_string(states) + (states == 1 ? " state" : " states");
+            error = "\"" + changes.substr(start, std::min<size_t>(end - start, 40)) +
+                    "\" is not a change of a genome of " + std::to_string(states) +
+                    (states == 1 ? " state" : " states");
             return false;
         }
         if (at < changes.size()) ++at;

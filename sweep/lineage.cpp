@@ -110,7 +110,8 @@ class Lines {
         file_ = openinput(name, problem);
         if (!file_)
             throw Bad{"cannot open " + name + " (" +
-                      (problem == OpenProblem::NotAFile ? std::string("not a plain file") : std::strerror(errno)) + ")"};
+                      (problem == OpenProblem::NotAFile ? std::string("not a plain file") : std::strerror(errno)) +
+                      ")"};
     }
     Lines(const Lines&) = delete;
     Lines& operator=(const Lines&) = delete;
@@ -178,7 +179,8 @@ Inputs findinputs(const std::vector<std::string>& names) {
                    : first.rfind(COLONYSTATSSTART, 0) == 0 ? &in.colonystats
                                                            : nullptr;
             if (!kind)
-                throw Bad{name + " is not a lineage, genomes or colony statistics file of a run, nor a world file (.wld)"};
+                throw Bad{name +
+                          " is not a lineage, genomes or colony statistics file of a run, nor a world file (.wld)"};
         }
         if (!kind->empty()) throw Bad{name + " and " + *kind + " are the same kind of file: give one"};
         *kind = name;
@@ -213,12 +215,14 @@ Lineage readlineage(const std::string& name) {
         if (!l.births.empty() && b.id <= l.births.back().id) throw bad("the id " + c[0] + " does not count up");
         if (!wholenumber(c[1], colony) || colony >= MAXCOLONIES) throw bad("the colony " + c[1] + " is not one");
         if (!wholenumber(c[2], slot) || slot >= MAXANTS) throw bad("the slot " + c[2] + " is not one");
-        if (!wholenumber(c[3], b.breeding) || !wholenumber(c[4], b.cycle)) throw bad("breeding and cycle are not numbers");
+        if (!wholenumber(c[3], b.breeding) || !wholenumber(c[4], b.cycle))
+            throw bad("breeding and cycle are not numbers");
         b.colony = static_cast<int>(colony), b.slot = static_cast<int>(slot);
         const auto m = std::find(std::begin(methodnames), std::end(methodnames), c[5]);
         if (m == std::end(methodnames)) throw bad("the method " + c[5] + " is not one");
         b.method = static_cast<int>(m - std::begin(methodnames));
-        const std::pair<const std::string*, uint64_t*> ids[] = {{&c[6], &b.parent1}, {&c[7], &b.parent2}, {&c[9], &b.from}};
+        const std::pair<const std::string*, uint64_t*> ids[] = {
+            {&c[6], &b.parent1}, {&c[7], &b.parent2}, {&c[9], &b.from}};
         for (auto [text, id] : ids) {
             if (text->empty()) continue;
             const Birth* p = nullptr;
@@ -304,8 +308,8 @@ const Birth& bestant(const Lineage& l, const std::string& worldname, int colony)
     for (int j = 0; j < ants && j < MAXANTS; ++j)
         if (living[j] && living[j]->genome == h && (!found || living[j]->id < found->id)) found = living[j];
     if (!found)
-        throw Bad{"the best ant of colony " + std::to_string(colony) + " in " + worldname +
-                  " (genome " + hashtext(h) + ") is none of the colony's last ants in the lineage: was the world "
+        throw Bad{"the best ant of colony " + std::to_string(colony) + " in " + worldname + " (genome " + hashtext(h) +
+                  ") is none of the colony's last ants in the lineage: was the world "
                   "changed after the last breeding? Give --ant K or --id ID"};
     return *found;
 }
@@ -350,8 +354,8 @@ std::string linecsv(const std::vector<const Birth*>& line) {
     for (const Birth* b : line)
         csv += std::to_string(b->id) + "," + std::to_string(b->colony) + "," + std::to_string(b->slot) + "," +
                std::to_string(b->breeding) + "," + std::to_string(b->cycle) + "," + methodnames[b->method] + "," +
-               idtext(b->parent1) + "," + idtext(b->parent2) + "," + idtext(b->from) + "," + hashtext(b->genome) +
-               "," + b->changes + "\n";
+               idtext(b->parent1) + "," + idtext(b->parent2) + "," + idtext(b->from) + "," + hashtext(b->genome) + "," +
+               b->changes + "\n";
     return csv;
 }
 
@@ -471,7 +475,8 @@ int lineagecommand(const std::vector<std::string>& args, std::FILE* out, std::FI
                 return bad("--id needs an ant's id, a whole number from 1");
             ++i;
         } else if (a == "--out") {
-            if (!more || args[i + 1].empty()) return bad("--out needs a file name ending in .csv, .nwk, .dot, .svg or .png");
+            if (!more || args[i + 1].empty())
+                return bad("--out needs a file name ending in .csv, .nwk, .dot, .svg or .png");
             outfile = args[++i];
             hasout = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -509,7 +514,8 @@ int lineagecommand(const std::vector<std::string>& args, std::FILE* out, std::FI
                 throw Bad{"the final best ant needs colonystats.csv to tell the best colony: give --colony N"};
             if (colony < 0) colony = bestcolony(in.colonystats);
             if (in.world.empty())
-                throw Bad{"the final best ant needs final.wld to tell the best ant: give --colony N --ant K or --id ID"};
+                throw Bad{
+                    "the final best ant needs final.wld to tell the best ant: give --colony N --ant K or --id ID"};
             ant = &bestant(l, in.world, colony);
         }
         line = lineof(l, *ant);
@@ -535,7 +541,8 @@ int lineagecommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     int interrupted = 0;
     if (picture && !endswith(outfile, ".dot") && line.size() - 1 > static_cast<size_t>(limits.edges)) {
         error = "cannot draw " + outfile + ": the line has " + std::to_string(line.size() - 1) +
-                " steps, more than the " + std::to_string(limits.edges) + " drawn (give a .dot name to get the diagram)";
+                " steps, more than the " + std::to_string(limits.edges) +
+                " drawn (give a .dot name to get the diagram)";
         ok = false;
     } else if (picture) {
         ok = writediagram(text, 0, 0, outfile, limits, interrupted, error);

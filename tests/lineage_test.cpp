@@ -4,7 +4,6 @@
 #include "sweep/lineage.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -72,8 +71,8 @@ class Lineage : public ::testing::Test {
         c.keys = "ENTER wait:40000";
         c.quiet = true;
         c.settings.given = true;
-        const std::pair<const char*, int16_t> sets[] = {{"breedcycles", 255}, {"colonycount", 4}, {"breedmethods2", 3},
-                                                         {"breedmethods3", 2}};
+        const std::pair<const char*, int16_t> sets[] = {
+            {"breedcycles", 255}, {"colonycount", 4}, {"breedmethods2", 3}, {"breedmethods3", 2}};
         for (auto [name, value] : sets) c.settings.changes.emplace_back(findsetting(name), value);
         c.worldfile = "run/final.wld";
         c.records.colonystats = "run/colonystats.csv";
@@ -186,7 +185,7 @@ bool parsenewick(const std::string& text, std::vector<std::pair<std::string, std
         if (c == '(') {
             open.emplace_back();
             ++at;
-        } else if (c == ',' ) {
+        } else if (c == ',') {
             ++at;
         } else if (c == ')') {
             ++at;
@@ -260,8 +259,9 @@ TEST_F(Lineage, TheLineAsAPicture) {
     // A line longer than is drawn is refused, and nothing is written.
     Outcome longer = lineage({"run", "--id", late, "--out", "long.png"}, {1, 30});
     EXPECT_EQ(longer.status, 1);
-    EXPECT_NE(longer.err.find("cannot draw long.png: the line has " + std::to_string(ants - 1) + " steps, more than the 1"),
-              std::string::npos)
+    EXPECT_NE(
+        longer.err.find("cannot draw long.png: the line has " + std::to_string(ants - 1) + " steps, more than the 1"),
+        std::string::npos)
         << longer.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"line.dot", "line.svg", "run"}));
 }

@@ -262,8 +262,8 @@ void Records::discard() {
     made_.clear();
 }
 
-void Records::birth(const World& w, int colony, int slot, const char* method, uint64_t p1, uint64_t p2,
-                    uint64_t genome, const Genes* from) {
+void Records::birth(const World& w, int colony, int slot, const char* method, uint64_t p1, uint64_t p2, uint64_t genome,
+                    const Genes* from) {
     SlotRecord& r = slots[colony][slot];
     r.id = nextid++;
     r.born = w.breedingsrun;
@@ -288,7 +288,8 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
     if (from) row += genomechanges(*from, child, states);
     row += '\n';
     lineage.add(row);
-    if (!from && genomes.isopen()) genomes.add(std::to_string(r.id) + "," + hashtext(genome) + "," + genometext(child, states) + "\n");
+    if (!from && genomes.isopen())
+        genomes.add(std::to_string(r.id) + "," + hashtext(genome) + "," + genometext(child, states) + "\n");
 }
 
 void Records::runstart(World& w) {
