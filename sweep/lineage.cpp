@@ -46,11 +46,12 @@ const char* const help =
     "With genomes.csv every ancestor's genome is rebuilt from the whole genome\n"
     "of the first and the changes after it, and checked against its hash.\n"
     "\n"
-    "--out FILE.csv writes the rows there; FILE.nwk a Newick tree of every ant\n"
-    "of the run (of colony N with --colony N), each under its parent with its\n"
-    "breedings since as the branch length; FILE.dot the line as a Graphviz\n"
-    "path, and .svg or .png drawn with dot, for lines of at most 2000 steps.\n"
-    "The file is replaced only by a complete output.";
+    "--out FILE.csv writes the rows there. FILE.nwk writes a Newick tree of\n"
+    "every ant of the run (of colony N with --colony N), each under its parent\n"
+    "with the breedings since as the branch length; lineage.csv alone gives\n"
+    "it. FILE.dot writes the line as a Graphviz path, .svg and .png draw it\n"
+    "with dot, for lines of at most 2000 steps (dot shrinks a PNG of more than\n"
+    "about 300). The file is replaced only by a complete output.";
 
 constexpr const char* LINEAGEHEADER = "id,colony,slot,breeding,cycle,method,parent1,parent2,genome,from,changes";
 constexpr const char* LINEAGESTART = "id,colony,slot,breeding,cycle,method,";
@@ -120,7 +121,7 @@ class Lines {
     }
     bool next(std::string& line) {
         line.clear();
-        for (int c; (c = std::getc(file_)) != EOF;) {
+        for (int c; (c = getc_unlocked(file_)) != EOF;) {
             if (c == '\n') return ++number_, true;
             if (line.size() >= MAXLINE) throw Bad{where() + "the line is too long"};
             line += static_cast<char>(c);
@@ -499,7 +500,10 @@ int lineagecommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         const Inputs in = findinputs(names);
         const Lineage l = readlineage(in.lineage);
         const Birth* ant = nullptr;
-        if (idarg) {
+        const bool tree = endswith(outfile, ".nwk");
+        if (tree && !idarg && antarg < 0) {
+            // The whole tree needs no ant traced.
+        } else if (idarg) {
             ant = l.find(idarg);
             if (!ant) throw Bad{"--id " + std::to_string(idarg) + ": " + in.lineage + " has no ant of that id"};
         } else if (antarg >= 0) {
@@ -518,12 +522,14 @@ int lineagecommand(const std::vector<std::string>& args, std::FILE* out, std::FI
                     "the final best ant needs final.wld to tell the best ant: give --colony N --ant K or --id ID"};
             ant = &bestant(l, in.world, colony);
         }
-        line = lineof(l, *ant);
-        checkline(line, in);
-        if (endswith(outfile, ".nwk")) {
+        if (ant) {
+            line = lineof(l, *ant);
+            checkline(line, in);
+        }
+        if (tree) {
             text = newick(l, colonyarg);
         } else if (picture) {
-            text = linedot(line, names[0] + ": the line of ant " + std::to_string(ant->id) + ", " +
+            text = linedot(line, names[0] + ": the line of ant " + std::to_string(line.back()->id) + ", " +
                                      std::to_string(line.size()) + (line.size() == 1 ? " ant" : " ants"));
         } else {
             text = linecsv(line);

@@ -212,7 +212,8 @@ bool parsenewick(const std::string& text, std::vector<std::pair<std::string, std
 
 TEST_F(Lineage, NewickHoldsEveryAntOnceUnderItsParent) {
     for (std::string colony : {"", "2"}) {
-        std::vector<std::string> args = {"run", "--out", "tree.nwk"};
+        // The lineage alone gives it: no ant is traced.
+        std::vector<std::string> args = {"run/lineage.csv", "--out", "tree.nwk"};
         if (!colony.empty()) args.insert(args.end(), {"--colony", colony});
         Outcome r = lineage(args);
         ASSERT_EQ(r.status, 0) << r.err;
