@@ -1,10 +1,15 @@
 // The browser program: QUORL in a web page. The page's address may carry a
 // test mode, ?clock=SECONDS&keys=SCRIPT, that starts the program as
-// quorl-headless starts it, for comparing the two.
+// quorl-headless starts it, for comparing the two, and a shared link's
+// settings, #NAME=VALUE&..., taken as --set takes them.
 #include <string>
+#include <vector>
 
 #include "core/world.h"
 #include "persist/filekind.h"
+#include "persist/paramfile.h"
+#include "persist/settings.h"
+#include "persist/settingsargs.h"
 #include "platform/web/webpage.h"
 #include "platform/web/webplatform.h"
 #include "program/program.h"
@@ -19,6 +24,35 @@ std::string checkupload(const std::string& path) {
     return kind == quorl::FileKind::World ? "world" : "parameters";
 }
 
+// The settings that differ from a start's (the seed always, for the same
+// ants), as a link's fragment.
+std::string sharesettings(void* context) {
+    quorl::World& w = *static_cast<quorl::World*>(context);
+    const quorl::ParamValues now = quorl::currentfields(w);
+    const quorl::ParamValues start = quorl::defaultfields(now[quorl::FIELDSEED]);
+    std::string out;
+    for (int i = 0; i < quorl::PARAMFIELDS; ++i) {
+        if (now[i] == start[i] && i != quorl::FIELDSEED) continue;
+        if (!out.empty()) out += '&';
+        out += std::string(quorl::setting(i).name) + "=" + std::to_string(now[i]);
+    }
+    return out;
+}
+
+// A link's settings, as --set would take them; a refusal is told and the
+// start is the usual one.
+quorl::StartSettings linksettings() {
+    quorl::StartSettings settings;
+    for (const std::string& item : quorl::linksettings()) {
+        std::string error;
+        if (!quorl::addstartsetting(settings, "--set", item, error)) {
+            quorl::showlinkrefusal(error);
+            return {};
+        }
+    }
+    return settings;
+}
+
 }  // namespace
 
 int main() {
@@ -29,11 +63,16 @@ int main() {
         quorl::showrefusal(refusal);
         return 2;
     }
+    quorl::StartSettings settings = linksettings();
     quorl::WebPlatform platform(std::move(test));
     int status = 0;
     {
         quorl::World world(platform);
+        world.onstart = quorl::startsettingshook;
+        world.onstartcontext = &settings;
+        quorl::setsharesettings(sharesettings, &world);
         status = quorl::quorlmain(world);
+        quorl::setsharesettings(nullptr, nullptr);
     }
     quorl::showexitscreen(platform.printed());
     return status;

@@ -31,24 +31,17 @@ find_program(QUORL_PANDOC pandoc)
 if(NOT QUORL_PANDOC)
   message(FATAL_ERROR "pandoc not found: it makes the manual pages (scripts/deps build installs it)")
 endif()
-# Their list of settings is written from the settings table by
-# tools/settingsdoc.
+# Their lists of settings and of options are written from the settings
+# table and the table of options by tools/settingsdoc.
 add_executable(quorl-settingsdoc tools/settingsdoc.cpp)
-target_link_libraries(quorl-settingsdoc PRIVATE quorlcore)
+target_link_libraries(quorl-settingsdoc PRIVATE quorlcommandline)
 set(QUORL_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(QUORL_MAN_PAGES)
 foreach(page quorl quorl-headless quorl-sweep)
   set(src ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${page}.6.md)
-  if(page STREQUAL quorl-sweep)
-    # It lists no settings: made from its source as it stands.
-    set(md ${src})
-    set(settingslist)
-    set(depends ${src})
-  else()
-    set(md ${QUORL_MAN_DIR}/${page}.6.md)
-    set(settingslist COMMAND quorl-settingsdoc ${src} ${md})
-    set(depends ${src} quorl-settingsdoc)
-  endif()
+  set(md ${QUORL_MAN_DIR}/${page}.6.md)
+  set(settingslist COMMAND quorl-settingsdoc ${src} ${md})
+  set(depends ${src} quorl-settingsdoc)
   add_custom_command(OUTPUT ${QUORL_MAN_DIR}/${page}.6 ${QUORL_MAN_DIR}/${page}.6.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORL_MAN_DIR}
     ${settingslist}

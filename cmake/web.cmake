@@ -6,7 +6,17 @@
 # Link-time optimisation lets the cycle's calls across files inline; the
 # 16-bit arithmetic wants the sign-extension instructions every current
 # browser has.
-set(QUORL_WEB_FLAGS -flto -msign-ext -mbulk-memory -mnontrapping-fptoint -msimd128)
+option(QUORL_WEB_LTO "link-time optimisation of the browser build" ON)
+set(QUORL_WEB_FLAGS -msign-ext -mbulk-memory -mnontrapping-fptoint -msimd128)
+if(QUORL_WEB_LTO)
+  list(APPEND QUORL_WEB_FLAGS -flto)
+endif()
+# More options to compile and link with, for trying them (bench/web-speed.sh).
+set(QUORL_WEB_TUNING "" CACHE STRING "extra compile and link options of the browser build")
+separate_arguments(QUORL_WEB_TUNING_LIST UNIX_COMMAND "${QUORL_WEB_TUNING}")
+list(APPEND QUORL_WEB_FLAGS ${QUORL_WEB_TUNING_LIST})
+set(QUORL_WEB_LINK_TUNING "" CACHE STRING "extra link options (-s settings) of the browser build")
+separate_arguments(QUORL_WEB_LINK_TUNING_LIST UNIX_COMMAND "${QUORL_WEB_LINK_TUNING}")
 target_compile_options(quorlcore PRIVATE ${QUORL_WEB_FLAGS})
 add_compile_options(${QUORL_WEB_FLAGS})
 add_link_options(${QUORL_WEB_FLAGS})
@@ -25,7 +35,7 @@ add_executable(quorl-web ${CMAKE_CURRENT_SOURCE_DIR}/app/quorl-web.cpp)
 set_target_properties(quorl-web PROPERTIES OUTPUT_NAME quorl SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(quorl-web PRIVATE quorlweb)
-target_link_options(quorl-web PRIVATE
+target_link_options(quorl-web PRIVATE ${QUORL_WEB_LINK_TUNING_LIST}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   # A rename into the page's storage waits for it (fsync.js).
   -sASYNCIFY_IMPORTS=['__syscall_rename','__syscall_renameat']
@@ -44,9 +54,54 @@ set_property(TARGET quorl-web APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/data/examples/shmoo.prm ${CMAKE_CURRENT_SOURCE_DIR}/data/examples/wobrel.wld)
 
 # The page beside the program.
-foreach(pagefile index.html style.css page.js)
+foreach(pagefile index.html style.css page.js manifest.webmanifest)
   configure_file(${QUORL_WEB_PAGE}/${pagefile} ${CMAKE_BINARY_DIR}/${pagefile} COPYONLY)
 endforeach()
+
+# The icons of the web app's manifest, drawn by tools/icon built for this
+# machine.
+find_program(QUORL_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+set(QUORL_ICONTOOL ${CMAKE_BINARY_DIR}/host/icon)
+add_custom_command(
+  OUTPUT ${QUORL_ICONTOOL}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+  COMMAND ${QUORL_HOST_CXX} -std=c++20 -O2 ${CMAKE_CURRENT_SOURCE_DIR}/tools/icon.cpp -lpng -o ${QUORL_ICONTOOL}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/icon.cpp
+  COMMENT "Building the icon tool for this machine"
+  VERBATIM)
+set(QUORL_WEB_ICONS icons/quorl.svg icons/quorl-192.png icons/quorl-512.png)
+list(TRANSFORM QUORL_WEB_ICONS PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE QUORL_WEB_ICON_PATHS)
+add_custom_command(
+  OUTPUT ${QUORL_WEB_ICON_PATHS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+  COMMAND ${QUORL_ICONTOOL} --web ${CMAKE_BINARY_DIR}/icons
+  DEPENDS ${QUORL_ICONTOOL}
+  COMMENT "Drawing the page's icons"
+  VERBATIM)
+
+# Every file the page needs, for the service worker to keep (so that the
+# page runs without a network once loaded) and for compressed copies.
+set(QUORL_WEB_FILES index.html style.css page.js quorl.js quorl.wasm help.txt README.txt manifest.webmanifest
+  ${QUORL_WEB_ICONS})
+# What the page needs to run and its help are fetched as the worker
+# installs; the README and the larger icons, only when first asked for (by
+# a link, by an install), which keeps a first visit within its size.
+set(QUORL_WEB_PRECACHE style.css page.js quorl.js quorl.wasm help.txt manifest.webmanifest icons/quorl.svg)
+list(TRANSFORM QUORL_WEB_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE QUORL_WEB_FILE_PATHS)
+find_program(QUORL_GZIP gzip REQUIRED)
+find_program(QUORL_BROTLI brotli)
+if(NOT QUORL_BROTLI)
+  set(QUORL_BROTLI "")
+endif()
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR} -DTEMPLATE=${QUORL_WEB_PAGE}/sw.js.in
+    "-DFILES=${QUORL_WEB_FILES}" "-DPRECACHE=${QUORL_WEB_PRECACHE}" -DGZIP=${QUORL_GZIP} -DBROTLI=${QUORL_BROTLI}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/webfiles.cmake
+  DEPENDS ${QUORL_WEB_FILE_PATHS} quorl-web ${QUORL_WEB_PAGE}/sw.js.in ${CMAKE_CURRENT_SOURCE_DIR}/cmake/webfiles.cmake
+  COMMENT "Writing the service worker and the compressed copies"
+  VERBATIM)
+add_custom_target(quorl-web-files ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
 # The help file and the README for reading beside the page (as plain text,
 # which every web server hands out as such).
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_BINARY_DIR}/help.txt COPYONLY)

@@ -12,6 +12,8 @@
 
 #include "persist/paramfile.h"
 #include "platform/files.h"
+#include "platform/script.h"
+#include "sweep/metric.h"
 
 namespace quorl::sweep {
 
@@ -22,7 +24,10 @@ constexpr int64_t MAXREPLICATES = 100000;
 constexpr uint64_t MAXRUNS = 100000;  // the plan of each is held in memory
 
 const char* const topkeys =
-    "name, cycles, replicates, seed, seeds, clock, adapter, params, [settings], [grid], [outputs]";
+    "name, cycles, replicates, seed, seeds, clock, adapter, params, metric, [settings], [grid], [[conditions]], "
+    "[[events]], [outputs]";
+const char* const eventkeys = "cycle or breeding (one of them), and keys or set (one of them)";
+const char* const conditionkeys = "name and settings";
 // The adapters an experiment may name: those with graphics hardware.
 const std::string adapters = [] {
     std::vector<std::string> names;
@@ -34,9 +39,17 @@ const std::string adapters = [] {
     return list;
 }();
 const char* const NOGRAPHICS = "No graphics hardware detected.";
-const char* const outputkeys =
-    "scores, world, screen, colonystats, lineage (true or false), frames (cycles between frames, 0 for none), "
-    "antstats, snapshots (breedings between records, 0 for none)";
+// "scores, world, ... (true or false), frames (cycles between frames, 0 for none), ..."
+const std::string outputkeys = [] {
+    std::string flags, counts;
+    for (const OptionRow& r : optionrows()) {
+        if (!r.outputkey) continue;
+        std::string& list = r.keycount ? counts : flags;
+        list += (list.empty() ? "" : ", ") + std::string(r.outputkey);
+        if (r.keycount) list += std::string(" (") + r.keycount + ", 0 for none)";
+    }
+    return flags + " (true or false), " + counts;
+}();
 
 // A name from the file as a message quotes it: a key may be as long as the
 // file.
@@ -96,17 +109,17 @@ struct Checker {
         return true;
     }
 
-    // A setting's name that may stand in [settings] or [grid].
-    int settingname(const toml::key& k, const char* table) {
+    // A setting's name that may stand in a table: "[settings]", "[grid]".
+    int settingname(const toml::key& k, const std::string& table) {
         int index = findsetting(k.str());
         if (index < 0) {
             at(k.source(),
-               "unknown setting " + quotename(k.str()) + " in [" + table + "]; the settings are: " + settingnames());
+               "unknown setting " + quotename(k.str()) + " in " + table + "; the settings are: " + settingnames());
             return -1;
         }
         if (k.str() == "seed") {
-            at(k.source(), std::string("seed cannot stand in [") + table +
-                               "]: each replicate's seed is the top-level seed plus the replicate number");
+            at(k.source(), "seed cannot stand in " + table +
+                               ": each replicate's seed is the top-level seed plus the replicate number");
             return -1;
         }
         return index;
@@ -335,6 +348,61 @@ class Prescan {
     }
 };
 
+// A condition's name begins the folder names of its runs: letters, digits,
+// '-' and '.', not first; no '_', which ends it there.
+bool goodconditionname(const std::string& s) {
+    if (s.empty() || s.size() > 60 || s[0] == '.' || s[0] == '-') return false;
+    return std::all_of(s.begin(), s.end(), [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' ||
+               ch == '.';
+    });
+}
+
+// The settings every run starts from before its condition and grid values.
+ParamValues basefields(const Experiment& e) {
+    ParamValues v = e.hasbase ? e.base : defaultfields(0);
+    for (auto [index, value] : e.settings) v[static_cast<size_t>(index)] = value;
+    return v;
+}
+
+// The breedcycles the runs start from, each once.
+std::vector<int16_t> breedmasks(const Experiment& e) {
+    const int bc = findsetting("breedcycles");
+    for (const GridAxis& a : e.grid)
+        if (a.setting == bc) return a.values;
+    const int16_t base = basefields(e)[static_cast<size_t>(bc)];
+    std::vector<int16_t> masks;
+    for (const NamedCondition& nc : e.conditions) {
+        int16_t m = base;
+        for (auto [index, value] : nc.settings)
+            if (index == bc) m = value;
+        if (std::find(masks.begin(), masks.end(), m) == masks.end()) masks.push_back(m);
+    }
+    if (masks.empty()) masks.push_back(base);
+    return masks;
+}
+
+// Breeding b comes in cycle b * (breedcycles + 1), breedcycles read as the
+// unsigned mask it is (-1 is 65535).
+uint64_t eventcycle(const ExperimentEvent& ev, int16_t breedcycles) {
+    return ev.cycle ? ev.cycle : ev.breeding * (uint64_t{static_cast<uint16_t>(breedcycles)} + 1);
+}
+
+// Keys an event may type: keys, waits and sleeps; on one line of the plan.
+std::string eventkeysproblem(const std::string& keys) {
+    std::vector<ScriptItem> items;
+    std::string why;
+    if (hascontrol(keys))
+        return "keys must be items separated by spaces, without tabs, line ends or other control characters";
+    if (!parsescript(keys, items, why)) return "keys: " + why;
+    if (std::none_of(items.begin(), items.end(), [](const ScriptItem& i) { return i.kind == ScriptItem::Key; }))
+        return "keys must type at least one key, like keys = \"g\"";
+    for (const ScriptItem& i : items)
+        if (i.kind == ScriptItem::Move || i.kind == ScriptItem::Click)
+            return "an event types keys; mouse items (move:, click:) cannot stand in it";
+    return "";
+}
+
 }  // namespace
 
 bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::string>& errors) {
@@ -364,6 +432,8 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
     bool sawname = false, sawcycles = false;
     const toml::table* settingstable = nullptr;
     const toml::table* gridtable = nullptr;
+    const toml::array* conditionlist = nullptr;
+    const toml::array* eventlist = nullptr;
     for (auto [kp, vp] : infileorder(root)) {
         const toml::key& k = *kp;
         const toml::node& v = *vp;
@@ -425,12 +495,32 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                 e.hasbase = true;
             else
                 c.at(v, "params: " + error);
+        } else if (key == "metric") {
+            auto s = v.value_exact<std::string>();
+            if (!s || !knownmetric(*s))
+                c.at(v, "metric must be " + metricnames());
+            else
+                e.metric = *s;
         } else if (key == "settings") {
             settingstable = v.as_table();
             if (!settingstable) c.at(v, "settings must be a table, [settings] with name = value lines");
         } else if (key == "grid") {
             gridtable = v.as_table();
             if (!gridtable) c.at(v, "grid must be a table, [grid] with name = [values] lines");
+        } else if (key == "conditions") {
+            conditionlist = v.as_array();
+            if (!conditionlist || !conditionlist->is_array_of_tables()) {
+                c.at(v, "conditions must be [[conditions]] tables, each with name = \"...\" and settings = { name "
+                        "= value, ... }");
+                conditionlist = nullptr;
+            }
+        } else if (key == "events") {
+            eventlist = v.as_array();
+            if (!eventlist || !eventlist->is_array_of_tables()) {
+                c.at(v, "events must be [[events]] tables, each with cycle = N or breeding = N and keys = \"...\" or "
+                        "set = { name = value, ... }");
+                eventlist = nullptr;
+            }
         } else if (key == "outputs") {
             const toml::table* t = v.as_table();
             if (!t) {
@@ -439,24 +529,18 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             }
             for (auto [okp, ovp] : infileorder(*t)) {
                 std::string ok(okp->str());
-                bool* flag = ok == "scores"   ? &e.outputs.scores
-                             : ok == "world"  ? &e.outputs.world
-                             : ok == "screen" ? &e.outputs.screen
-                             : ok == "colonystats" ? &e.outputs.colonystats
-                             : ok == "lineage"     ? &e.outputs.lineage
-                                                   : nullptr;
-                if (flag) {
+                auto row = std::find_if(optionrows().begin(), optionrows().end(), [&](const OptionRow& r) {
+                    return r.outputkey && ok == r.outputkey;
+                });
+                if (row != optionrows().end() && !row->keycount) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
                         c.at(*ovp, "outputs." + ok + " must be true or false");
                     else
-                        *flag = *b;
-                } else if (ok == "frames") {
-                    if (c.integer(*ovp, "outputs.frames", 0, static_cast<int64_t>(MAXCYCLES), n))
-                        e.outputs.frames = static_cast<uint64_t>(n);
-                } else if (ok == "antstats" || ok == "snapshots") {
+                        e.outputs.value[ok] = *b;
+                } else if (row != optionrows().end()) {
                     if (c.integer(*ovp, "outputs." + ok, 0, static_cast<int64_t>(MAXCYCLES), n))
-                        (ok == "antstats" ? e.outputs.antstats : e.outputs.snapshots) = static_cast<uint64_t>(n);
+                        e.outputs.value[ok] = static_cast<uint64_t>(n);
                 } else {
                     c.at(okp->source(), "unknown key " + quotename(ok) + " in [outputs]; its keys are " + outputkeys);
                 }
@@ -471,7 +555,7 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
 
     if (settingstable) {
         for (auto [kp, vp] : infileorder(*settingstable)) {
-            int index = c.settingname(*kp, "settings");
+            int index = c.settingname(*kp, "[settings]");
             int16_t value = 0;
             if (index >= 0 && c.settingvalue(*vp, index, " in [settings]", value))
                 e.settings.emplace_back(index, value);
@@ -480,7 +564,7 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
     if (gridtable) {
         if (gridtable->empty()) c.at(*gridtable, "[grid] is empty: give at least one setting with a list of values");
         for (auto [kp, vp] : infileorder(*gridtable)) {
-            int index = c.settingname(*kp, "grid");
+            int index = c.settingname(*kp, "[grid]");
             if (index < 0) continue;
             const toml::array* list = vp->as_array();
             if (!list || list->empty()) {
@@ -504,6 +588,99 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             e.grid.push_back(axis);
         }
     }
+    if (conditionlist) {
+        for (const toml::node& item : *conditionlist) {
+            const toml::table& t = *item.as_table();
+            NamedCondition nc;
+            bool named = false;
+            for (auto [kp, vp] : infileorder(t)) {
+                std::string ck(kp->str());
+                if (ck == "name") {
+                    named = true;
+                    auto s = vp->value_exact<std::string>();
+                    if (!s || !goodconditionname(*s)) {
+                        c.at(*vp, "a condition's name must be 1 to 60 letters, digits, '-' and '.', not first, like "
+                                  "\"sex-only\": it begins the folder names of its runs");
+                        continue;
+                    }
+                    for (const NamedCondition& other : e.conditions)
+                        if (other.name == *s) c.at(*vp, "two conditions are named \"" + *s + "\"");
+                    nc.name = *s;
+                } else if (ck == "settings") {
+                    const toml::table* st = vp->as_table();
+                    if (!st) {
+                        c.at(*vp, "a condition's settings must be a table, like settings = { breedmethods1 = 4 }");
+                        continue;
+                    }
+                    for (auto [skp, svp] : infileorder(*st)) {
+                        int index = c.settingname(*skp, "a condition's settings");
+                        int16_t value = 0;
+                        if (index < 0) continue;
+                        const char* twice = nullptr;
+                        for (auto [other, v] : e.settings)
+                            if (other == index) twice = "[settings]";
+                        for (const GridAxis& a : e.grid)
+                            if (a.setting == index) twice = "[grid]";
+                        if (twice)
+                            c.at(skp->source(), std::string(setting(index).name) + " stands in both " + twice +
+                                                    " and a condition's settings; give it in one of them");
+                        else if (c.settingvalue(*svp, index, " in a condition's settings", value))
+                            nc.settings.emplace_back(index, value);
+                    }
+                } else {
+                    c.at(kp->source(), "unknown key " + quotename(ck) + " in [[conditions]]; its keys are " +
+                                           conditionkeys);
+                }
+            }
+            if (!named) c.at(t, "a condition needs a name, like name = \"sex-only\"");
+            e.conditions.push_back(std::move(nc));
+        }
+    }
+    if (eventlist) {
+        for (const toml::node& item : *eventlist) {
+            const toml::table& t = *item.as_table();
+            ExperimentEvent ev;
+            ev.line = static_cast<int>(t.source().begin.line);
+            int when = 0, what = 0;
+            for (auto [kp, vp] : infileorder(t)) {
+                std::string ek(kp->str());
+                int64_t n = 0;
+                if (ek == "cycle" || ek == "breeding") {
+                    if (++when > 1) c.at(kp->source(), "an event comes at a cycle or at a breeding, not both");
+                    if (c.integer(*vp, ek, 1, static_cast<int64_t>(MAXCYCLES), n))
+                        (ek == "cycle" ? ev.cycle : ev.breeding) = static_cast<uint64_t>(n);
+                } else if (ek == "keys" || ek == "set") {
+                    if (++what > 1) c.at(kp->source(), "an event types keys or reads settings, not both");
+                    if (ek == "keys") {
+                        auto s = vp->value_exact<std::string>();
+                        std::string problem = s ? eventkeysproblem(*s) : "keys must be a string, like keys = \"g\"";
+                        if (!problem.empty())
+                            c.at(*vp, problem);
+                        else
+                            ev.keys = *s;
+                        continue;
+                    }
+                    const toml::table* st = vp->as_table();
+                    if (!st || st->empty()) {
+                        c.at(*vp, "an event's set must be a table of one or more settings, like set = "
+                                  "{ foodon = 1 }");
+                        continue;
+                    }
+                    for (auto [skp, svp] : infileorder(*st)) {
+                        int index = c.settingname(*skp, "an event's set");
+                        int16_t value = 0;
+                        if (index >= 0 && c.settingvalue(*svp, index, " in an event's set", value))
+                            ev.set.emplace_back(index, value);
+                    }
+                } else {
+                    c.at(kp->source(), "unknown key " + quotename(ek) + " in [[events]]; its keys are " + eventkeys);
+                }
+            }
+            if (!when) c.at(t, "an event needs cycle = N or breeding = N");
+            if (!what) c.at(t, "an event needs keys = \"...\" or set = { name = value, ... }");
+            e.events.push_back(std::move(ev));
+        }
+    }
     if (const toml::node* list = root.get("seeds")) {
         const toml::node* reps = root.get("replicates");
         if (root.get("seed"))
@@ -522,9 +699,40 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                             ", which must stay within -32768..32767 and must not pass 0 (a seed of 0 draws instead)");
         }
     }
+    // Every run's events come before its end, at different cycles; a
+    // breeding's cycle depends on the breedcycles a run starts from.
+    if (errors.size() == before && !e.events.empty()) {
+        std::vector<int16_t> masks = breedmasks(e);
+        std::vector<int> told;
+        for (int16_t mask : masks) {
+            std::vector<std::pair<uint64_t, int>> seen;  // cycle, line
+            for (const ExperimentEvent& ev : e.events) {
+                if (std::find(told.begin(), told.end(), ev.line) != told.end()) continue;
+                const uint64_t cycle = eventcycle(ev, mask);
+                std::string when = "cycle " + std::to_string(cycle);
+                if (!ev.cycle)
+                    when = "breeding " + std::to_string(ev.breeding) + " comes at cycle " + std::to_string(cycle) +
+                           " (with breedcycles = " + std::to_string(mask) + ", a breeding every " +
+                           std::to_string(uint64_t{static_cast<uint16_t>(mask)} + 1) + " cycles)";
+                auto tell = [&](const std::string& message) {
+                    errors.push_back(path + ":" + std::to_string(ev.line) + ": " + message);
+                    told.push_back(ev.line);
+                };
+                auto same = std::find_if(seen.begin(), seen.end(), [&](auto& p) { return p.first == cycle; });
+                if (cycle >= e.cycles)
+                    tell("the event's " + when + " is not before the end of the runs at cycle " +
+                         std::to_string(e.cycles) + " (cycles)");
+                else if (same != seen.end())
+                    tell("the event's " + when + " is that of the event on line " + std::to_string(same->second) +
+                         "; give both in one event");
+                else
+                    seen.emplace_back(cycle, ev.line);
+            }
+        }
+    }
     if (errors.size() == before) {
         // Counted with a check: a grid of 2^64 conditions is no grid of none.
-        uint64_t conditions = 1, runs = 0;
+        uint64_t conditions = e.conditions.empty() ? 1 : e.conditions.size(), runs = 0;
         bool over = false;
         std::string lists;
         for (const GridAxis& a : e.grid) {
@@ -555,8 +763,13 @@ std::string conditionlabel(const Experiment& e, const std::vector<int16_t>& grid
     return label;
 }
 
+std::string conditionlabel(const Experiment& e, const PlannedRun& run) {
+    if (run.conditionname.empty()) return conditionlabel(e, run.gridvalues);
+    return e.grid.empty() ? run.conditionname : run.conditionname + " " + conditionlabel(e, run.gridvalues);
+}
+
 size_t runcount(const Experiment& e) {
-    size_t runs = static_cast<size_t>(e.replicates);
+    size_t runs = static_cast<size_t>(e.replicates) * std::max<size_t>(e.conditions.size(), 1);
     for (const GridAxis& a : e.grid) runs *= a.values.size();
     return runs;
 }
@@ -566,13 +779,16 @@ PlannedRun planrun(const Experiment& e, size_t k) {
     const int r = static_cast<int>(k % static_cast<size_t>(e.replicates));
     const int width = static_cast<int>(std::to_string(std::max(e.replicates - 1, 0)).size());
     // The first axis changes slowest.
+    size_t points = 1;
+    for (const GridAxis& a : e.grid) points *= a.values.size();
+    const NamedCondition* named = e.conditions.empty() ? nullptr : &e.conditions[c / points];
     std::vector<int16_t> values(e.grid.size());
-    size_t rest = c;
+    size_t rest = c % points;
     for (size_t i = e.grid.size(); i-- > 0;) {
         values[i] = e.grid[i].values[rest % e.grid[i].values.size()];
         rest /= e.grid[i].values.size();
     }
-    std::string prefix;
+    std::string prefix = named ? named->name + "_" : "";
     for (size_t i = 0; i < e.grid.size(); ++i)
         prefix += std::string(setting(e.grid[i].setting).name) + "-" + fmtvalue(values[i]) + "_";
 
@@ -580,6 +796,7 @@ PlannedRun planrun(const Experiment& e, size_t k) {
     std::string rep = std::to_string(r);
     run.id = prefix + "r" + std::string(static_cast<size_t>(width) - rep.size(), '0') + rep;
     run.condition = static_cast<int>(c);
+    if (named) run.conditionname = named->name;
     run.replicate = r;
     run.seed = e.seeds.empty() ? static_cast<int16_t>(e.seed + r) : e.seeds[static_cast<size_t>(r)];
     run.gridvalues = values;
@@ -592,26 +809,34 @@ PlannedRun planrun(const Experiment& e, size_t k) {
     cfg.quiet = true;
     // As changes to the defaults, so that the same run is one
     // quorl-headless command line of --set options.
-    ParamValues v = e.hasbase ? e.base : defaultfields(0);
-    for (auto [index, value] : e.settings) v[index] = value;
+    ParamValues v = basefields(e);
+    if (named)
+        for (auto [index, value] : named->settings) v[static_cast<size_t>(index)] = value;
     for (size_t i = 0; i < e.grid.size(); ++i) v[e.grid[i].setting] = values[i];
+    for (const ExperimentEvent& ev : e.events)
+        cfg.events.push_back({eventcycle(ev, v[static_cast<size_t>(findsetting("breedcycles"))]), ev.keys, ev.set});
+    std::stable_sort(cfg.events.begin(), cfg.events.end(),
+                     [](const RunEvent& a, const RunEvent& b) { return a.cycle < b.cycle; });
     v[findsetting("seed")] = run.seed;
     const ParamValues defaults = defaultfields(0);
     cfg.settings.given = true;
     for (int i = 0; i < PARAMFIELDS; ++i)
         if (v[i] != defaults[i] || i == findsetting("seed")) cfg.settings.changes.emplace_back(i, v[i]);
-    if (e.outputs.scores) cfg.scoresfile = "scores.csv";
-    if (e.outputs.world) cfg.worldfile = "final.wld";
-    if (e.outputs.screen) cfg.options.screenfile = "final.png";
-    if (e.outputs.frames) {
-        cfg.options.framesdir = "frames";
-        cfg.options.every = e.outputs.frames;
+    for (const OutputField& f : outputfields(cfg)) {
+        if (!f.row->outputkey) continue;
+        const uint64_t value = e.outputs.value.at(f.row->outputkey);
+        if (!value) continue;
+        *f.file = f.row->runfile;
+        if (f.row->keycount) *f.count = value;
     }
-    if (e.outputs.colonystats) cfg.records.colonystats = "colonystats.csv";
-    if (e.outputs.antstats) cfg.records.antstats = "antstats.csv", cfg.records.antevery = e.outputs.antstats;
-    if (e.outputs.lineage) cfg.records.lineage = "lineage.csv", cfg.records.genomes = "genomes.csv";
-    if (e.outputs.snapshots) cfg.records.snapshotdir = "snapshots", cfg.records.snapshotevery = e.outputs.snapshots;
+    // The genomes only mean something beside the lineage they rebuild.
+    if (cfg.records.lineage.empty()) cfg.records.genomes.clear();
     return run;
+}
+
+Outputs::Outputs() {
+    for (const OptionRow& r : optionrows())
+        if (r.outputkey) value[r.outputkey] = r.outputdefault;
 }
 
 std::vector<PlannedRun> planruns(const Experiment& e) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,20 +13,36 @@
 
 namespace quorl::sweep {
 
+// The outputs each run keeps, by their [outputs] key (the rows of the
+// table of options that have one): 1 or 0, or for a key that is a count
+// (frames, antstats, snapshots) the count, 0 for none.
 struct Outputs {
-    bool scores = true;   // scores.csv (and its sidecar scores.csv.json)
-    bool world = true;    // final.wld
-    bool screen = true;   // final.png
-    uint64_t frames = 0;  // every so many cycles into frames/; 0: none
-    bool colonystats = true;  // colonystats.csv
-    uint64_t antstats = 0;    // antstats.csv every so many breedings; 0: none
-    bool lineage = true;      // lineage.csv and genomes.csv
-    uint64_t snapshots = 0;   // a world file into snapshots/ every so many breedings; 0: none
+    Outputs();  // each at its row's default
+    std::map<std::string, uint64_t> value;
 };
 
 struct GridAxis {
     int setting = 0;
     std::vector<int16_t> values;
+};
+
+// An event every run gets (as --at): keys typed, or settings read as a
+// parameter file holding them would be, at a cycle or at the end of the
+// cycle of a breeding, which each run converts with the breedcycles it
+// starts from.
+struct ExperimentEvent {
+    int line = 0;           // of its [[events]] header
+    uint64_t cycle = 0;     // or, when 0,
+    uint64_t breeding = 0;  // at cycle breeding * (breedcycles + 1)
+    std::string keys;       // or, when empty,
+    std::vector<std::pair<int, int16_t>> set;
+};
+
+// One of the named conditions of [[conditions]]: settings that go
+// together, crossed with the grid.
+struct NamedCondition {
+    std::string name;
+    std::vector<std::pair<int, int16_t>> settings;
 };
 
 struct Experiment {
@@ -42,6 +59,9 @@ struct Experiment {
     ParamValues base{};
     std::vector<std::pair<int, int16_t>> settings;  // [settings], file order
     std::vector<GridAxis> grid;                     // [grid], file order
+    std::vector<NamedCondition> conditions;         // [[conditions]], file order
+    std::vector<ExperimentEvent> events;            // [[events]], file order
+    std::string metric = "top-last10";              // what the summary compares runs by
     Outputs outputs;
 };
 
@@ -52,6 +72,7 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
 struct PlannedRun {
     std::string id;  // the run's folder name under OUTDIR/runs
     int condition = 0;
+    std::string conditionname;  // of [[conditions]], or empty
     int replicate = 0;
     int16_t seed = 0;
     std::vector<int16_t> gridvalues;  // one per grid axis
@@ -60,8 +81,9 @@ struct PlannedRun {
     RunConfig config;
 };
 
-// Every run in the fixed order: conditions in the cross product of the
-// grid (the first axis slowest), and within each its replicates.
+// Every run in the fixed order: the named conditions, slowest, each crossed
+// with the grid (the first axis slowest next), and within each condition
+// its replicates.
 std::vector<PlannedRun> planruns(const Experiment& e);
 // The number of runs, and run k of that order alone: what a command that
 // does a few runs of a large experiment plans.
@@ -71,6 +93,8 @@ PlannedRun planrun(const Experiment& e, size_t k);
 std::vector<std::string> runids(const Experiment& e);
 // "traillength=100 colonycount=4", or "base" without a grid.
 std::string conditionlabel(const Experiment& e, const std::vector<int16_t>& gridvalues);
+// The same with the run's named condition first: "sex-only traillength=100".
+std::string conditionlabel(const Experiment& e, const PlannedRun& run);
 
 // The runs a task of a job array takes: those with index task*perTask up to
 // task*perTask+perTask-1 (fewer at the end, none past it).

@@ -23,6 +23,7 @@
 #include "persist/fileio.h"
 #include "persist/worldfile.h"
 #include "platform/files.h"
+#include "program/commandline.h"
 #include "sweep/genomes.h"
 
 extern char** environ;
@@ -58,12 +59,6 @@ const char* const help =
     "Only states reachable from state 0 are drawn. dot is given diagrams of at\n"
     "most 256 edges and 30 seconds to draw one; the file is replaced only by a\n"
     "complete picture.";
-
-bool smallnumber(const std::string& s, int& out) {
-    if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = std::stoi(s);
-    return true;
-}
 
 bool endswith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -415,36 +410,21 @@ void report(std::FILE* out, const std::string& name, const WorldRecord& world, i
 }  // namespace
 
 int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const DrawLimits& limits) {
-    auto bad = [err](const std::string& message) {
-        std::fprintf(err, "quorl-sweep: %s\n%s", message.c_str(), usage);
-        return 2;
-    };
-    std::string file, outfile;
-    int colonyarg = -1, antarg = -1;
-    bool hascolony = false, hasant = false, hasout = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool more = i + 1 < args.size();
-        if (a == "-h" || a == "--help") {
-            std::fprintf(out, "%s\n%s\n", usage, help);
-            return 0;
-        } else if (a == "--colony" || a == "--ant") {
-            int& v = a == "--colony" ? colonyarg : antarg;
-            if (!more || !smallnumber(args[i + 1], v)) return bad(a + " needs a number, counting from 0");
-            (a == "--colony" ? hascolony : hasant) = true;
-            ++i;
-        } else if (a == "--out") {
-            if (!more || args[i + 1].empty()) return bad("--out needs a file name ending in .dot, .svg or .png");
-            outfile = args[++i];
-            hasout = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return bad("unknown option " + a);
-        } else if (file.empty()) {
-            file = a;
-        } else {
-            return bad("inspect takes one world file");
-        }
-    }
+    CommandLine cl("quorl-sweep", SWEEPINSPECT, usage,
+                   "The colonies of a world file, their genomes and one ant's state machine.", help);
+    cl.out = out, cl.err = err;
+    uint64_t colonyn = 0, antn = 0;
+    std::string outfile;
+    cl.add("--colony", colonyn);
+    cl.add("--ant", antn);
+    cl.add("--out", outfile);
+    if (int status = cl.parse(args); status >= 0) return status;
+    auto bad = [&cl](const std::string& message) { return cl.fail(message); };
+    const bool hascolony = cl.given("--colony"), hasant = cl.given("--ant"), hasout = cl.given("--out");
+    // Both at most 9999, as their rows say.
+    const int colonyarg = hascolony ? static_cast<int>(colonyn) : -1, antarg = static_cast<int>(antn);
+    if (cl.operands.size() > 1) return bad("inspect takes one world file");
+    const std::string file = cl.operands.empty() ? "" : cl.operands[0];
     if (file.empty()) return bad("inspect needs a world file");
     if (hasout && !hasant) return bad("--out goes with --ant K");
     if (hasant && !hascolony) return bad("--ant goes with --colony N: give the colony of the ant");

@@ -18,6 +18,7 @@
 #include "persist/fileio.h"
 #include "persist/worldfile.h"
 #include "platform/files.h"
+#include "program/commandline.h"
 
 namespace quorl::sweep {
 
@@ -399,7 +400,7 @@ std::string newick(const Lineage& l, int colony) {
     return out + ");\n";
 }
 
-std::string quoted(const std::string& text) {
+std::string dotquoted(const std::string& text) {
     std::string q = "\"";
     for (char c : text) {
         if (c == '\n') {
@@ -416,7 +417,7 @@ std::string quoted(const std::string& text) {
 // and its first few changes.
 std::string linedot(const std::vector<const Birth*>& line, const std::string& title) {
     std::string dot;
-    appendf(dot, "digraph lineage {\n  label=%s;\n  labelloc=t;\n", quoted(title).c_str());
+    appendf(dot, "digraph lineage {\n  label=%s;\n  labelloc=t;\n", dotquoted(title).c_str());
     dot += "  node [shape=box, fontname=\"Helvetica\", fontsize=10];\n";
     for (const Birth* b : line) {
         std::string text = "ant " + std::to_string(b->id) + "\n" + methodnames[b->method];
@@ -435,7 +436,7 @@ std::string linedot(const std::vector<const Birth*>& line, const std::string& ti
             }
             if (shown < items) text += " ...";
         }
-        appendf(dot, "  a%llu [label=%s];\n", static_cast<unsigned long long>(b->id), quoted(text).c_str());
+        appendf(dot, "  a%llu [label=%s];\n", static_cast<unsigned long long>(b->id), dotquoted(text).c_str());
     }
     for (size_t i = 1; i < line.size(); ++i)
         appendf(dot, "  a%llu -> a%llu;\n", static_cast<unsigned long long>(line[i - 1]->id),
@@ -443,49 +444,26 @@ std::string linedot(const std::vector<const Birth*>& line, const std::string& ti
     return dot + "}\n";
 }
 
-bool smallnumber(const std::string& s, int& out) {
-    if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = std::stoi(s);
-    return true;
-}
 
 }  // namespace
 
 int lineagecommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const DrawLimits& limits) {
-    auto bad = [err](const std::string& message) {
-        std::fprintf(err, "quorl-sweep: %s\n%s", message.c_str(), usage);
-        return 2;
-    };
-    std::vector<std::string> names;
+    CommandLine cl("quorl-sweep", SWEEPLINEAGE, usage, "One ant's line of descent, read from a run's records.",
+                   help);
+    cl.out = out, cl.err = err;
+    uint64_t colonyn = 0, antn = 0, idarg = 0;
     std::string outfile;
-    int colonyarg = -1, antarg = -1;
-    uint64_t idarg = 0;
-    bool hasout = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool more = i + 1 < args.size();
-        if (a == "-h" || a == "--help") {
-            std::fprintf(out, "%s\n%s\n", usage, help);
-            return 0;
-        } else if (a == "--colony" || a == "--ant") {
-            if (!more || !smallnumber(args[i + 1], a == "--colony" ? colonyarg : antarg))
-                return bad(a + " needs a number, counting from 0");
-            ++i;
-        } else if (a == "--id") {
-            if (!more || !wholenumber(args[i + 1], idarg) || idarg == 0)
-                return bad("--id needs an ant's id, a whole number from 1");
-            ++i;
-        } else if (a == "--out") {
-            if (!more || args[i + 1].empty())
-                return bad("--out needs a file name ending in .csv, .nwk, .dot, .svg or .png");
-            outfile = args[++i];
-            hasout = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return bad("unknown option " + a);
-        } else {
-            names.push_back(a);
-        }
-    }
+    cl.add("--colony", colonyn);
+    cl.add("--ant", antn);
+    cl.add("--id", idarg);
+    cl.add("--out", outfile);
+    if (int status = cl.parse(args); status >= 0) return status;
+    auto bad = [&cl](const std::string& message) { return cl.fail(message); };
+    const std::vector<std::string>& names = cl.operands;
+    const bool hasout = cl.given("--out");
+    // Both at most 9999, as their rows say.
+    const int colonyarg = cl.given("--colony") ? static_cast<int>(colonyn) : -1;
+    const int antarg = cl.given("--ant") ? static_cast<int>(antn) : -1;
     if (names.empty()) return bad("lineage needs a run folder or its lineage.csv");
     if (antarg >= 0 && colonyarg < 0) return bad("--ant goes with --colony N: give the colony of the ant");
     if (idarg && colonyarg >= 0) return bad("--id goes alone: the id tells the ant, without --colony or --ant");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
@@ -10,12 +11,15 @@
 
 namespace quorl::sweep {
 
-int listcommand(const Args& args) {
-    const char* usage = "usage: quorl-sweep list EXPERIMENT.toml OUTDIR";
-    if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || args[1].empty() || args[1][0] == '-') {
-        tell(usage);
-        return 2;
-    }
+int listcommand(const Args& given) {
+    CommandLine cl("quorl-sweep", SWEEPLIST, "usage: quorl-sweep list EXPERIMENT.toml OUTDIR\n",
+                   "Prints one shell command per run, for GNU parallel or any other tool that\n"
+                   "spreads commands over machines sharing OUTDIR.",
+                   "");
+    if (int status = cl.parse(given); status >= 0) return status;
+    const std::vector<std::string>& args = cl.operands;
+    if (args.size() != 2 || args[0].empty() || args[1].empty())
+        return cl.fail("list needs an experiment file and an output folder");
     Experiment e;
     std::vector<std::string> errors;
     if (!loadexperiment(args[0], e, errors)) {

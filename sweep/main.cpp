@@ -24,16 +24,14 @@ struct Command {
 
 // One line per subcommand.
 constexpr Command commands[] = {
-    {"run", runcommand,
-     "run EXPERIMENT.toml OUTDIR [--jobs N] [--only RUNID]... [--task T --runs-per-task K]\n"
-     "      [--no-summary] [--quiet]   runs every run not yet complete, N at a time"},
-    {"summarize", summarizecommand, "summarize OUTDIR   writes summary.csv, conditions.csv, scores.png, finals.png"},
+    {"run", runcommand, "run EXPERIMENT.toml OUTDIR [OPTION]...   runs every run not yet complete, N at a time"},
+    {"summarize", summarizecommand, "summarize OUTDIR   writes the tables, tests and plots of the runs in OUTDIR"},
     {"list", listcommand, "list EXPERIMENT.toml OUTDIR   prints one shell command per run"},
     {"slurm", slurmcommand,
-     "slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
+     "slurm EXPERIMENT.toml OUTDIR [OPTION]... [SBATCH-OPTION]...\n"
      "      writes OUTDIR/sweep.sbatch, a job array, and summarize.sbatch to run after it"},
     {"inspect", inspectcommand,
-     "inspect FILE.wld [--colony N [--ant K [--out FILE.dot|.svg|.png]]]\n"
+     "inspect FILE.wld [OPTION]...\n"
      "      the colonies' energies, reachable states and similarity; one ant's state machine"},
     {"lineage", lineagecommand,
      "lineage RUN|FILE... [--colony N [--ant K] | --id ID] [--out FILE.csv|.nwk|.dot|.svg|.png]\n"
@@ -46,6 +44,7 @@ void usage(std::FILE* out) {
     std::fprintf(out, "usage: quorl-sweep COMMAND ...\n");
     for (const Command& c : commands) std::fprintf(out, "  quorl-sweep %s\n", c.summary);
     std::fprintf(out, "  quorl-sweep --help | --version   this, or the version, commit and build type\n");
+    std::fprintf(out, "quorl-sweep COMMAND --help lists the command's options.\n");
 }
 
 }  // namespace

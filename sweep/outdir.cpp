@@ -215,18 +215,6 @@ bool runcomplete(const std::string& outdir, const std::string& id) {
     return fs::is_regular_file(fs::path(rundir(outdir, id)) / "run.json", ec);
 }
 
-bool writeatomic(const std::string& path, const std::string& text) {
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = writeall(fd, text);
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
-}
-
 bool readwhole(const std::string& path, std::string& text) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -255,13 +243,15 @@ std::string planhead(const Experiment& e) {
     std::string text = plancomment;
     text += "name\t" + oneline(e.name) + "\n";
     text += "grid";
+    if (!e.conditions.empty()) text += "\tconditionname";
     for (const GridAxis& a : e.grid) text += std::string("\t") + setting(a.setting).name;
     return text + "\n";
 }
 
 std::string planline(const Experiment& e, const PlannedRun& r) {
     std::string text = r.id + "\t" + std::to_string(r.condition) + "\t" + std::to_string(r.replicate) + "\t" +
-                       std::to_string(r.seed) + "\t" + conditionlabel(e, r.gridvalues);
+                       std::to_string(r.seed) + "\t" + conditionlabel(e, r);
+    if (!e.conditions.empty()) text += "\t" + r.conditionname;
     for (int16_t v : r.gridvalues) text += "\t" + std::to_string(v);
     return text + "\t" + shellline(commandline(r.config, true));
 }

@@ -55,9 +55,6 @@ std::string runsdir(const std::string& outdir);
 std::string rundir(const std::string& outdir, const std::string& id);
 bool runcomplete(const std::string& outdir, const std::string& id);
 
-// Writes text under path through a temporary sibling and a rename, so that
-// path holds either its old content or all of the new. False on failure.
-bool writeatomic(const std::string& path, const std::string& text);
 // The whole of a regular file, or false.
 bool readwhole(const std::string& path, std::string& text);
 

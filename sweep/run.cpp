@@ -23,6 +23,8 @@
 #include "core/json.h"
 #include "core/version.h"
 #include "platform/headless/headless.h"
+#include "platform/files.h"
+#include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
@@ -34,9 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const usage =
-    "usage: quorl-sweep run EXPERIMENT.toml OUTDIR [--jobs N] [--only RUNID]... [--task T --runs-per-task K]\n"
-    "                       [--no-summary] [--quiet]\n";
+const char* const usage = "usage: quorl-sweep run EXPERIMENT.toml OUTDIR [OPTION]...\n";
 
 int bad(const std::string& message) {
     tell(message);
@@ -48,17 +48,6 @@ int bad(const std::string& message) {
 std::atomic<int> stopsignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 extern "C" void onsweepsignal(int sig) { stopsignal.store(sig, std::memory_order_relaxed); }
-
-bool wholenumber(const std::string& s, uint64_t& out) {
-    if (s.empty() || s.size() > 18) return false;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    out = v;
-    return true;
-}
 
 // Elsewhere: another process sharing the folder completed it meanwhile.
 // Waiting: another process holds its claim; try again later.
@@ -142,6 +131,7 @@ void takeclaim(const std::string& outdir, const std::string& path, const std::st
 
 std::string runjson(const Experiment& e, const PlannedRun& run, const RunResult& r) {
     JsonObject condition;
+    if (!run.conditionname.empty()) condition.text("conditionname", run.conditionname);
     for (size_t i = 0; i < e.grid.size(); ++i)
         condition.number(setting(e.grid[i].setting).name, int64_t{run.gridvalues[i]});
     JsonObject settings;
@@ -181,16 +171,8 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
     }
     RunConfig config = run.config;
     config.cyclecounter = counter;
-    auto inside = [&](std::string& name) {
-        if (!name.empty()) name = (temp / name).string();
-    };
-    inside(config.scoresfile);
-    inside(config.worldfile);
-    inside(config.options.screenfile);
-    inside(config.options.framesdir);
-    for (std::string* f : {&config.records.colonystats, &config.records.antstats, &config.records.lineage,
-                           &config.records.genomes, &config.records.snapshotdir})
-        inside(*f);
+    for (const OutputField& f : outputfields(config))
+        if (!f.file->empty()) *f.file = (temp / *f.file).string();
     std::string stdoutcapture;
     RunResult r = runheadless(config, &stopsignal, &stdoutcapture);
     cycles = r.cycles;
@@ -201,7 +183,7 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
         failure = r.errors.empty() ? "exit status " + std::to_string(r.status) : r.errors;
         while (!failure.empty() && failure.back() == '\n') failure.pop_back();
         outcome = Outcome::Failed;
-    } else if (!writeatomic((temp / "run.json").string(), runjson(e, run, r))) {
+    } else if (std::string why; !writewhole((temp / "run.json").string(), runjson(e, run, r), why)) {
         failure = "cannot write " + (temp / "run.json").string();
         outcome = Outcome::Failed;
     } else {
@@ -301,41 +283,27 @@ std::string_view lineid(std::string_view line) { return line.substr(0, line.find
 int runcommand(const Args& args) {
     // Before anything is written, so that a signal leaves nothing half made.
     CatchSignals catching;
-    std::vector<std::string> positional, only;
+    std::vector<std::string> only;
     uint64_t jobs = std::thread::hardware_concurrency(), task = 0, pertask = 0;
-    bool hastask = false, haspertask = false, nosummary = false, quiet = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--jobs") {
-            if (!value(v) || !wholenumber(v, jobs) || jobs == 0 || jobs > 4096)
-                return bad("--jobs needs a number of threads from 1 to 4096");
-        } else if (a == "--only") {
-            if (!value(v) || v.empty()) return bad("--only needs a run id");
-            // The same run named twice is done once.
-            if (std::find(only.begin(), only.end(), v) == only.end()) only.push_back(v);
-        } else if (a == "--task") {
-            if (!value(v) || !wholenumber(v, task)) return bad("--task needs a task number, counting from 0");
-            hastask = true;
-        } else if (a == "--runs-per-task") {
-            if (!value(v) || !wholenumber(v, pertask) || pertask == 0)
-                return bad("--runs-per-task needs a number of at least 1");
-            haspertask = true;
-        } else if (a == "--no-summary") {
-            nosummary = true;
-        } else if (a == "--quiet") {
-            quiet = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return bad("unknown option " + a);
-        } else {
-            positional.push_back(a);
-        }
-    }
+    bool nosummary = false, quiet = false;
+    CommandLine cl("quorl-sweep", SWEEPRUN, usage,
+                   "Runs every run of the experiment not yet complete, N at a time, and then\n"
+                   "writes the summary once all are.",
+                   "Exit status: 0 done, 1 a run or an output failed, 2 bad input (nothing ran).\n");
+    cl.add("--jobs", jobs);
+    cl.add("--only", only);
+    cl.add("--task", task);
+    cl.add("--runs-per-task", pertask);
+    cl.add("--no-summary", nosummary);
+    cl.add("--quiet", quiet);
+    if (int status = cl.parse(args); status >= 0) return status;
+    const bool hastask = cl.given("--task"), haspertask = cl.given("--runs-per-task");
+    // The same run named twice is done once.
+    for (size_t i = only.size(); i-- > 0;)
+        if (std::find(only.begin(), only.begin() + static_cast<std::ptrdiff_t>(i), only[i]) !=
+            only.begin() + static_cast<std::ptrdiff_t>(i))
+            only.erase(only.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::vector<std::string>& positional = cl.operands;
     if (positional.size() != 2) return bad("run needs an experiment file and an output folder");
     if (jobs == 0) jobs = 1;
     if (hastask && !only.empty()) return bad("--task and --only do not go together");

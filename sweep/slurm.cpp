@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files.h"
+#include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const usage =
-    "usage: quorl-sweep slurm EXPERIMENT.toml OUTDIR [--submit] [--runs-per-task K] [SBATCH-OPTION]...\n"
+    "usage: quorl-sweep slurm EXPERIMENT.toml OUTDIR [OPTION]... [SBATCH-OPTION]...\n"
     "  sbatch options, in their long form --name=value or --flag, go into both scripts;\n"
     "  short options are refused, as are --array, --dependency, --wrap and --parsable\n";
 
@@ -38,17 +40,6 @@ int bad(const std::string& message) {
     tell(message);
     std::fputs(usage, stderr);
     return 2;
-}
-
-bool wholenumber(const std::string& s, uint64_t& out) {
-    if (s.empty() || s.size() > 18) return false;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    out = v;
-    return true;
 }
 
 // Why an sbatch option cannot be handed on, or empty. Only long options
@@ -183,16 +174,17 @@ int slurmcommand(const std::vector<std::string>& args) {
     std::vector<std::string> positional, options;
     uint64_t pertask = 0;
     bool submit = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--submit") {
-            submit = true;
-        } else if (a == "--runs-per-task" || a.rfind("--runs-per-task=", 0) == 0) {
-            bool joined = a != "--runs-per-task";
-            if (!joined && i + 1 >= args.size()) return bad("--runs-per-task needs a number of at least 1");
-            if (!wholenumber(joined ? a.substr(a.find('=') + 1) : args[++i], pertask) || pertask == 0)
-                return bad("--runs-per-task needs a number of at least 1");
-        } else if (a.size() > 1 && a[0] == '-') {
+    CommandLine cl("quorl-sweep", SWEEPSLURM, usage,
+                   "Writes OUTDIR/sweep.sbatch, a job array whose tasks each run their share of\n"
+                   "the runs, and summarize.sbatch to run after it.",
+                   "");
+    cl.passon = true;
+    cl.add("--submit", submit);
+    cl.add("--runs-per-task", pertask);
+    if (int status = cl.parse(args); status >= 0) return status;
+    // What the table does not know is sbatch's, in the order given.
+    for (const std::string& a : cl.operands) {
+        if (a.size() > 1 && a[0] == '-') {
             if (!sbatchplain(a))
                 return bad("sbatch option " + a +
                            ": white space, quotes, backslashes, % and control characters cannot stand in an "
@@ -238,7 +230,8 @@ int slurmcommand(const std::vector<std::string>& args) {
     // Slurm does not make the folder of its output files.
     fs::create_directories(job.outdir + "/slurm", ec);
     std::string arrayfile = job.outdir + "/sweep.sbatch", summaryfile = job.outdir + "/summarize.sbatch";
-    if (ec || !writeatomic(arrayfile, arrayscript(job)) || !writeatomic(summaryfile, summaryscript(job))) {
+    std::string why;
+    if (ec || !writewhole(arrayfile, arrayscript(job), why) || !writewhole(summaryfile, summaryscript(job), why)) {
         tell("cannot write the batch scripts into " + job.outdir);
         return 1;
     }

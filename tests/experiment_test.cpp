@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "filetest.h"
-#include "sweep/stats.h"
 
 namespace quorl::test {
 namespace {
@@ -162,6 +161,10 @@ TEST(Experiment, EveryErrorNamesItsLineAndWhatIsAllowed) {
         {"name = \"a\"\ncycles = 10\n[outputs]\nfilm = true\n",
          "x.toml:4: unknown key \"film\" in [outputs]; its keys are"},
         {"name = \"a\"\ncycles = 10\n[outputs]\nworld = 1\n", "x.toml:4: outputs.world must be true or false"},
+        {"name = \"a\"\ncycles = 10\nmetric = \"top-last5\"\n",
+         "x.toml:3: metric must be \"top-last10\", \"top-final\", \"top-mean\", \"top-max\", \"mean-last10\" or "
+         "\"mean-final\""},
+        {"name = \"a\"\ncycles = 10\nmetric = 3\n", "x.toml:3: metric must be \"top-last10\""},
         {"name = \"a\"\ncycles = 10\n[outputs]\nframes = -1\n", "x.toml:4: outputs.frames must be a whole number"},
         {"name = \"a\"\ncycles = 10\nreplicates = 30000\nseed = 1\n[grid]\ndirset = [0,1,2,3,4,5,6,7,8,9,]\n"
          "colonycount = [1,2,3,4]\n",
@@ -343,13 +346,140 @@ TEST(Experiment, UnicodeStandsInStringsAndCommentsAndAByteOrderMarkIsSkipped) {
             // Past the scan, the reader's own check of the keys.
             EXPECT_EQ(all,
                       "x.toml:7: unknown key \"\xc3\xa4\"; the keys are name, cycles, replicates, seed, seeds, clock, "
-                      "adapter, params, [settings], [grid], [outputs]\nx.toml:1: the experiment needs a name, like "
+                      "adapter, params, metric, [settings], [grid], [[conditions]], [[events]], [outputs]\nx.toml:1: "
+                      "the experiment needs a name, like "
                       "name = \"trail\"\nx.toml:1: the experiment needs cycles, the cycles of each run, like cycles "
                       "= 200000\n");
             continue;
         }
         ASSERT_TRUE(loaded) << all;
         EXPECT_EQ(e.name, c.name);
+    }
+}
+
+// --- named conditions and events ---------------------------------------------
+
+const char* const eventsexample = R"(name = "ev"
+cycles = 6000
+[grid]
+traillength = [100, 300]
+
+[[conditions]]
+name = "sex-only"
+settings = { breedmethods1 = 4, breedmethods2 = 4, breedcycles = 1023 }
+
+[[conditions]]
+name = "slow"
+settings = { breedcycles = 2047 }
+
+[[events]]
+cycle = 4000
+set = { foodon = 1, foodcount = 1 }
+
+[[events]]
+breeding = 2
+keys = "s T"
+)";
+
+std::string eventsof(const RunConfig& c) {
+    std::string s;
+    for (const RunEvent& ev : c.events) s += eventtext(ev) + " ";
+    return s;
+}
+
+TEST(Experiment, NamedConditionsAreCrossedWithTheGridAndSlowest) {
+    ScratchDir dir;
+    Experiment e;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(load(eventsexample, e, errors)) << errors[0];
+    std::vector<sweep::PlannedRun> runs = planruns(e);
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].id, "sex-only_traillength-100_r0");
+    EXPECT_EQ(runs[1].id, "sex-only_traillength-300_r0");
+    EXPECT_EQ(runs[2].id, "slow_traillength-100_r0");
+    EXPECT_EQ(runs[3].condition, 3);
+    EXPECT_EQ(runs[3].conditionname, "slow");
+    EXPECT_EQ(sweep::conditionlabel(e, runs[1]), "sex-only traillength=300");
+    // Linked settings are one factor: both colonies change together.
+    EXPECT_EQ(setof(runs[0].config), "traillength=100 breedcycles=1023 breedmethods1=4 breedmethods2=4 seed=1000 ");
+    EXPECT_EQ(setof(runs[3].config), "seed=1000 ");
+    // Each run converts the breeding with its own breedcycles, and its
+    // events are in order of their cycles.
+    EXPECT_EQ(eventsof(runs[0].config), "2048:s T 4000:set:foodon=1,foodcount=1 ");
+    EXPECT_EQ(eventsof(runs[2].config), "4000:set:foodon=1,foodcount=1 4096:s T ");
+
+    // Without a grid the label is the name.
+    ASSERT_TRUE(load("name = \"c\"\ncycles = 10\n[[conditions]]\nname = \"a\"\n[[conditions]]\nname = \"b.2\"\n"
+                     "settings = { dirset = 2 }\n",
+                     e, errors));
+    runs = planruns(e);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].id, "b.2_r0");
+    EXPECT_EQ(sweep::conditionlabel(e, runs[1]), "b.2");
+    EXPECT_EQ(setof(runs[1].config), "dirset=2 seed=1000 ");
+}
+
+TEST(Experiment, ConditionAndEventErrorsNameTheirLines) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const std::string head = "name = \"a\"\ncycles = 5000\n";
+    const Case cases[] = {
+        {"conditions = 3\n", "x.toml:3: conditions must be [[conditions]] tables"},
+        {"[[conditions]]\nsettings = { dirset = 1 }\n", "x.toml:3: a condition needs a name"},
+        {"[[conditions]]\nname = \"a_b\"\n", "x.toml:4: a condition's name must be 1 to 60 letters, digits"},
+        {"[[conditions]]\nname = \".a\"\n", "x.toml:4: a condition's name must be"},
+        {"[[conditions]]\nname = \"a\"\n[[conditions]]\nname = \"a\"\n", "x.toml:6: two conditions are named \"a\""},
+        {"[[conditions]]\nname = \"a\"\ncolour = 1\n", "x.toml:5: unknown key \"colour\" in [[conditions]]"},
+        {"[[conditions]]\nname = \"a\"\nsettings = 4\n", "x.toml:5: a condition's settings must be a table"},
+        {"[[conditions]]\nname = \"a\"\nsettings = { trail = 4 }\n",
+         "x.toml:5: unknown setting \"trail\" in a condition's settings"},
+        {"[[conditions]]\nname = \"a\"\nsettings = { dirset = 12 }\n",
+         "x.toml:5: dirset cannot be 12: dirset is 0 to 9 in a condition's settings"},
+        {"[[conditions]]\nname = \"a\"\nsettings = { seed = 4 }\n", "x.toml:5: seed cannot stand in a condition's"},
+        {"[grid]\ndirset = [1, 2]\n[[conditions]]\nname = \"a\"\nsettings = { dirset = 3 }\n",
+         "x.toml:7: dirset stands in both [grid] and a condition's settings"},
+        {"[settings]\ndirset = 1\n[[conditions]]\nname = \"a\"\nsettings = { dirset = 3 }\n",
+         "x.toml:7: dirset stands in both [settings] and a condition's settings"},
+        {"events = { cycle = 3 }\n", "x.toml:3: events must be [[events]] tables"},
+        {"[[events]]\nkeys = \"g\"\n", "x.toml:3: an event needs cycle = N or breeding = N"},
+        {"[[events]]\ncycle = 10\n", "x.toml:3: an event needs keys = \"...\" or set"},
+        {"[[events]]\ncycle = 10\nbreeding = 1\nkeys = \"g\"\n",
+         "x.toml:5: an event comes at a cycle or at a breeding, not both"},
+        {"[[events]]\ncycle = 10\nkeys = \"g\"\nset = { dirset = 1 }\n",
+         "x.toml:6: an event types keys or reads settings, not both"},
+        {"[[events]]\ncycle = 0\nkeys = \"g\"\n", "x.toml:4: cycle must be a whole number from 1 to 1000000000"},
+        {"[[events]]\ncycle = 10\nkeys = \"g\"\nwhen = 3\n", "x.toml:6: unknown key \"when\" in [[events]]"},
+        {"[[events]]\ncycle = 10\nkeys = \"gg\"\n", "x.toml:5: keys: script item 1 \"gg\": unknown item"},
+        {"[[events]]\ncycle = 10\nkeys = \"wait:5\"\n", "x.toml:5: keys must type at least one key"},
+        {"[[events]]\ncycle = 10\nkeys = \"move:1,1 g\"\n", "x.toml:5: an event types keys; mouse items"},
+        {"[[events]]\ncycle = 10\nkeys = \"g\\tT\"\n", "x.toml:5: keys must be items separated by spaces"},
+        {"[[events]]\ncycle = 10\nset = {}\n", "x.toml:5: an event's set must be a table of one or more settings"},
+        {"[[events]]\ncycle = 10\nset = { seed = 3 }\n", "x.toml:5: seed cannot stand in an event's set"},
+        {"[[events]]\ncycle = 10\nset = { traillength = 1 }\n",
+         "x.toml:5: traillength cannot be 1: traillength is 2 to 800 in an event's set"},
+        {"[[events]]\ncycle = 5000\nkeys = \"g\"\n",
+         "x.toml:3: the event's cycle 5000 is not before the end of the runs at cycle 5000 (cycles)"},
+        {"[[events]]\ncycle = 2048\nkeys = \"g\"\n[[events]]\nbreeding = 1\nkeys = \"s\"\n",
+         "x.toml:6: the event's breeding 1 comes at cycle 2048 (with breedcycles = 2047, a breeding every 2048 "
+         "cycles) is that of the event on line 3; give both in one event"},
+        // Converted with every breedcycles the runs start from.
+        {"[grid]\nbreedcycles = [255, 4095]\n[[events]]\nbreeding = 2\nkeys = \"g\"\n",
+         "x.toml:5: the event's breeding 2 comes at cycle 8192 (with breedcycles = 4095, a breeding every 4096 "
+         "cycles) is not before the end"},
+        {"[[conditions]]\nname = \"a\"\n[[conditions]]\nname = \"b\"\nsettings = { breedcycles = -1 }\n"
+         "[[events]]\nbreeding = 1\nkeys = \"g\"\n",
+         "x.toml:8: the event's breeding 1 comes at cycle 65536 (with breedcycles = -1, a breeding every 65536"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        Experiment e;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(load(head + c.text, e, errors)) << c.text;
+        std::string all;
+        for (const std::string& m : errors) all += m + "\n";
+        EXPECT_NE(all.find(c.message), std::string::npos) << c.text << "\n got: " << all;
     }
 }
 
@@ -371,20 +501,6 @@ TEST(Experiment, ATaskTakesItsShareOfTheFixedOrder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(sweep::taskslice(c.runs, c.task, c.per), c.want) << c.runs << " " << c.task << " " << c.per;
-}
-
-TEST(Stats, MeanSdAndTheIntervalsPoint) {
-    sweep::Stats s = sweep::stats({2, 4, 4, 4, 5, 5, 7, 9});
-    EXPECT_EQ(s.n, 8u);
-    EXPECT_DOUBLE_EQ(s.mean, 5);
-    EXPECT_NEAR(s.sd, 2.138090, 1e-6);
-    EXPECT_TRUE(std::isnan(sweep::stats({3}).sd));
-    EXPECT_EQ(sweep::stats({}).n, 0u);
-    // Quantiles from a table of Student's t, on both sides of the series.
-    const std::pair<int, double> points[] = {{1, 12.706}, {2, 4.303},   {4, 2.776},   {10, 2.228},
-                                             {29, 2.045}, {30, 2.042},  {31, 2.040},  {40, 2.021},
-                                             {60, 2.000}, {120, 1.980}, {1000, 1.962}};
-    for (auto [df, t] : points) EXPECT_NEAR(sweep::t975(df), t, 0.0015) << df;
 }
 
 }  // namespace

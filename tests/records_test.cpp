@@ -21,6 +21,7 @@
 #include "harness.h"
 #include "persist/settings.h"
 #include "program/headless/runner.h"
+#include "program/headless/startsettings.h"
 #include "sweep/experiment.h"
 #include "sweep/genomes.h"
 
@@ -559,6 +560,9 @@ TEST(Records, CommandLine) {
          -1},
         {{"--genomes", "g.csv"}, 2},
         {{"--snapshot-every", "7"}, 2},
+        {{"--snapshot-every", "7", "--quiet"}, 2},
+        {{"--snapshot-every", "x", "snaps"}, 2},
+        {{"--ant-stats-every", "2"}, 2},
         {{"--snapshot-every", "0", "d"}, 2},
         {{"--snapshot-every", "7", ""}, 2},
         {{"--colony-stats-every", "2"}, 2},
@@ -587,6 +591,43 @@ TEST(Records, CommandLine) {
     }
 }
 
+// The command line that makes a run again names its records as given; a
+// count left at 1 is left out.
+TEST(Records, TheRunsCommandLineMakesTheSameRecords) {
+    struct Case {
+        RecordsOptions records;
+        std::string line;
+    };
+    RecordsOptions every;
+    every.colonystats = "c.csv", every.colonyevery = 4, every.antstats = "a.csv", every.lineage = "l.csv";
+    every.snapshotdir = "snaps", every.snapshotevery = 7;
+    RecordsOptions counted;
+    counted.antstats = "a.csv", counted.antevery = 3;
+    const Case cases[] = {
+        {every,
+         "--colony-stats c.csv --colony-stats-every 4 --ant-stats a.csv --lineage l.csv --snapshot-every 7 snaps"},
+        {counted, "--ant-stats a.csv --ant-stats-every 3"},
+        {RecordsOptions{}, ""},
+    };
+    for (const Case& c : cases) {
+        RunConfig config;
+        config.records = c.records;
+        std::vector<std::string> args = commandline(config, true);
+        EXPECT_EQ(shellline(args), c.line);
+        std::vector<char*> argv{const_cast<char*>("quorl-headless")};
+        for (std::string& a : args) argv.push_back(a.data());
+        RunConfig back;
+        ASSERT_EQ(parseargs(static_cast<int>(argv.size()), argv.data(), back), -1) << c.line;
+        EXPECT_EQ(back.records.colonystats, c.records.colonystats);
+        EXPECT_EQ(back.records.colonyevery, c.records.colonyevery);
+        EXPECT_EQ(back.records.antstats, c.records.antstats);
+        EXPECT_EQ(back.records.antevery, c.records.antevery);
+        EXPECT_EQ(back.records.lineage, c.records.lineage);
+        EXPECT_EQ(back.records.snapshotdir, c.records.snapshotdir);
+        EXPECT_EQ(back.records.snapshotevery, c.records.snapshotevery);
+    }
+}
+
 TEST(Records, SweepOutputs) {
     ScratchDir dir;
     struct Case {
@@ -597,11 +638,15 @@ TEST(Records, SweepOutputs) {
         const char* lineage;
         const char* snapshots;
         uint64_t snapshotevery;
+        const char* genomes;
     };
+    // The genomes go with the lineage they rebuild, and can be left out of it.
     const Case cases[] = {
-        {"", "colonystats.csv", "", 1, "lineage.csv", "", 0},
+        {"", "colonystats.csv", "", 1, "lineage.csv", "", 0, "genomes.csv"},
         {"[outputs]\ncolonystats = false\nlineage = false\nantstats = 5\nsnapshots = 10\n", "", "antstats.csv", 5, "",
-         "snapshots", 10},
+         "snapshots", 10, ""},
+        {"[outputs]\ngenomes = false\n", "colonystats.csv", "", 1, "lineage.csv", "", 0, ""},
+        {"[outputs]\nlineage = false\ngenomes = true\n", "colonystats.csv", "", 1, "", "", 0, ""},
     };
     for (const Case& c : cases) {
         writetext("x.toml", std::string("name = \"a\"\ncycles = 10\n") + c.outputs);
@@ -613,7 +658,7 @@ TEST(Records, SweepOutputs) {
         EXPECT_EQ(r.antstats, c.antstats);
         EXPECT_EQ(r.antevery, c.antevery);
         EXPECT_EQ(r.lineage, c.lineage);
-        EXPECT_EQ(r.genomes, *c.lineage ? "genomes.csv" : "");
+        EXPECT_EQ(r.genomes, c.genomes) << c.outputs;
         EXPECT_EQ(r.snapshotdir, c.snapshots);
         EXPECT_EQ(r.snapshotevery, c.snapshotevery);
     }

@@ -22,6 +22,7 @@
 
 #include "harness.h"
 #include "persist/filekind.h"
+#include "program/headless/startsettings.h"
 
 namespace quorl::test {
 namespace {
@@ -244,6 +245,145 @@ TEST(Timing, CycleLimitGivesEscape) {
     // Also for text screens from then on.
     p->restorecrtmode();
     EXPECT_EQ(p->getch(), 27);
+}
+
+// --- events (--at) ---------------------------------------------------------------
+
+TEST(Timing, EventKeysComeAtTheirCycleBeforeTheScriptsAndMoveNone) {
+    struct Case {
+        const char* keys;
+        std::vector<std::pair<uint64_t, const char*>> events;
+        int cycles;
+        const char* reads;
+    };
+    const Case cases[] = {
+        {"ENTER wait:10 a", {{3, "x y"}}, 11, "0:13 3:120 4:121 10:97 11:27 "},
+        // Due in the same cycle, the event's key comes first and the
+        // script's the cycle after.
+        {"ENTER wait:10 a b", {{10, "x"}}, 13, "0:13 10:120 11:97 12:98 13:27 "},
+        // An event's waits count as in a script that waited its cycle.
+        {"ENTER wait:10", {{2, "wait:3 x UP"}}, 10, "0:13 5:120 6:0+72 10:27 "},
+        // An event due while an earlier one is still typing follows it.
+        {"ENTER wait:10", {{2, "x wait:3 y"}, {3, "z"}}, 10, "0:13 2:120 5:121 6:122 10:27 "},
+    };
+    for (const Case& c : cases) {
+        KeyLog log(c.keys);
+        std::vector<TimedEvent> events;
+        for (auto [cycle, keys] : c.events) {
+            TimedEvent e;
+            e.cycle = cycle;
+            std::string error;
+            ASSERT_TRUE(parsescript(keys, e.keys, error)) << error;
+            events.push_back(e);
+        }
+        log.p->setevents(events);
+        log.title();
+        log.cycles(c.cycles);
+        EXPECT_EQ(log.reads, c.reads) << c.keys;
+    }
+}
+
+struct ParsedArgs {
+    int status = 0;
+    std::string errors;
+    RunConfig config;
+};
+
+ParsedArgs parsed(std::vector<std::string> args) {
+    args.insert(args.begin(), "quorl-headless");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ParsedArgs p;
+    testing::internal::CaptureStderr();
+    p.status = parseargs(static_cast<int>(argv.size()), argv.data(), p.config);
+    p.errors = testing::internal::GetCapturedStderr();
+    return p;
+}
+
+// The final world of a run of these arguments, in its own folder.
+std::string finalworld(std::vector<std::string> args, const std::string& name) {
+    const std::string world = tempname(name + ".wld");
+    args.insert(args.end(), {"--clock", "77", "--set", "seed=321", "--world", world});
+    ParsedArgs p = parsed(args);
+    EXPECT_EQ(p.status, -1) << p.errors;
+    RunResult r = runheadless(p.config);
+    EXPECT_EQ(exitstatus(r), 0) << r.errors;
+    std::string text = slurp(world);
+    std::remove(world.c_str());
+    return text;
+}
+
+TEST(Events, AtIsTheSameAsAScriptThatWaitsThenTypesTheKeys) {
+    struct Case {
+        const char* at;
+        const char* keys;  // the same run as a script
+    };
+    const Case cases[] = {
+        {"2500:g", "ENTER wait:2500 g wait:100000"},
+        {"3000:s T", "ENTER wait:3000 s T wait:100000"},
+        {"4096:x", "ENTER wait:4096 x wait:100000"},
+    };
+    for (const Case& c : cases) {
+        std::string got = finalworld({"--keys", "ENTER wait:100000", "--cycles", "6000", "--at", c.at}, "at");
+        std::string want = finalworld({"--keys", c.keys, "--cycles", "6000"}, "keys");
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(got, want) << c.at;
+        EXPECT_NE(got, finalworld({"--keys", "ENTER wait:100000", "--cycles", "6000"}, "none")) << c.at;
+    }
+}
+
+TEST(Events, SetReadsTheSettingsAsAParameterFileWithThemWouldBe) {
+    // The fields at that moment, then the file r reads with the change made.
+    const std::string now = tempname("now.prm"), changed = tempname("changed.prm");
+    finalworld({"--keys", "ENTER wait:3000 w type:" + now}, "save");
+    std::istringstream fields(slurp(now));
+    std::string file;
+    int16_t v = 0;
+    for (int i = 0; fields >> v; ++i) file += std::to_string(i == 6 ? 90 : i == 23 ? 1 : v) + " ";
+    std::ofstream(changed) << file;
+    std::string got = finalworld(
+        {"--keys", "ENTER wait:100000", "--cycles", "6000", "--at", "3000:set:traillength=90,foodon=1"}, "set");
+    std::string want =
+        finalworld({"--keys", "ENTER wait:3000 r type:" + changed + " wait:100000", "--cycles", "6000"}, "read");
+    EXPECT_EQ(got, want);
+    std::remove(now.c_str());
+    std::remove(changed.c_str());
+}
+
+TEST(Events, AtIsRefusedClearlyAndSortedIntoItsCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--at", "g"}, "--at needs CYCLE:KEYS or CYCLE:set:NAME=VALUE,..., CYCLE a whole number from 1 to "
+                        "1000000000, not g"},
+        {{"--at", "0:g"}, "CYCLE a whole number from 1 to 1000000000, not 0:g"},
+        {{"--at", "1000000001:g"}, "not 1000000001:g"},
+        {{"--at", "-5:g"}, "not -5:g"},
+        {{"--at", "5:"}, "--at 5: needs keys to type (or set:NAME=VALUE,...)"},
+        {{"--at", "5:wait:3"}, "--at 5: needs keys to type"},
+        {{"--at", "5:gg"}, "--at 5: script item 1 \"gg\": unknown item"},
+        {{"--at", "5:click:left g"}, "--at 5: an event types keys; mouse items (move:, click:) stand in --keys only"},
+        {{"--at", "5:set:"}, "--at 5:set:: set: needs NAME=VALUE"},
+        {{"--at", "5:set:traillength=1"}, "--at 5:set:traillength=1: traillength cannot be 1"},
+        {{"--at", "5:set:dirset=1,,"}, "set: needs NAME=VALUE"},
+        {{"--at", "100:g", "--cycles", "100"},
+         "--at 100:g: the run ends at cycle 100 (--cycles); an event must come before it"},
+        {{"--at", "7:g", "--at", "7:set:dirset=2"}, "--at 7:set:dirset=2: two events at cycle 7; give their keys"},
+        {{"--at="}, "--at needs CYCLE:KEYS or CYCLE:set:NAME=VALUE,..."},
+    };
+    for (const Case& c : cases) {
+        ParsedArgs p = parsed(c.args);
+        EXPECT_EQ(p.status, 2) << c.args[0];
+        EXPECT_NE(p.errors.find(c.message), std::string::npos) << p.errors;
+    }
+    // One value each, in order of their cycles, on the command line again;
+    // a file after them is no event.
+    ParsedArgs p = parsed({"--at", "20:s T", "--at", "5:set:dirset=2,foodon=1", "x.prm"});
+    ASSERT_EQ(p.status, -1) << p.errors;
+    EXPECT_EQ(p.config.start.file, "x.prm");
+    EXPECT_EQ(shellline(commandline(p.config, false)), "--at 5:set:dirset=2,foodon=1 --at '20:s T'");
 }
 
 // --- text snapshots ------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Draws the program's icon, a colony's ant on black, from one set of shapes:
 // an SVG, PNGs at the hicolor sizes and the pixels the window sets as its
-// icon. Usage: icon OUTDIR
+// icon; with --web, the SVG and the PNGs a web app's manifest names.
+// Usage: icon OUTDIR | icon --web OUTDIR
 #include <png.h>
 
 #include <algorithm>
@@ -172,13 +173,21 @@ std::string header(int size, const std::vector<unsigned char>& rgba) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: icon OUTDIR\n");
+    const bool web = argc == 3 && std::string(argv[1]) == "--web";
+    if (argc != 2 && !web) {
+        std::fprintf(stderr, "usage: icon OUTDIR | icon --web OUTDIR\n");
         return 2;
     }
     namespace fs = std::filesystem;
-    std::string dir = argv[1];
+    std::string dir = argv[web ? 2 : 1];
     bool ok = writetext(dir + "/quorl.svg", svg());
+    if (web) {
+        // The sizes a web app's manifest names.
+        for (int size : {192, 512})
+            ok = writepng(dir + "/quorl-" + std::to_string(size) + ".png", size, render(size)) && ok;
+        if (!ok) std::fprintf(stderr, "icon: cannot write into %s\n", dir.c_str());
+        return ok ? 0 : 1;
+    }
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         std::string sub = dir + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
         fs::create_directories(sub);

@@ -305,6 +305,10 @@ void docommand(World& w, int code) {
     if (command(w, code) == Outcome::Redraw) redrawstep(w);
 }
 
+void readfields(World& w, const ParamValues& values) {
+    textscreen(w, [&] { applyparamfields(w, values); });
+}
+
 void resetants(World& w) {
     const int16_t y = static_cast<int16_t>(toplimit(w) + 6);
     for (Colony* c : w.colonies)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/world.h"
+#include "persist/settings.h"
 
 namespace quorl {
 
@@ -16,5 +17,9 @@ int readkey(World& w);
 // Carries out the command of one key code (256 + scan code for extended keys).
 void docommand(World& w, int code);
 void resetants(World& w);
+// What r does with a parameter file that holds these fields, once it has
+// been read: the fields are applied as the read applies them, then the
+// screen comes back as after any file prompt.
+void readfields(World& w, const ParamValues& values);
 
 }  // namespace quorl

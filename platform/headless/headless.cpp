@@ -43,6 +43,29 @@ void HeadlessPlatform::setscript(std::vector<ScriptItem> script) {
     forcedquit_ = false;
 }
 
+void HeadlessPlatform::setevents(std::vector<TimedEvent> events) {
+    events_ = std::move(events);
+    nextevent_ = 0;
+    eventplay_ = ScriptPlay();
+}
+
+void HeadlessPlatform::startevents(World& w) {
+    while (nextevent_ < events_.size() && events_[nextevent_].cycle <= cycle_) {
+        const TimedEvent& e = events_[nextevent_++];
+        if (e.action >= 0) {
+            if (onevent) onevent(w, e.action, oneventcontext);
+            continue;
+        }
+        // As if the keys were a script that waited its cycle after the
+        // title key; after keys still to come they follow at once.
+        if (eventplay_.items.empty()) {
+            eventplay_.lastkeycycle = 0;
+            eventplay_.waitcycles = e.cycle;
+        }
+        eventplay_.items.insert(eventplay_.items.end(), e.keys.begin(), e.keys.end());
+    }
+}
+
 void HeadlessPlatform::detectgraph(int16_t& driver, int16_t& mode) {
     driver = options_.driver;
     mode = options_.mode;
@@ -53,8 +76,15 @@ bool HeadlessPlatform::keyready() {
         stopped_ = true;
         forcedquit_ = true;
     }
+    fromevent_ = false;
     if (forcedquit_) return true;
     const bool screen = textscreen();
+    // An event's keys hold no mouse items, so settling them never waits.
+    if (!eventplay_.items.empty() && eventplay_.settle(screen, virtualms_) && !eventplay_.items.empty() &&
+        eventplay_.due(screen, cycle_)) {
+        fromevent_ = true;
+        return true;
+    }
     if (!play_.settle(screen, virtualms_)) return false;
     // Once the script is used up every request gets ESC, after any wait
     // that ends the script.
@@ -75,6 +105,10 @@ void HeadlessPlatform::grantquiet() {
     if (forcedquit_ || !motionzero_ || textscreen() || play_.inpauseloop) return;
     if (!play_.items.empty() && play_.items.front().kind != ScriptItem::Key) return;
     uint64_t next = play_.lastkeycycle + (play_.waitcycles ? play_.waitcycles : 1);
+    if (!eventplay_.items.empty())
+        next = std::min(next, eventplay_.lastkeycycle + (eventplay_.waitcycles ? eventplay_.waitcycles : 1));
+    if (nextevent_ < events_.size() && events_[nextevent_].cycle > cycle_ && events_[nextevent_].cycle < next)
+        next = events_[nextevent_].cycle;
     if (nextframe_ > cycle_ && nextframe_ < next) next = nextframe_;
     if (options_.cycles && options_.cycles < next) next = options_.cycles;
     // The progress line, the cycle counter and a stop request are looked at
@@ -88,6 +122,10 @@ int HeadlessPlatform::getch() {
     // A read is only made once a key is waiting; should one come early, the
     // items before the next key are passed over.
     while (!keyready() && !play_.items.empty() && play_.items.front().kind != ScriptItem::Key) play_.items.pop_front();
+    if (fromevent_) {
+        play_.screenwaiting = false;
+        return eventplay_.takekey(cycle_);
+    }
     if (forcedquit_ || play_.items.empty()) {
         play_.keyread(cycle_);
         return 27;
@@ -138,15 +176,17 @@ void HeadlessPlatform::answermouse(MouseRegs& r) {
 void HeadlessPlatform::pauseloop(bool entering) {
     catchup();
     play_.inpauseloop = entering;
+    eventplay_.inpauseloop = entering;
 }
 
-void HeadlessPlatform::cycledone(World&) {
+void HeadlessPlatform::cycledone(World& w) {
     catchup();
     ++cycle_;
     if (cycle_ == nextframe_) {
         nextframe_ += options_.every;
         writeframe();
     }
+    if (nextevent_ < events_.size()) startevents(w);
     // The clock is looked at every so many cycles only.
     if ((cycle_ & 1023) == 0) {
         if (progress.out) progress.update(cycle_);

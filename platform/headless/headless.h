@@ -32,6 +32,16 @@ struct HeadlessOptions {
     bool quietpass = false;
 };
 
+// An event at a cycle: in the key phase of the cycle that ends its first
+// CYCLE cycles, its keys are typed before any key of the script due then (as
+// a script of their own that began with wait:CYCLE after the title key),
+// or the platform's event hook carries out its action.
+struct TimedEvent {
+    uint64_t cycle = 0;
+    std::vector<ScriptItem> keys;  // keys, waits and sleeps only
+    int action = -1;               // 0 and up: the hook is called with it instead
+};
+
 // The score log: one CSV row per active colony at every breeding, written
 // out after each breeding so that a stopped run keeps what it logged.
 struct ScoreLog {
@@ -95,6 +105,14 @@ class HeadlessPlatform : public Platform {
     // Replaces what is left of the script: its keys come as if it had been
     // given at the start (the fuzz targets reuse one platform).
     void setscript(std::vector<ScriptItem> script);
+    // The events of the run, in order of their cycles, each at 1 or later.
+    // Their keys do not move the script's own: its waits count from its
+    // own keys. The keys of an event due while an earlier one's are still
+    // being typed follow those.
+    void setevents(std::vector<TimedEvent> events);
+    // Carries out an event's action, at the end of its cycle before the key.
+    void (*onevent)(World&, int action, void* context) = nullptr;
+    void* oneventcontext = nullptr;
     // Closes the text file; its failure joins outputerror.
     void closeoutputs();
     // Failures of the output files (the runner reports them), one a line.
@@ -136,8 +154,15 @@ class HeadlessPlatform : public Platform {
     void writeframe();
     void adderror(const std::string& e);
 
+    // Starts the events of the cycle just counted.
+    void startevents(World& w);
+
     HeadlessOptions options_;
     ScriptPlay play_;
+    std::vector<TimedEvent> events_;
+    size_t nextevent_ = 0;
+    ScriptPlay eventplay_;    // the keys of the events begun, typed before the script's
+    bool fromevent_ = false;  // the key keyready found is eventplay_'s
     uint64_t cycle_ = 0;
     uint32_t granted_ = 0;     // quiet cycles granted at the last key poll
     bool motionzero_ = false;  // the last mouse call was a motion reading of none

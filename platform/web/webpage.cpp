@@ -17,6 +17,19 @@ EM_JS(char*, quorl_urlparam, (const char* name), {
     stringToUTF8(v, out, size);
     return out;
 });
+// The address's fragment without its "#", decoded; the caller frees it.
+EM_JS(char*, quorl_fragment, (), {
+    var v = location.hash.substring(1);
+    try {
+        v = decodeURIComponent(v);
+    } catch (e) {
+    }
+    var size = lengthBytesUTF8(v) + 1;
+    var out = _malloc(size);
+    stringToUTF8(v, out, size);
+    return out;
+});
+EM_JS(void, quorl_linkrefused, (const char* why), { quorlPage.linkRefused(UTF8ToString(why)); });
 EM_JS(void, quorl_finished, (const char* exitscreen), { quorlPage.finished(UTF8ToString(exitscreen)); });
 EM_JS(void, quorl_refused, (const char* why), { quorlPage.refused(UTF8ToString(why)); });
 // clang-format on
@@ -54,6 +67,23 @@ std::unique_ptr<TestMode> testmodefromaddress(std::string& refusal) {
 
 void showrefusal(const std::string& why) { quorl_refused(why.c_str()); }
 
+std::vector<std::string> linksettings() {
+    char* v = quorl_fragment();
+    const std::string fragment = v ? v : "";
+    std::free(v);
+    std::vector<std::string> items;
+    size_t from = 0;
+    while (from <= fragment.size()) {
+        size_t amp = fragment.find('&', from);
+        if (amp == std::string::npos) amp = fragment.size();
+        if (amp > from) items.push_back(fragment.substr(from, amp - from));
+        from = amp + 1;
+    }
+    return items;
+}
+
+void showlinkrefusal(const std::string& why) { quorl_linkrefused(why.c_str()); }
+
 void showexitscreen(const std::string& text) { quorl_finished(text.c_str()); }
 
 namespace {
@@ -62,11 +92,29 @@ UploadCheck uploadcheck = nullptr;
 
 void setuploadcheck(UploadCheck check) { uploadcheck = check; }
 
+namespace {
+ShareSettings sharesettings = nullptr;
+void* sharecontext = nullptr;
+}  // namespace
+
+void setsharesettings(ShareSettings share, void* context) {
+    sharesettings = share;
+    sharecontext = context;
+}
+
 }  // namespace quorl
 
 // For the page's Upload (page.js), while the program sleeps.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_checkupload(const char* path) {
     static std::string answer;
     answer = quorl::uploadcheck ? quorl::uploadcheck(path) : "!the program is not ready.";
+    return answer.c_str();
+}
+
+// For the page's Share: the fragment of a link that starts from the
+// settings the world runs with now.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_sharesettings() {
+    static std::string answer;
+    answer = quorl::sharesettings ? quorl::sharesettings(quorl::sharecontext) : "";
     return answer.c_str();
 }

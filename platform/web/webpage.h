@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/web/webplatform.h"
 
@@ -17,6 +18,16 @@ void showrefusal(const std::string& why);
 // The program has ended: its exit screen in the page, with a button to
 // start again.
 void showexitscreen(const std::string& text);
+
+// The settings a shared link carries in the address's fragment,
+// #NAME=VALUE&NAME=VALUE..., one string each, as typed after --set.
+std::vector<std::string> linksettings();
+// Says on the page that the link's settings were refused, and why.
+void showlinkrefusal(const std::string& why);
+// What the page's Share puts in a link's fragment: the settings the world
+// runs with now (NAME=VALUE&...). The context is the caller's.
+using ShareSettings = std::string (*)(void* context);
+void setsharesettings(ShareSettings share, void* context);
 
 // What the page's Upload asks of the file at path: "world" or "parameters"
 // when the program can load it, else "!" and what is wrong with it.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "platform/fonts.h"
 #include "platform/speedtitle.h"
@@ -24,6 +25,10 @@ EM_JS(void, quorl_draw, (const uint32_t* rgba, int w, int h, int x, int y, int c
 // The text cursor at row, col (none when row < 0) in the colour 0xBBGGRR.
 EM_JS(void, quorl_cursor, (int row, int col, int bgr), { quorlPage.cursor(row, col, bgr); });
 EM_JS(void, quorl_settitle, (const char* title), { document.title = UTF8ToString(title); });
+// kind: 0 a text screen, 1 running, 2 paused.
+EM_JS(void, quorl_status, (int kind, const char* text), { quorlPage.status(kind, UTF8ToString(text)); });
+// A file prompt shows (1) or has gone (0): the page offers a keyboard.
+EM_JS(void, quorl_prompt, (int shown), { quorlPage.prompt(!!shown); });
 EM_JS(void, quorl_tone, (int hz), { quorlPage.tone(hz); });
 // Over the graphics screen the square stands for the pointer, which hides.
 EM_JS(void, quorl_pointer, (int hide), { quorlPage.pointer(!!hide); });
@@ -34,9 +39,21 @@ EM_JS(void, quorl_scriptended, (), { quorlPage.scriptEnded(); });
 EM_JS(void, quorl_wake, (), {
     if (Module.quorlWake) Module.quorlWake();
 });
-// The browser's turn until its next display frame (or, in a hidden page
-// that draws no frames, a quarter of a second).
+// The browser's turn until its next display frame (or, in a page that
+// could not draw one, a quarter of a second). A page out of sight has no
+// frames and its timers are held back: there the turn ends with a message
+// to itself, which the browser does not hold back, so that the colonies
+// evolve on in a background tab.
+EM_JS(int, quorl_hidden, (), { return document.hidden ? 1 : 0; });
 EM_ASYNC_JS(void, quorl_nextframe, (), {
+    if (document.hidden) {
+        var channel = Module.quorlChannel || (Module.quorlChannel = new MessageChannel());
+        await new Promise(function(resume) {
+            channel.port1.onmessage = function() { resume(); };
+            channel.port2.postMessage(0);
+        });
+        return;
+    }
     await new Promise(function(resume) {
         var timer = setTimeout(resume, 250);
         requestAnimationFrame(function() {
@@ -71,7 +88,8 @@ namespace {
 WebPlatform* current = nullptr;
 
 constexpr double TEXTIDLEMS = 60000;  // a text screen sleeps until an event
-constexpr double PAUSEIDLEMS = 100;
+// So does pause mode: a key, the mouse and a finger each wake it.
+constexpr double PAUSEIDLEMS = 60000;
 constexpr int TEXTW = Console::COLS * 8, TEXTH = Console::ROWS * 16;
 constexpr const char* PLAINTITLE = "QUORL";
 constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
@@ -212,7 +230,8 @@ void WebPlatform::focuslost() { buttons_ = 0; }
 // --- pacing ---------------------------------------------------------------------
 
 void WebPlatform::yieldframe() {
-    present();
+    // Out of sight the picture waits until it shows again.
+    if (!quorl_hidden()) present();
     updatetitle();
     const double yielded = now();
     quorl_nextframe();
@@ -244,6 +263,8 @@ void WebPlatform::waitevent(double ms) {
 
 void WebPlatform::cycledone(World& w) {
     ++cycles_;
+    world_ = &w;
+    slowdown_ = w.slowdown;
     const bool p = w.paused != 0;
     if (p != paused_) {
         paused_ = p;
@@ -357,6 +378,10 @@ void WebPlatform::present() {
             showntext_ = true;
             shownchanges_ = console.changes;
         }
+        if (fileprompt() != promptshown_) {
+            promptshown_ = !promptshown_;
+            quorl_prompt(promptshown_ ? 1 : 0);
+        }
         // The page blinks the cursor by itself, so a waiting text screen
         // needs no wake-ups.
         const bool on =
@@ -380,6 +405,10 @@ void WebPlatform::present() {
         for (size_t i = 0; i < n; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
         quorl_draw(rgba_.data(), w, h, 0, 0, w, h);
         if (cursorrow_ >= 0) quorl_cursor(cursorrow_ = cursorcol_ = -1, -1, 0);
+        if (promptshown_) {
+            promptshown_ = false;
+            quorl_prompt(0);
+        }
         shownpixels_.assign(surface.pixels, surface.pixels + n);
         std::memcpy(shownlut_, lut, sizeof lut);
         shownw_ = w;
@@ -403,18 +432,71 @@ void WebPlatform::settitle(const std::string& title) {
 
 void WebPlatform::updatetitle() {
     const double ms = now();
+    const std::string slow = "Running, slowdown " + std::to_string(slowdown_);
     if (textmode() || paused_ || inpauseloop_) {
         settitle(textmode() ? PLAINTITLE : PAUSETITLE);
+        setstatus(textmode() ? 0 : 2, textmode() ? "" : "Paused: ENTER or both mouse buttons to go on");
         // The speed counts only time the simulation runs.
         titlems_ = ms;
         titlecycles_ = cycles_;
-    } else if (title_ == PAUSETITLE) {
-        settitle(PLAINTITLE);  // running again; the speed follows in a second
+    } else if (title_ == PAUSETITLE || statuskind_ != 1 || statusslowdown_ != slowdown_) {
+        // Running again, or at a new slowdown: the speed follows in a second.
+        if (title_ == PAUSETITLE) settitle(PLAINTITLE);
+        setstatus(1, slow);
+        statusslowdown_ = slowdown_;
+        titlems_ = ms;
+        titlecycles_ = cycles_;
     } else if (ms >= titlems_ + 1000) {
-        settitle(speedtitle(static_cast<double>(cycles_ - titlecycles_) * 1000.0 / (ms - titlems_)));
+        const std::string speed = speedtitle(static_cast<double>(cycles_ - titlecycles_) * 1000.0 / (ms - titlems_));
+        settitle(speed);
+        // "QUORL - 1.23M cycles/s": the part after the name.
+        const size_t dash = speed.find(" - ");
+        setstatus(1, slow + ": " + (dash == std::string::npos ? speed : speed.substr(dash + 3)));
         titlems_ = ms;
         titlecycles_ = cycles_;
     }
+}
+
+void WebPlatform::setstatus(int kind, const std::string& text) {
+    if (kind == statuskind_ && text == status_) return;
+    statuskind_ = kind;
+    status_ = text;
+    quorl_status(kind, status_.c_str());
+}
+
+bool WebPlatform::fileprompt() const {
+    // The two file prompts end so; no other screen has this line.
+    static constexpr std::string_view LAST = "Press ENTER when you are done.";
+    for (const auto& row : console.cells) {
+        std::string line;
+        for (const Console::Cell& cell : row) line.push_back(cell.ch);
+        if (line.compare(0, LAST.size(), LAST) == 0) return true;
+    }
+    return false;
+}
+
+WebPlatform::Touch WebPlatform::touchmode() const {
+    if (inpauseloop_ && !textmode() && !textwaiting_) return Touch::Pause;
+    if (textmode() || textwaiting_) return Touch::Text;
+    return Touch::Running;
+}
+
+void WebPlatform::touchat(double x, double y) {
+    if (!inpauseloop_ || !world_ || scripted()) return;
+    // Within what the square may reach: below the score rows, inside the
+    // screen, so that no move beeps at an edge.
+    const double tx = std::clamp(std::round(x), 0.0, static_cast<double>(world_->maxx));
+    const double ty = std::clamp(std::round(y), 31.0, static_cast<double>(std::max<int>(31, world_->maxy)));
+    // Four mickeys a pixel; motion not yet read is superseded by the place.
+    mickeysx_ = (tx - world_->cursorx) * 4;
+    mickeysy_ = (ty - world_->cursory) * 4;
+    quorl_wake();
+}
+
+void WebPlatform::setbuttons(int bits) {
+    if (scripted()) return;
+    buttons_ = static_cast<uint16_t>(bits & 3);
+    if (inpauseloop_) quorl_wake();
 }
 
 void WebPlatform::updatepointer() {
@@ -508,5 +590,20 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* quorl_consoleglyph(int c) {
 }
 EMSCRIPTEN_KEEPALIVE double quorl_cycles() {
     return quorl::current ? static_cast<double>(quorl::current->cycles()) : 0;
+}
+// For the page's touch and its key bar.
+EMSCRIPTEN_KEEPALIVE void quorl_key(int code) {
+    if (!quorl::current) return;
+    if (code >= 256) quorl::current->key(0);
+    quorl::current->key(code >= 256 ? code - 256 : code);
+}
+EMSCRIPTEN_KEEPALIVE int quorl_touchmode() {
+    return quorl::current ? static_cast<int>(quorl::current->touchmode()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE void quorl_touchat(double x, double y) {
+    if (quorl::current) quorl::current->touchat(x, y);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_buttons(int bits) {
+    if (quorl::current) quorl::current->setbuttons(bits);
 }
 }

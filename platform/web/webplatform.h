@@ -57,6 +57,14 @@ class WebPlatform : public Platform {
     // that may open one), not only the command keys.
     bool takesanykey() const { return textmode() || textwaiting_ || !keys_.empty(); }
 
+    // For the page's touch: what a tap means on the screen shown.
+    enum class Touch { Text, Running, Pause };
+    Touch touchmode() const;
+    // In pause mode the square goes under the finger, at x, y of the frame
+    // buffer, as if the mouse had moved it there.
+    void touchat(double x, double y);
+    void setbuttons(int bits);
+
   protected:
     void writestdout(std::string_view text) override;
     void screenchanged() override;
@@ -73,6 +81,8 @@ class WebPlatform : public Platform {
     void waitevent(double ms);
     void present();
     void updatetitle();
+    void setstatus(int kind, const std::string& text);
+    bool fileprompt() const;
     void settitle(const std::string& title);
     void updatepointer();
     void motion(double dx, double dy);  // in CSS pixels
@@ -117,6 +127,13 @@ class WebPlatform : public Platform {
     double titlems_ = 0;
     bool paused_ = false;
     bool inpauseloop_ = false;
+    // The world of the last cycle: its slowdown for the page's status line
+    // and its square for touch.
+    const World* world_ = nullptr;
+    int slowdown_ = 0;
+    int statuskind_ = -1, statusslowdown_ = -1;
+    std::string status_;
+    bool promptshown_ = false;
 
     // Mouse: motion in mickeys not yet read, and the buttons held.
     double mickeysx_ = 0, mickeysy_ = 0;

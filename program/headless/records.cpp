@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +16,6 @@
 #include "persist/worldfile.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
-#include "program/commandline.h"
 
 namespace quorl {
 
@@ -30,14 +28,6 @@ constexpr const char* ANTHEADER =
     "breeding,cycle,id,colony,slot,energy,state,x,y,heading,genome,born,parent1,parent2\n";
 constexpr const char* LINEAGEHEADER = "id,colony,slot,breeding,cycle,method,parent1,parent2,genome,from,changes\n";
 constexpr const char* GENOMESHEADER = "id,genome,rows\n";
-
-constexpr const char* SNAPSHOTNEEDS = "--snapshot-every needs K (breedings, at least 1) and a directory";
-
-bool wholenumber(const std::string& s, uint64_t& out) {
-    if (s.empty()) return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 bool due(uint64_t breeding, uint64_t every) { return every > 0 && breeding % every == 0; }
 
@@ -103,60 +93,6 @@ bool checksnapshotdir(const std::string& dir, std::string& error) {
 }
 
 }  // namespace
-
-void RecordsArgs::add(CommandLine& cl) {
-    auto option = [&cl](const char* name, std::string& value, const char* type, const char* help, const char* needs) {
-        cl.app.add_option(name, value, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        cl.needs[name] = needs;
-    };
-    option("--colony-stats", colonystats, "FILE.csv", "log each colony's statistics at every breeding",
-           "--colony-stats needs a file name");
-    option("--colony-stats-every", colonyevery, "K", "log them every K breedings only",
-           "--colony-stats-every needs a whole number of breedings, at least 1");
-    option("--ant-stats", antstats, "FILE.csv", "log every active ant at every breeding",
-           "--ant-stats needs a file name");
-    option("--ant-stats-every", antevery, "K", "log them every K breedings only",
-           "--ant-stats-every needs a whole number of breedings, at least 1");
-    option("--lineage", lineage, "FILE.csv", "log every birth: its id, method, parents, changes",
-           "--lineage needs a file name");
-    option("--genomes", genomes, "FILE.csv", "with --lineage, log each parentless ant's genome",
-           "--genomes needs a file name");
-    cl.app.add_option("--snapshot-every", snapshot, "write the world into DIR every K breedings")
-        ->type_name("K DIR")
-        ->expected(1, 2)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    cl.needs["--snapshot-every"] = SNAPSHOTNEEDS;
-}
-
-bool RecordsArgs::take(const CommandLine& cl, RecordsOptions& o, std::string& error) const {
-    auto file = [&](const char* opt, const std::string& value, std::string& out) {
-        if (!cl.given(opt)) return true;
-        if (value.empty()) return error = std::string(opt) + " needs a file name", false;
-        out = value;
-        return true;
-    };
-    if (!file("--colony-stats", colonystats, o.colonystats) || !file("--ant-stats", antstats, o.antstats) ||
-        !file("--lineage", lineage, o.lineage) || !file("--genomes", genomes, o.genomes))
-        return false;
-    if (cl.given("--genomes") && !cl.given("--lineage")) return error = "--genomes goes with --lineage FILE.csv", false;
-    auto every = [&](const std::string& opt, const std::string& value, const std::string& with, uint64_t& out) {
-        if (!cl.given(opt)) return true;
-        if (!wholenumber(value, out) || out == 0)
-            return error = opt + " needs a whole number of breedings, at least 1", false;
-        if (!cl.given(with)) return error = opt + " goes with " + with + " FILE.csv", false;
-        return true;
-    };
-    if (!every("--colony-stats-every", colonyevery, "--colony-stats", o.colonyevery) ||
-        !every("--ant-stats-every", antevery, "--ant-stats", o.antevery))
-        return false;
-    if (cl.given("--snapshot-every")) {
-        if (snapshot.size() != 2 || !wholenumber(snapshot[0], o.snapshotevery) || o.snapshotevery == 0 ||
-            snapshot[1].empty())
-            return error = SNAPSHOTNEEDS, false;
-        o.snapshotdir = snapshot[1];
-    }
-    return true;
-}
 
 bool checkrecords(const RecordsOptions& o, std::string& error) {
     std::string why;

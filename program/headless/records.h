@@ -16,7 +16,6 @@
 namespace quorl {
 
 struct ScoreLog;
-struct CommandLine;
 
 // What the command line asks to be recorded; an empty name is off.
 struct RecordsOptions {
@@ -28,16 +27,6 @@ struct RecordsOptions {
     std::string genomes;      // with the lineage: the whole genome of each ant born without parents
     std::string snapshotdir;  // a world file every snapshotevery breedings
     uint64_t snapshotevery = 0;
-};
-
-// The record options of a command line: added before it is parsed, taken
-// after.
-struct RecordsArgs {
-    std::string colonystats, colonyevery, antstats, antevery, lineage, genomes;
-    std::vector<std::string> snapshot;
-    void add(CommandLine& cl);
-    // Into o; false with the message of a wrong value.
-    bool take(const CommandLine& cl, RecordsOptions& o, std::string& error) const;
 };
 
 // Whether every record named can be made: the files as streams, the

@@ -24,23 +24,13 @@
 #include "program/commandline.h"
 #include "program/headless/startsettings.h"
 #include "program/program.h"
+#include "ui/keys.h"
 
 namespace quorl {
 
 namespace {
 
-const char* usage =
-    "usage: quorl-headless [--adapter vga|ega|cga|none] [--clock SECONDS]\n"
-    "                      [--keys SCRIPT|@FILE] [--cycles N] [--text FILE]\n"
-    "                      [--screen FILE.png] [--no-mouse] [--scores FILE.csv]\n"
-    "                      [--world FILE.wld] [--frames DIR --every N] [--quiet]\n"
-    "                      [--colony-stats FILE.csv [--colony-stats-every K]]\n"
-    "                      [--ant-stats FILE.csv [--ant-stats-every K]]\n"
-    "                      [--lineage FILE.csv [--genomes FILE.csv]]\n"
-    "                      [--snapshot-every K DIR]\n"
-    "                      [--params FILE.prm] [--set NAME=VALUE]... [--show-params]\n"
-    "                      [--start] [FILE]\n"
-    "       quorl-headless --help | --version\n";
+const std::string usage = synopsis("quorl-headless");
 
 const char* summary =
     "QUORL on an in-memory platform: the same program, driven by a script of keys\n"
@@ -56,15 +46,8 @@ const char* notes =
     "SIGINT or SIGTERM stops the run, which then ends by that signal.\n";
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "quorl-headless: %s\n%s", message.c_str(), usage);
+    std::fprintf(stderr, "quorl-headless: %s\n%s", message.c_str(), usage.c_str());
     return 2;
-}
-
-template <typename T>
-bool parsenumber(const char* s, T& out) {
-    const char* end = s + std::strlen(s);
-    auto r = std::from_chars(s, end, out);
-    return *s && r.ec == std::errc() && r.ptr == end;
 }
 
 // A reader of an output that goes away is that output's failure, told as a
@@ -123,37 +106,75 @@ void onstart(World& w, void* context) {
     hook->result->started = true;
 }
 
+// A set event: the settings are read at that moment as a parameter file
+// holding the current fields with these changes would be read by r.
+void onevent(World& w, int action, void* context) {
+    const RunEvent& e = (*static_cast<const std::vector<RunEvent>*>(context))[static_cast<size_t>(action)];
+    ParamValues values = currentfields(w);
+    for (auto [index, value] : e.set) values[static_cast<size_t>(index)] = value;
+    readfields(w, values);
+}
+
+// Where each output of a run keeps its file name; the rest of what an
+// output is (its option, its file in a sweep run) is its row in the table.
+struct OutputBinding {
+    const char* name;
+    std::string& (*file)(RunConfig&);
+    uint64_t* (*count)(RunConfig&);
+};
+const OutputBinding outputbindings[] = {
+    {"--scores", [](RunConfig& c) -> std::string& { return c.scoresfile; }, nullptr},
+    {"--world", [](RunConfig& c) -> std::string& { return c.worldfile; }, nullptr},
+    {"--screen", [](RunConfig& c) -> std::string& { return c.options.screenfile; }, nullptr},
+    {"--text", [](RunConfig& c) -> std::string& { return c.options.textfile; }, nullptr},
+    {"--colony-stats", [](RunConfig& c) -> std::string& { return c.records.colonystats; },
+     [](RunConfig& c) { return &c.records.colonyevery; }},
+    {"--ant-stats", [](RunConfig& c) -> std::string& { return c.records.antstats; },
+     [](RunConfig& c) { return &c.records.antevery; }},
+    {"--lineage", [](RunConfig& c) -> std::string& { return c.records.lineage; }, nullptr},
+    {"--genomes", [](RunConfig& c) -> std::string& { return c.records.genomes; }, nullptr},
+    {"--snapshot-every", [](RunConfig& c) -> std::string& { return c.records.snapshotdir; },
+     [](RunConfig& c) { return &c.records.snapshotevery; }},
+    {"--frames", [](RunConfig& c) -> std::string& { return c.options.framesdir; },
+     [](RunConfig& c) { return &c.options.every; }},
+};
+
 }  // namespace
+
+std::vector<OutputField> outputfields(RunConfig& config) {
+    std::vector<OutputField> out;
+    for (const OptionRow& row : optionrows())
+        if (row.takers & HEADLESS)
+            for (const OutputBinding& b : outputbindings)
+                if (row.name == std::string_view(b.name))
+                    out.push_back({&row, &b.file(config), b.count ? b.count(config) : nullptr});
+    return out;
+}
 
 int parseargs(int argc, char** argv, RunConfig& config) {
     HeadlessOptions& options = config.options;
-    CommandLine cl("quorl-headless", usage, summary, notes);
-    CLI::App& app = cl.app;
-    std::string adapter, clock, keys, cycles, text, screen, scores, frames, every;
-    auto option = [&](const char* name, std::string& value, const char* type, const char* help, const char* needs) {
-        app.add_option(name, value, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        cl.needs[name] = needs;
-    };
-    option("--adapter", adapter, "vga|ega|cga|none", "the adapter detected (none: no graphics)",
-           "--adapter needs a value");
-    option("--clock", clock, "SECONDS", "the time of day at start (seeds the colonies)", "--clock needs whole seconds");
-    option("--keys", keys, "SCRIPT|@FILE", "the input script, or @FILE to read it from one", "--keys needs a script");
-    option("--cycles", cycles, "N", "quit as if ESC was pressed after N cycles",
-           "--cycles needs a whole number of at least 1");
-    option("--text", text, "FILE", "write the text screen at every wait for a key", "--text needs a file name");
-    option("--screen", screen, "FILE.png", "write the graphics screen as a PNG at exit", "--screen needs a file name");
-    app.add_flag(
-        "--no-mouse", [&](int64_t) { options.mouse = false; }, "no mouse driver");
-    option("--scores", scores, "FILE.csv", "log the colonies' scores at every breeding", "--scores needs a file name");
-    option("--frames", frames, "DIR", "write the screen into DIR every N cycles", "--frames needs a directory");
-    option("--every", every, "N", "how many cycles apart the frames are",
-           "--every needs a whole number of cycles, at least 1");
-    app.add_flag("--replace-frames", config.replaceframes, "remove the frames an earlier run left in DIR");
-    app.add_flag("--quiet", config.quiet, "no progress line on a terminal");
-    std::string world;
-    option("--world", world, "FILE.wld", "write the final world as a world file", "--world needs a file name");
-    RecordsArgs recordsargs;
-    recordsargs.add(cl);
+    CommandLine cl("quorl-headless", HEADLESS, usage, summary, notes);
+    std::string adapter, keys;
+    bool nomouse = false;
+    int64_t clock = 0;
+    cl.add("--adapter", adapter);
+    cl.add("--clock", clock);
+    cl.add("--keys", keys);
+    cl.add("--cycles", options.cycles);
+    std::vector<std::string> at;
+    cl.add("--at", at);
+    cl.add("--no-mouse", nomouse);
+    // Each output, then the option that says how often it is written.
+    for (const OutputField& o : outputfields(config)) {
+        if (o.row->kind == Kind::CountText) {
+            cl.add(o.row->name, *o.count, *o.file);
+            continue;
+        }
+        cl.add(o.row->name, *o.file);
+        if (o.row->count) cl.add(o.row->count, *o.count);
+    }
+    cl.add("--replace-frames", config.replaceframes);
+    cl.add("--quiet", config.quiet);
     SettingsOptions named;
     named.add(cl);
     if (int status = cl.parse(argc, argv); status >= 0) return status;
@@ -163,10 +184,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
         if (!a) return fail("--adapter takes vga, ega, cga or none");
         options.driver = a->driver, options.mode = a->mode;
     }
-    if (cl.given("--clock")) {
-        if (!parsenumber(clock.c_str(), options.clock)) return fail("--clock needs whole seconds");
-        options.clockgiven = true;
-    }
+    if (cl.given("--clock")) options.clock = clock, options.clockgiven = true;
+    if (nomouse) options.mouse = false;
     if (cl.given("--keys")) {
         if (keys[0] == '@') {
             std::string error;
@@ -175,27 +194,19 @@ int parseargs(int argc, char** argv, RunConfig& config) {
             config.keys = keys;
         }
     }
-    if (cl.given("--cycles") && (!parsenumber(cycles.c_str(), options.cycles) || options.cycles == 0))
-        return fail("--cycles needs a whole number of at least 1");
-    auto name = [&](const char* opt, const std::string& value, std::string& out, const char* needs) {
-        if (!cl.given(opt)) return true;
-        if (value.empty()) return fail(needs), false;
-        out = value;
-        return true;
-    };
-    if (!name("--text", text, options.textfile, "--text needs a file name")) return 2;
-    if (!name("--screen", screen, options.screenfile, "--screen needs a file name")) return 2;
-    if (!name("--scores", scores, config.scoresfile, "--scores needs a file name")) return 2;
-    if (!name("--frames", frames, options.framesdir, "--frames needs a directory")) return 2;
-    bool everygiven = cl.given("--every");
-    if (everygiven && (!parsenumber(every.c_str(), options.every) || options.every == 0))
-        return fail("--every needs a whole number of cycles, at least 1");
-    if (!options.framesdir.empty() && !everygiven) return fail("--frames needs --every N");
-    if (options.framesdir.empty() && everygiven) return fail("--every goes with --frames DIR");
+    if (!options.framesdir.empty() && !cl.given("--every")) return fail("--frames needs --every N");
+    for (const OutputField& o : outputfields(config))
+        if (o.row->count && o.file->empty() && cl.given(o.row->count))
+            return fail(std::string(o.row->count) + " goes with " + o.row->name + " " + o.row->value);
+    if (!config.records.genomes.empty() && config.records.lineage.empty())
+        return fail("--genomes goes with --lineage FILE.csv");
     if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
-    if (!name("--world", world, config.worldfile, "--world needs a file name")) return 2;
     std::string error;
-    if (!recordsargs.take(cl, config.records, error)) return fail(error);
+    for (const std::string& event : at) {
+        config.events.emplace_back();
+        if (!parseevent(event, config.events.back(), error)) return fail(error);
+    }
+    if (!checkevents(config.events, options.cycles, error)) return fail(error);
     if (!named.take(config.settings, error)) return fail(error);
     config.showparams = named.show;
     config.start = cl.start;
@@ -216,6 +227,13 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     std::vector<ScriptItem> script;
     std::string error;
     if (!parsescript(config.keys, script, error)) return bad(error);
+    std::vector<RunEvent> events = config.events;
+    if (!checkevents(events, options.cycles, error)) return bad(error);
+    std::vector<TimedEvent> timed;
+    for (size_t i = 0; i < events.size(); ++i) {
+        timed.push_back({events[i].cycle, {}, events[i].set.empty() ? -1 : static_cast<int>(i)});
+        if (events[i].set.empty() && !eventscript(events[i], timed.back().keys, error)) return bad(error);
+    }
     StartOptions start = config.start;
     if (!checkstartfile(start, error)) {
         bad(error);
@@ -258,6 +276,9 @@ RunResult runheadless(const RunConfig& config, const std::atomic<int>* stopreque
     }
     platform.stoprequest = stoprequest;
     platform.cyclecounter = config.cyclecounter;
+    platform.setevents(std::move(timed));
+    platform.onevent = onevent;
+    platform.oneventcontext = &events;
 
     double started = nowseconds();
     platform.progress.started = started;

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "persist/settings.h"
 #include "platform/headless/headless.h"
+#include "program/headless/events.h"
 #include "program/headless/records.h"
+#include "program/options.h"
 #include "program/program.h"
 
 namespace quorl {
@@ -39,8 +42,20 @@ struct RunConfig {
     bool showparams = false;
     std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
     StartOptions start;  // the file to open at start, and --start
+    std::vector<RunEvent> events;  // --at, in order of their cycles
     RecordsOptions records;  // the evolution records
 };
+
+// An output of a run: its row in the table of options, where config keeps
+// its file name and, for one with a count (--frames, --snapshot-every),
+// where that goes.
+struct OutputField {
+    const OptionRow* row;
+    std::string* file;
+    uint64_t* count;
+};
+// In the order of the table, which is the order command lines name them.
+std::vector<OutputField> outputfields(RunConfig& config);
 
 // Reads the command line into config. Returns -1 to go on and run, or the
 // exit status to end with after the message has been printed.

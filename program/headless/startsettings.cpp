@@ -75,6 +75,7 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
     if (!o.mouse) args.emplace_back("--no-mouse");
     if (!config.keys.empty()) args.insert(args.end(), {"--keys", config.keys});
     if (o.cycles) args.insert(args.end(), {"--cycles", std::to_string(o.cycles)});
+    for (const RunEvent& e : config.events) args.insert(args.end(), {"--at", eventtext(e)});
     if (config.settings.given) {
         std::vector<std::pair<int, int16_t>> changes = config.settings.changes;
         if (config.settings.hasbase) {
@@ -86,25 +87,20 @@ std::vector<std::string> commandline(const RunConfig& config, bool outputs) {
             args.insert(args.end(), {"--set", std::string(setting(index).name) + "=" + std::to_string(value)});
     }
     if (outputs) {
-        if (!config.scoresfile.empty()) args.insert(args.end(), {"--scores", config.scoresfile});
-        if (!config.worldfile.empty()) args.insert(args.end(), {"--world", config.worldfile});
-        if (!o.screenfile.empty()) args.insert(args.end(), {"--screen", o.screenfile});
-        if (!o.textfile.empty()) args.insert(args.end(), {"--text", o.textfile});
-        if (!o.framesdir.empty())
-            args.insert(args.end(), {"--frames", o.framesdir, "--every", std::to_string(o.every)});
-        const RecordsOptions& r = config.records;
-        if (!r.colonystats.empty()) {
-            args.insert(args.end(), {"--colony-stats", r.colonystats});
-            if (r.colonyevery != 1) args.insert(args.end(), {"--colony-stats-every", std::to_string(r.colonyevery)});
+        // A count is left out where the option's absence gives the same.
+        RunConfig named = config, plain;
+        const std::vector<OutputField> fields = outputfields(named), defaults = outputfields(plain);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const OutputField& f = fields[i];
+            if (f.file->empty()) continue;
+            if (f.row->kind == Kind::CountText) {
+                args.insert(args.end(), {f.row->name, std::to_string(*f.count), *f.file});
+                continue;
+            }
+            args.insert(args.end(), {f.row->name, *f.file});
+            if (f.count && *f.count != *defaults[i].count)
+                args.insert(args.end(), {f.row->count, std::to_string(*f.count)});
         }
-        if (!r.antstats.empty()) {
-            args.insert(args.end(), {"--ant-stats", r.antstats});
-            if (r.antevery != 1) args.insert(args.end(), {"--ant-stats-every", std::to_string(r.antevery)});
-        }
-        if (!r.lineage.empty()) args.insert(args.end(), {"--lineage", r.lineage});
-        if (!r.genomes.empty()) args.insert(args.end(), {"--genomes", r.genomes});
-        if (!r.snapshotdir.empty())
-            args.insert(args.end(), {"--snapshot-every", std::to_string(r.snapshotevery), r.snapshotdir});
     }
     return args;
 }

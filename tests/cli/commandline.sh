@@ -69,6 +69,9 @@ for bin in "${programs[@]}"; do
 1|short.prm|short.prm
 1|.|Can't read .: it is not a plain file.
 1|cut.wld|cut.wld: the file ends after number 40 (colony 0, colony line), where "Ant" should follow.
+1|--set seed=5 nosuch.prm|Can't find file nosuch.prm.
+1|--set seed=5 --set traillength=100 nosuch.prm|Can't find file nosuch.prm.
+1|--params good.prm nosuch.prm|Can't find file nosuch.prm.
 CASES
 
   # An option given as --name= has no value: refused with what it needs,
@@ -86,7 +89,8 @@ CASES
 --scores=|--scores needs a file name
 --frames=|--frames needs a directory
 --every=|--every needs a whole number of cycles, at least 1
---world=|--world needs a file name'
+--world=|--world needs a file name
+--at=|--at needs CYCLE:KEYS or CYCLE:set:NAME=VALUE,...'
   while IFS='|' read -r opt message; do
     rm -f -- --start --start.json
     "$bin" "$opt" --start >out 2>err
@@ -118,6 +122,16 @@ for arg in --version version; do
     fail "quorl-sweep $arg differs from quorl-headless --version: $(cat out)"
 done
 "$sweep" --help | grep -q '^  quorl-sweep --help | --version ' || fail "quorl-sweep --help does not list --version"
+
+# A repeatable option takes one value each time: the argument after it is
+# the file to open, or the next operand.
+"$headless" --at 5:s nosuch.prm >out 2>err
+rc=$?
+[ $rc -eq 1 ] && grep -qxF "quorl-headless: Can't find file nosuch.prm." err || fail "--at 5:s nosuch.prm: status $rc: $(cat err)"
+"$sweep" run --only x nosuch.toml out >out 2>err
+rc=$?
+[ $rc -eq 2 ] && grep -q '^nosuch.toml: cannot read the experiment file' err ||
+  fail "quorl-sweep run --only x nosuch.toml out: status $rc: $(cat err)"
 
 # The headless options in both forms, the last of a repeated one winning,
 # and -- before a file whose name looks like an option.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual pages: well-formed for man, listing exactly the options that
 # --help lists and the settings that --show-params lists, for the programs;
-# quorl-sweep's page, exactly the commands and options its --help lists.
+# quorl-sweep's page, exactly the commands and the options that its --help
+# and its commands' --help list.
 # Usage: manpages.sh MAN-DIR PATH-TO-quorl-headless [PATH-TO-quorl]
 # (quorl-sweep beside quorl-headless)
 set -uo pipefail
@@ -40,7 +41,11 @@ else
   fromhelp=$(sed -n 's/^  quorl-sweep \([a-z]*\) .*/\1/p' <<<"$help" | sort)
   [ -n "$fromhelp" ] || fail "quorl-sweep --help lists no commands"
   disagree "quorl-sweep --help and the COMMANDS of quorl-sweep(6)" "$fromhelp" "$(terms COMMANDS "$page" | sort)"
-  fromhelp=$(grep -o -- '--[a-z-]*' <<<"$help" | sort -u)
+  # Its options: those of quorl-sweep --help and of each command's --help.
+  fromhelp=$( (grep -o -- '--[a-z-]*' <<<"$help"
+              for command in $(sed -n 's/^  quorl-sweep \([a-z]*\) .*/\1/p' <<<"$help"); do
+                "$sweep" "$command" --help | sed -n 's/^  \(-h,\)\?\(--[a-z-]*\).*/\2/p'
+              done) | sort -u)
   disagree "quorl-sweep --help and the OPTIONS of quorl-sweep(6)" "$fromhelp" "$(terms OPTIONS "$page" | sort -u)"
 fi
 

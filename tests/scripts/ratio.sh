@@ -4,4 +4,5 @@
 # the same screen (the script fails otherwise).
 # Usage: ratio.sh PATH-TO-quorl-headless SOURCE-DIR
 set -euo pipefail
-CYCLES=2500 REPS=1 CORE=0 "$2/bench/ratio.sh" "$(dirname "$1")"
+# No instruction counts: cachegrind cannot run a sanitizer build.
+CYCLES=2500 REPS=1 CORE=0 INSTR=0 "$2/bench/ratio.sh" "$(dirname "$1")"

@@ -135,23 +135,60 @@ for id in $ids; do
   provenance out/runs/$id/run.json
 done
 ls -a out/runs | grep -q tmp && fail "temporary folders left: $(ls -a out/runs)"
-for f in summary.csv conditions.csv scores.png finals.png experiment.toml; do
+for f in summary.csv conditions.csv tests.csv timeseries.csv scores.png scores.svg finals.png finals.svg experiment.toml; do
   [ -s out/$f ] || fail "out/$f is missing"
 done
 file out/scores.png | grep -q 'PNG image' || fail "scores.png is no picture"
 [ "$(wc -l <out/summary.csv)" -eq 5 ] || fail "summary.csv rows: $(cat out/summary.csv)"
-head -1 out/summary.csv | grep -q '^run,condition,traillength,replicate,seed,colonies,final0,final1,final2,last10mean0,last10mean1,last10mean2,bestcolony,bestfinal,cycles,seconds$' ||
+head -1 out/summary.csv | grep -q '^run,condition,traillength,replicate,seed,colonies,final0,final1,final2,last10mean0,last10mean1,last10mean2,bestcolony,bestfinal,cycles,seconds,metric$' ||
   fail "summary.csv header: $(head -1 out/summary.csv)"
-# Each condition's mean, sd and interval from the best colonies' final
-# scores in summary.csv (t = 12.706 for one degree of freedom).
-awk -F, 'NR > 1 { n[$3]++; s[$3] += $14; q[$3] += $14 * $14 }
-  END { for (c in n) { m = s[c] / n[c]; sd = sqrt((q[c] - n[c] * m * m) / (n[c] - 1)); h = 12.706 * sd / sqrt(n[c]);
-        printf "traillength=%s,%s,%d,%.3f,%.3f,%.3f,%.3f\n", c, c, n[c], m, sd, m - h, m + h } }' out/summary.csv |
-  sort >want.csv
-tail -n +2 out/conditions.csv | sort >got.csv
+# Each condition's mean, sd and interval from the runs' metric in
+# summary.csv (t = 12.7062 for one degree of freedom); of two runs the
+# median is the mean.
+awk -F, 'NR > 1 { n[$3]++; s[$3] += $17; q[$3] += $17 * $17 }
+  END { for (c in n) { m = s[c] / n[c]; sd = sqrt((q[c] - n[c] * m * m) / (n[c] - 1)); h = 12.7062 * sd / sqrt(n[c]);
+        printf "traillength=%s,%s,top-last10,%d,%.3f,%.3f,%.3f,%.3f,%.3f\n", c, c, n[c], m, sd, m, m - h, m + h } }' \
+  out/summary.csv | sort >want.csv
+tail -n +2 out/conditions.csv | cut -d, -f1-7,10,11 | sort >got.csv
 # Within rounding of the last digit.
-paste -d, want.csv got.csv | awk -F, '{ for (i = 4; i <= 7; i++) if ($i - $(i + 7) > 0.0015 || $(i + 7) - $i > 0.0015) bad = 1 }
+paste -d, want.csv got.csv | awk -F, '{ for (i = 5; i <= 9; i++) if ($i - $(i + 9) > 0.0015 || $(i + 9) - $i > 0.0015) bad = 1 }
   END { exit bad }' || fail "conditions.csv: $(cat got.csv) wanted $(cat want.csv)"
+# The table of every record: a row per breeding and colony of each run.
+[ "$(($(wc -l <out/timeseries.csv) - 1))" -eq "$(cat out/runs/*/scores.csv | grep -vc '^breeding')" ] ||
+  fail "timeseries.csv has $(wc -l <out/timeseries.csv) lines"
+# Named conditions crossed with the grid, and events every run gets: each
+# run's plan line, run by hand, makes the same final world.
+cat >events.toml <<'TOML'
+name = "events"
+cycles = 5000
+[grid]
+traillength = [100, 300]
+[[conditions]]
+name = "sex-only"
+settings = { breedmethods1 = 4, breedmethods2 = 4, breedmethods3 = 4, breedmethods4 = 4, breedcycles = 1023 }
+[[conditions]]
+name = "all"
+[[events]]
+breeding = 1
+keys = "s T"
+[[events]]
+cycle = 3000
+set = { foodon = 1, foodcount = 1, foodx0 = 300, foody0 = 200, foodxradius0 = 40, foodyradius0 = 30 }
+TOML
+"$sweep" run events.toml evout --jobs 2 --quiet >stdout 2>stderr || fail "the sweep of events failed: $(cat stderr)"
+grep -q '^grid	conditionname	traillength$' evout/plan.txt || fail "events plan head: $(cat evout/plan.txt)"
+ids=$(grep -v '^#' evout/plan.txt | grep -v '^name\|^grid' | cut -f1)
+[ "$(echo $ids)" = "sex-only_traillength-100_r0 sex-only_traillength-300_r0 all_traillength-100_r0 all_traillength-300_r0" ] ||
+  fail "events run ids: $(echo $ids)"
+grep -q "^sex-only_traillength-100_r0	0	0	1000	sex-only traillength=100	sex-only	100	.* --at '1024:s T' --at 3000:set:foodon=1," evout/plan.txt ||
+  fail "events plan line: $(grep '^sex-only_traillength-100_r0' evout/plan.txt)"
+grep -q "^all_traillength-100_r0	.* --at '2048:s T' " evout/plan.txt || fail "breeding 1 of the defaults: $(cat evout/plan.txt)"
+for id in $ids; do
+  rm -rf alone && mkdir alone
+  args=$(grep -P "^$id\t" evout/plan.txt | cut -f8)
+  (cd alone && eval "\"$headless\" --quiet $args" >/dev/null 2>&1) || fail "$id: its command line failed"
+  for f in final.wld scores.csv scores.csv.json final.png colonystats.csv lineage.csv; do same evout/runs/$id/$f alone/$f "$id with events, run alone"; done
+done
 grep -q '^traillength-100_r1,traillength=100,100,1,1001,3,' out/summary.csv || fail "summary.csv row: $(sed -n 3p out/summary.csv)"
 awk -F, 'NR > 1 && $15 != 4500 { exit 1 }' out/summary.csv || fail "cycles in summary.csv"
 
@@ -166,7 +203,10 @@ for round in 1 2 3 4 5; do
   wait $a || fail "summaries at once, round $round: $(cat a.err)"
   wait $b || fail "summaries at once, round $round: $(cat b.err)"
 done
-ls -A out out/plots | grep -q '^\.\|tmp' && fail "summaries at once left: $(ls -A out out/plots)"
+ls -A out out/plots | grep -v '^\.written$' | grep -q '^\.\|tmp' && fail "summaries at once left: $(ls -A out out/plots)"
+# The scripts draw the same pictures again from anywhere, beside themselves.
+(cd / && gnuplot "$tmp/out/plots/scores.gp" "$tmp/out/plots/finals.gp") || fail "the plot scripts failed when run alone"
+[ -s out/plots/scores.png ] && [ -s out/plots/finals.svg ] || fail "the plot scripts drew nothing beside them"
 same first.png out/scores.png "scores.png drawn again"
 
 # Resume: only what is missing runs again, and comes back the same.

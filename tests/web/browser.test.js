@@ -135,7 +135,9 @@ async function idle(what) {
   await sleep(2500);
   const pid = browser.process().pid;
   let share = 1;
-  for (let spell = 0; spell < 2 && share >= 0.02; ++spell) {
+  // A text screen's cursor blinks for its first 10 s: the third spell comes
+  // after that, on a loaded machine too.
+  for (let spell = 0; spell < 3 && share >= 0.02; ++spell) {
     const before = browsercpu(pid), t0 = Date.now();
     await sleep(5000);
     const d = cpudelta(before, browsercpu(pid));

@@ -104,7 +104,10 @@ Module.preRun.push(function () {
             err = e;
           }
         }
-        if (window.quorlPage) quorlPage.filesChanged();
+        if (window.quorlPage) {
+          quorlPage.filesChanged();
+          if (!err) quorlPage.saved(to.slice(DIR.length + 1));
+        }
         callback(err);
       });
     });
@@ -138,6 +141,24 @@ Module.preRun.push(function () {
     transact(function (store, fail) {
       IDBFS.removeRemoteEntry(store, path, function (e) { if (e) fail(e); });
     }, told);
+  };
+
+  // Removes the file at path from the storage, and only then from the
+  // folder; callback(error or null). Nothing changes when the storage refuses.
+  Module.quorlRemoveFile = function (path, callback) {
+    transact(function (store, fail) {
+      IDBFS.removeRemoteEntry(store, path, function (e) { if (e) fail(e); });
+    }, function (err) {
+      if (!err) {
+        try {
+          unlink.call(FS, path);
+        } catch (e) {
+          err = e;
+        }
+      }
+      if (window.quorlPage) quorlPage.filesChanged();
+      callback(err);
+    });
   };
 
   // The examples that the help and the prompts name, where the folder has

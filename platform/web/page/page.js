@@ -16,6 +16,53 @@
     statusline.textContent = text;
   }
 
+  // What the program does: running (its slowdown and speed), paused, or a
+  // text screen (nothing to say then).
+  var runline = document.getElementById('run');
+  var runkind = 0;
+  function status(kind, text) {
+    runkind = kind;
+    runline.textContent = text;
+    runline.hidden = !text;
+    document.body.classList.toggle('paused', kind === 2);
+  }
+
+  // A short word that a save went through.
+  var savedline = document.getElementById('saved'), savedtimer = null;
+  function flash(text) {
+    savedline.textContent = text;
+    savedline.hidden = false;
+    clearTimeout(savedtimer);
+    savedtimer = setTimeout(function () { savedline.hidden = true; }, 5000);
+  }
+
+  // The cycle count at the last world file saved: a world that has run on
+  // since is lost by a reload or a closed tab, so those ask first, unless
+  // the save is only a few seconds old.
+  var GRACEMS = 10000;
+  var savedcycles = 0, savedat = -Infinity, ended = false;
+  function cycles() {
+    return window.Module && Module.calledRun && Module._quorl_cycles ? Module._quorl_cycles() : 0;
+  }
+  function saved(name) {
+    var at = cycles();
+    flash('Saved ' + name);
+    // Whether it was the world (W) or the parameters (w): as a load would read it.
+    setTimeout(function () {
+      if (checkupload(name, FS.readFile(DIR + '/' + name)) !== 'world') return;
+      savedcycles = Math.max(savedcycles, at);
+      savedat = performance.now();
+    }, 0);
+  }
+  function unsaved() {
+    return !ended && cycles() > savedcycles && performance.now() - savedat > GRACEMS;
+  }
+  window.addEventListener('beforeunload', function (e) {
+    if (!unsaved()) return;
+    e.preventDefault();
+    e.returnValue = '';  // what older browsers need to ask
+  });
+
   // The picture fills the room it has, 4:3 whatever the mode: at the largest
   // whole multiple of 640 x 480 device pixels that fits where that fills at
   // least 80% of the width or the height, else at the largest fractional
@@ -101,6 +148,7 @@
 
   // The w x h picture at address; only the part x, y, cw, ch is new.
   function draw(heap, address, w, h, x, y, cw, ch) {
+    if (!window.quorlFirstFrame) window.quorlFirstFrame = performance.now();  // for bench/web-speed.js
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
@@ -129,11 +177,19 @@
     cursorbar.hidden = false;
     cursorbar.classList.remove('off');
     clearInterval(blinking);
+    // Each blink is a frame for the browser to draw: after a while without
+    // a key the cursor stays on, and a waiting page draws nothing.
+    var blinks = 0;
     blinking = setInterval(function () {
+      if (++blinks > BLINKS) {
+        cursorbar.classList.remove('off');
+        clearInterval(blinking);
+        return;
+      }
       cursorbar.classList.toggle('off');
     }, 500);
   }
-  var blinking = null;
+  var blinking = null, BLINKS = 20;  // 10 s
 
   function savedfiles() {
     var names = [];
@@ -157,6 +213,24 @@
     });
     if (names.indexOf(chosen) >= 0) fileslist.value = chosen;
     document.getElementById('download').disabled = names.length === 0;
+    document.getElementById('delete').disabled = names.length === 0;
+  }
+
+  // Deleting a saved file, once the user says so; the storage first.
+  var removedialog = document.getElementById('remove');
+  function remove(name) {
+    if (!name) return;
+    document.getElementById('removetext').textContent =
+      'Delete ' + name + ' from the page\'s files? This cannot be undone (Download keeps a copy).';
+    removedialog.returnValue = '';
+    removedialog.onclose = function () {
+      removedialog.onclose = null;
+      if (removedialog.returnValue !== 'delete') return;
+      Module.quorlRemoveFile(DIR + '/' + name, function (err) {
+        say(err ? 'Not deleted: the browser refuses to change its storage.' : 'Deleted ' + name + '.');
+      });
+    };
+    removedialog.showModal();
   }
 
   function download() {
@@ -292,6 +366,9 @@
     download();
     backtopicture(e);
   });
+  document.getElementById('delete').addEventListener('click', function () {
+    remove(fileslist.value);
+  });
   document.getElementById('full').addEventListener('click', function (e) {
     toggleFullscreen();
     backtopicture(e);
@@ -304,6 +381,8 @@
   function backtopicture(e) {
     if (!e || e.detail > 0) canvas.focus();
   }
+  canvas.addEventListener('keydown', function () { lasttouch = false; });
+  canvas.addEventListener('mousedown', function () { lasttouch = false; });
   stage.addEventListener('mousedown', function (e) {
     if (e.target === stage) canvas.focus();
   });
@@ -320,6 +399,8 @@
   });
 
   function finished(text) {
+    ended = true;
+    status(0, '');
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
     picture.hidden = true;
     // Its "README.md" is a link to the README beside the page.
@@ -342,6 +423,210 @@
     document.title = 'QUORL';
   }
 
+  // --- touch ---------------------------------------------------------------
+  // A tap is ENTER on a text screen. In pause mode the square goes under the
+  // finger and follows it; a tap there is the left button (reward), a long
+  // press the right one (punish), a tap of two fingers both (go on).
+  var LONGPRESS = 500, PRESSMS = 250, SLOP = 10;
+  var lasttouch = false;  // the last input came by touch
+  var gesture = null;
+  function program(name) {
+    return window.Module && Module.calledRun && Module['_quorl_' + name];
+  }
+  function sendkey(code) {
+    tone(-1);
+    if (program('key')) Module._quorl_key(code);
+  }
+  function press(bits) {
+    if (!program('buttons')) return;
+    Module._quorl_buttons(bits);
+    // Held long enough for the program's check of a press, then let go.
+    setTimeout(function () { Module._quorl_buttons(0); }, PRESSMS);
+  }
+  function touchmode() {
+    return program('touchmode') ? Module._quorl_touchmode() : -1;  // 0 text, 1 running, 2 pause
+  }
+  function squareto(touch) {
+    var r = canvas.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0) return;
+    Module._quorl_touchat((touch.clientX - r.left) * canvas.width / r.width,
+                          (touch.clientY - r.top) * canvas.height / r.height);
+  }
+  canvas.addEventListener('touchstart', function (e) {
+    e.preventDefault();  // no mouse events, no zoom, no menu
+    lasttouch = true;
+    showkeybar();
+    tone(-1);
+    if (gesture) {
+      gesture.fingers = Math.max(gesture.fingers, e.touches.length);
+      clearTimeout(gesture.timer);
+      return;
+    }
+    var t = e.changedTouches[0];
+    gesture = { x: t.clientX, y: t.clientY, fingers: e.touches.length, moved: false, done: false, timer: null };
+    if (touchmode() !== 2) return;
+    squareto(t);
+    gesture.timer = setTimeout(function () {
+      if (gesture && gesture.fingers === 1 && !gesture.moved && touchmode() === 2) {
+        gesture.done = true;
+        press(2);
+      }
+    }, LONGPRESS);
+  }, { passive: false });
+  canvas.addEventListener('touchmove', function (e) {
+    e.preventDefault();
+    if (!gesture || gesture.fingers > 1) return;
+    var t = e.changedTouches[0];
+    if (!gesture.moved && Math.hypot(t.clientX - gesture.x, t.clientY - gesture.y) < SLOP) return;
+    gesture.moved = true;
+    clearTimeout(gesture.timer);
+    if (touchmode() === 2) squareto(t);
+  }, { passive: false });
+  function touchend(e) {
+    e.preventDefault();
+    if (!gesture || e.touches.length > 0) return;
+    var g = gesture;
+    gesture = null;
+    clearTimeout(g.timer);
+    if (e.type === 'touchcancel' || g.done || g.moved) return;
+    var mode = touchmode();
+    if (mode === 0) sendkey(13);
+    else if (mode === 2) press(g.fingers > 1 ? 3 : 1);
+  }
+  canvas.addEventListener('touchend', touchend, { passive: false });
+  canvas.addEventListener('touchcancel', touchend, { passive: false });
+
+  // The key bar under the picture, for a screen without keys: shown on a
+  // touch screen, and once a finger touches the picture.
+  var keybar = document.getElementById('keybar');
+  function showkeybar() {
+    if (!keybar.hidden) return;
+    keybar.hidden = false;
+    layout();
+  }
+  if (window.matchMedia && matchMedia('(pointer: coarse)').matches) showkeybar();
+  // Every command key, for the sheet: key, code, what it does.
+  var COMMANDS = [
+    ['ENTER', 13, 'go on, leave a screen'], ['SPACE', 32, 'pause'], ['q', 113, 'quit'], ['ESC', 27, 'quit'],
+    ['h', 104, 'help'], ['H', 72, 'about QUORL'], ['y', 121, 'parameter panel'], ['z', 122, 'redraw'],
+    [',', 44, 'slower'], ['.', 46, 'faster'],
+    ['r', 114, 'load parameters'], ['w', 119, 'save parameters'], ['R', 82, 'load a world'], ['W', 87, 'save the world'],
+    ['!', 33, 'colony 1 breeding'], ['@', 64, 'colony 2 breeding'], ['#', 35, 'colony 3 breeding'],
+    ['$', 36, 'colony 4 breeding'], ['%', 37, 'colony 5 breeding'], ['^', 94, 'colony 6 breeding'],
+    ['A', 65, 'prey value +1'], ['a', 97, 'prey value -1'], ['B', 66, 'predator value +1'], ['b', 98, 'predator value -1'],
+    ['C', 67, 'food value +1'], ['c', 99, 'food value -1'], ['D', 68, 'crap value +1'], ['d', 100, 'crap value -1'],
+    ['E', 69, 'wall value +1'], ['e', 101, 'wall value -1'], ['f', 102, 'colour mode'], ['g', 103, 'game type'],
+    ['i', 105, 'line trails'], ['I', 73, 'thick lines'], ['j', 106, 'add food'], ['J', 74, 'no food'],
+    ['k', 107, 'maze'], ['K', 75, 'reset ants'], ['l', 108, 'shorter trails'], ['L', 76, 'longer trails'],
+    ['m', 109, 'fewer ants'], ['M', 77, 'more ants'], ['n', 110, 'fewer colonies'], ['N', 78, 'more colonies'],
+    ['p', 112, 'scramble palette'], ['P', 80, 'standard palette'], ['s', 115, 'screen wrap'], ['t', 116, 'body lines'],
+    ['T', 84, 'erase trails'], ['u', 117, 'breed more often'], ['U', 85, 'breed less often'],
+    ['v', 118, 'fewer states'], ['V', 86, 'more states'], ['x', 120, 'mutate'], ['X', 88, 'new ants'],
+  ];
+  for (var d = 0; d <= 9; ++d) COMMANDS.push([String(d), 48 + d, 'direction set ' + d]);
+  var sheet = document.getElementById('sheet'), sheetkeys = document.getElementById('sheetkeys');
+  COMMANDS.forEach(function (c) {
+    var b = document.createElement('button');
+    b.type = 'button';
+    b.dataset.key = c[1];
+    b.innerHTML = '<kbd></kbd> <span></span>';
+    b.firstChild.textContent = c[0];
+    b.lastChild.textContent = c[2];
+    sheetkeys.appendChild(b);
+  });
+  // The file prompts' keys: the keyboard is asked for within the tap
+  // itself, which is where a phone agrees to show it.
+  var PROMPTKEYS = [114, 119, 82, 87];
+  function keybutton(e) {
+    var b = e.target.closest('button[data-key], button[data-buttons]');
+    if (!b) return;
+    if (b.dataset.buttons) {
+      press(Number(b.dataset.buttons));
+    } else {
+      var code = Number(b.dataset.key);
+      if (lasttouch && PROMPTKEYS.indexOf(code) >= 0) softkeyboard(true);
+      sendkey(code);
+    }
+    if (sheet.open) sheet.close();
+    if (document.activeElement !== softkeys) backtopicture(e);
+  }
+  keybar.addEventListener('click', keybutton);
+  sheetkeys.addEventListener('click', keybutton);
+  keybar.addEventListener('pointerdown', function (e) { lasttouch = e.pointerType === 'touch'; });
+  sheetkeys.addEventListener('pointerdown', function (e) { lasttouch = e.pointerType === 'touch'; });
+  document.getElementById('allkeys').addEventListener('click', function () { sheet.showModal(); });
+
+  // The soft keyboard: a hidden input has the focus while a file prompt
+  // shows (and its keys go to the program), never otherwise.
+  var softkeys = document.getElementById('softkeys');
+  var SENTINEL = '_';  // what a backspace deletes, so that it is seen
+  var prompttimer = null, promptshown = false;
+  function softkeyboard(on) {
+    clearTimeout(prompttimer);
+    if (on) {
+      softkeys.value = SENTINEL;
+      softkeys.focus();
+      // A key that opened no prompt: the keyboard goes again.
+      prompttimer = setTimeout(function () { if (!promptshown) softkeyboard(false); }, 1500);
+    } else if (document.activeElement === softkeys) {
+      softkeys.blur();
+      canvas.focus();
+    }
+  }
+  function prompt(shown) {
+    promptshown = shown;
+    if (shown && lasttouch) softkeyboard(true);
+    else if (!shown) softkeyboard(false);
+  }
+  softkeys.addEventListener('keydown', function (e) {
+    var code = { Enter: 13, Backspace: 8, Escape: 27 }[e.key];
+    if (code === undefined) return;  // characters come as input
+    e.preventDefault();
+    sendkey(code);
+  });
+  softkeys.addEventListener('input', function () {
+    var v = softkeys.value;
+    if (v.length < SENTINEL.length) {
+      sendkey(8);
+    } else {
+      for (var i = SENTINEL.length; i < v.length; ++i) {
+        var c = v.charCodeAt(i);
+        if (c >= 32 && c < 127) sendkey(c);
+      }
+    }
+    softkeys.value = SENTINEL;
+  });
+
+  // --- share -----------------------------------------------------------------
+  // A link to this page that starts from the settings the world runs with
+  // now (those that differ from a start's, and the seed), in its fragment.
+  var sharelink = document.getElementById('sharelink');
+  function share(e) {
+    if (!program('sharesettings')) return;
+    var fragment = Module.UTF8ToString(Module._quorl_sharesettings());
+    var link = location.origin + location.pathname + '#' + fragment;
+    sharelink.href = link;
+    sharelink.textContent = link;
+    sharelink.hidden = false;
+    var copied = function () { say('Link copied: it starts QUORL from these settings.'); };
+    var shown = function () { say('Copy this link: it starts QUORL from these settings.'); };
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(link).then(copied, shown);
+    else shown();
+    backtopicture(e);
+  }
+  document.getElementById('share').addEventListener('click', share);
+  // Another link's settings typed into the address: a start from them.
+  window.addEventListener('hashchange', function () {
+    location.reload();
+  });
+
+  // Kept for use without a network (sw.js), where the browser allows it.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
+
   window.quorlPage = {
     draw: draw,
     cursor: cursor,
@@ -351,6 +636,11 @@
     canvasSize: function () { return canvas.getBoundingClientRect(); },
     finished: finished,
     refused: function (why) { say('Test settings refused: ' + why); },
+    linkRefused: function (why) {
+      var note = document.getElementById('linknote');
+      note.textContent = 'The link\'s settings are refused: ' + why + '. QUORL starts from its defaults.';
+      note.hidden = false;
+    },
     scriptEnded: function () {
       say('Test script played: the keys and the mouse are yours from here (quorl-headless would quit).');
     },
@@ -358,6 +648,9 @@
       say('The browser refuses to store files here: saves fail until it allows them.');
     },
     filesChanged: filesChanged,
+    status: status,
+    saved: saved,
+    prompt: prompt,
   };
 
   window.Module = {
