@@ -10,25 +10,22 @@ namespace quorl {
 
 namespace {
 
-// What one sensing needs of the world, read once per colony so that the
-// stores into the ant do not make it be read again. The change is looked up
-// by footprint.
+// What one sensing needs of the world, read once per pass so that the
+// stores into the ant do not make it be read again: the screen and the
+// values of prey, predator, food, crap and wall as they stand in Params.
 struct SenseFrame {
     const uint8_t* pixels;
     int width, height;
     int gametype;
-    int16_t change[8];
+    int16_t values[5];
 };
+static_assert(offsetof(Params, predatorvalue) == offsetof(Params, preyvalue) + 2 &&
+              offsetof(Params, wallvalue) == offsetof(Params, preyvalue) + 8);
 
 SenseFrame senseframe(World& w) {
     const Surface& s = w.platform.surface;
-    const Params& p = w.params;
-    SenseFrame f{s.pixels, s.width, s.height, p.gametype, {}};
-    f.change[FPPREY] = p.preyvalue;
-    f.change[FPPREDATOR] = p.predatorvalue;
-    f.change[FPFOOD] = p.foodvalue;
-    f.change[FPWALL] = p.wallvalue;
-    f.change[FPCRAP] = p.crapvalue;
+    SenseFrame f{s.pixels, s.width, s.height, w.params.gametype, {}};
+    std::memcpy(f.values, &w.params.preyvalue, sizeof f.values);
     return f;
 }
 
@@ -47,52 +44,72 @@ inline uint64_t sensekey(const Ant& a) {
     return (word & ~(uint64_t{0xffff} << 16)) | uint64_t{G + 1} << 16;
 }
 
-inline void mark(SenseTable& t, int colour, uint8_t footprint) {
-    if (colour >= 0 && colour < 16) t.footprint[colour] = footprint;
+inline void mark(uint8_t (&footprint)[16], int colour, uint8_t fp) {
+    if (colour >= 0 && colour < 16) footprint[colour] = fp;
 }
 
 // The first category that matches decides: empty, own colour, food, wall,
 // crap, prey, predator. Written from the last to the first, each later
 // write overriding.
 template <int G>
-void buildtable(SenseTable& t, const Ant& a) {
+void buildtable(const SenseFrame& f, SenseTable& t, const Ant& a) {
     t.key = sensekey<G>(a);
-    std::memset(t.footprint, G == 0 ? FPPREY : FPEMPTY, sizeof t.footprint);
+    uint8_t footprint[16];
+    std::memset(footprint, G == 0 ? FPPREY : FPEMPTY, sizeof footprint);
     if (G != 0) {
-        mark(t, a.predator, FPPREDATOR);
-        mark(t, a.prey, FPPREY);
+        mark(footprint, a.predator, FPPREDATOR);
+        mark(footprint, a.prey, FPPREY);
     }
-    t.footprint[COLORCRAP] = FPCRAP;
-    t.footprint[COLORWALL] = FPWALL;
-    t.footprint[COLORFOOD] = FPFOOD;
-    mark(t, a.color, FPOWN);
-    t.footprint[COLOREMPTY] = FPEMPTY;
+    footprint[COLORCRAP] = FPCRAP;
+    footprint[COLORWALL] = FPWALL;
+    footprint[COLORFOOD] = FPFOOD;
+    mark(footprint, a.color, FPOWN);
+    footprint[COLOREMPTY] = FPEMPTY;
+    int change[8] = {};
+    change[FPPREY] = f.values[0];
+    change[FPPREDATOR] = f.values[1];
+    change[FPFOOD] = f.values[2];
+    change[FPCRAP] = f.values[3];
+    change[FPWALL] = f.values[4];
+    for (int k = 0; k < 16; ++k)
+        t.entry[k] = static_cast<int32_t>(static_cast<uint32_t>(change[footprint[k]]) << 8 | footprint[k]);
+}
+
+// Held within -MAXENERGY..MAXENERGY by selects: an ant's change follows what
+// it reads, which no branch predictor can guess.
+inline int16_t heldenergy(int e) {
+    e = e > MAXENERGY ? MAXENERGY : e;
+    return static_cast<int16_t>(e < -MAXENERGY ? -MAXENERGY : e);
 }
 
 // G is the game type when it is 0 or 1, and -1 for any other, which scores
 // nothing; fixed for a pass, so it is tested once per colony.
-template <int G>
-inline int16_t sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot) {
-    const bool on = static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
-                    static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height);
-    const int32_t at = ant.y * f.width + ant.x;
-    spot = on ? at : -1;
+// In a pass (Hot), the ant's place is its offset, kept by the step; the
+// guard byte there reads 0 off the screen.
+template <int G, bool Hot>
+inline int sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot) {
+    const int32_t at = Hot ? ant.at
+                       : static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
+                               static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height)
+                           ? ant.y * f.width + ant.x
+                           : Surface::GUARD;
+    spot = at;
     int k;
     if (ant.footprint == FPBLOCKED) {
         // A refused step reads nothing: it counts as a wall.
         k = COLORWALL;
     } else {
-        ant.readcolor = on ? f.pixels[at] : 0;
+        ant.readcolor = Hot || at != Surface::GUARD ? f.pixels[at] : 0;
         k = ant.readcolor;
     }
     if constexpr (G != 0 && G != 1) {
         return 0;
     } else {
         if (sensekey<G>(ant) != t.key) [[unlikely]]
-            buildtable<G>(t, ant);
-        const uint8_t footprint = t.footprint[k & 15];
-        ant.footprint = footprint;
-        return f.change[footprint];
+            buildtable<G>(f, t, ant);
+        const int32_t e = t.entry[k & 15];
+        ant.footprint = static_cast<uint8_t>(e);
+        return e >> 8;
     }
 }
 
@@ -109,27 +126,38 @@ void withgame(int gametype, Op&& op) {
 }
 
 // With Mark, each ant's spot is noted in spots, which moves on past it.
-template <int G, bool Mark>
+template <int G, bool Mark, bool Hot>
 void scoregame(const SenseFrame& f, SenseTable& t, Colony& colony, int32_t*& spots) {
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
         Ant& a = *colony.ants[i];
         int32_t spot;
-        a.energy = changedenergy(a.energy, sense<G>(f, t, a, spot));
+        a.energy = heldenergy(a.energy + sense<G, Hot>(f, t, a, spot));
         if constexpr (Mark) *spots++ = spot;
     }
 }
 
-// Sensing changes nothing the frame holds; every colony in one function, so
-// that the loop's set-up is paid once a pass and the game tested once.
-// Returns the end of the spots noted.
+// Sensing changes nothing the frame holds; all active ants in one loop, so
+// that its set-up is paid once a pass and the game tested once. Returns the
+// end of the spots noted.
 template <bool Mark>
 int32_t* scoreall(World& w, int32_t* spots) {
     const SenseFrame f = senseframe(w);
+    w.platform.surface.pixels[Surface::GUARD] = 0;
+    // Tables kept from before must hold the values in force.
+    if (std::memcmp(w.sensevalues, f.values, sizeof f.values) != 0) [[unlikely]] {
+        std::memcpy(w.sensevalues, f.values, sizeof f.values);
+        for (Colony* c : w.colonies)
+            if (c) c->sensetable.key = ~uint64_t{0};
+    }
+    const ActiveAnt* const active = w.active;
+    const int n = w.activecount;
     withgame(f.gametype, [&](auto game) {
-        for (int i = 0; i < w.params.colonycount; ++i) {
-            Colony& c = *w.colonies[i];
-            scoregame<decltype(game)::value, Mark>(f, c.sensetable, c, spots);
+        for (int i = 0; i < n; ++i) {
+            Ant& a = *active[i].ant;
+            int32_t spot;
+            a.energy = heldenergy(a.energy + sense<decltype(game)::value, true>(f, *active[i].table, a, spot));
+            if constexpr (Mark) *spots++ = spot;
         }
     });
     return spots;
@@ -142,15 +170,17 @@ int16_t senseant(World& w, Ant& ant) {
     SenseTable t;
     int16_t change = 0;
     int32_t spot;
-    withgame(f.gametype, [&](auto game) { change = sense<decltype(game)::value>(f, t, ant, spot); });
+    withgame(f.gametype,
+             [&](auto game) { change = static_cast<int16_t>(sense<decltype(game)::value, false>(f, t, ant, spot)); });
     return change;
 }
 
 void scorecolony(World& w, Colony& colony) {
+    // Alone, with a table of its own: the colony's may hold other values.
     const SenseFrame f = senseframe(w);
+    SenseTable t;
     int32_t* none = nullptr;
-    withgame(f.gametype,
-             [&](auto game) { scoregame<decltype(game)::value, false>(f, colony.sensetable, colony, none); });
+    withgame(f.gametype, [&](auto game) { scoregame<decltype(game)::value, false, false>(f, t, colony, none); });
 }
 
 void scorecolonies(World& w) { scoreall<false>(w, nullptr); }

@@ -1,7 +1,10 @@
 #include "behaviour/step.h"
 
+#include <string>
+
 #include "core/directions.h"
 #include "display/trailpaint.h"
+#include "display/trails.h"
 #include "platform/platform.h"
 
 namespace quorl {
@@ -48,6 +51,7 @@ template <TrailMode M>
 inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const int16_t x0 = ant.x;
     const int16_t y0 = ant.y;
+    const int32_t from = ant.at;
     // A state beyond the table can only come from a file; keep the lookup
     // inside the genome.
     const int s = ant.state & (MAXSTATES - 1);
@@ -61,27 +65,30 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     // The sum wraps in 8 bits before it is reduced to the colony's headings.
     ant.direction = reduced(static_cast<uint8_t>(ant.direction + g), headings(ant));
 
-    int16_t nx = static_cast<int16_t>(x0 + ant.dx[ant.direction]);
-    int16_t ny = static_cast<int16_t>(y0 + ant.dy[ant.direction]);
-    const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
+    const int dx = ant.dx[ant.direction], dy = ant.dy[ant.direction];
+    int16_t nx = static_cast<int16_t>(x0 + dx);
+    int16_t ny = static_cast<int16_t>(y0 + dy);
+    int32_t to;
     bool refused;
-    // A step that crossed no edge ends in the playfield, so on the screen
-    // whenever the playfield fits it: no bounds test.
-    if (!crossed && f.fits)
-        refused = f.pixels[ny * f.width + nx] == COLORWALL;
-    else if (crossed && !f.screenwrap)
-        refused = true;
-    else
-        refused = static_cast<unsigned>(nx) < static_cast<unsigned>(f.width) &&
-                  static_cast<unsigned>(ny) < static_cast<unsigned>(f.height) &&
-                  f.pixels[ny * f.width + nx] == COLORWALL;
+    // A step from the screen that stays in a playfield that fits it lands on
+    // the screen, a step's distance in bytes away: no bounds test.
+    if (static_cast<unsigned>(nx) <= static_cast<unsigned>(f.maxx) &&
+        static_cast<unsigned>(ny - f.firstrow) < static_cast<unsigned>(f.rows) && from != Surface::GUARD) [[likely]] {
+        to = from + dy * f.width + dx;
+        refused = f.pixels[to] == COLORWALL;
+    } else {
+        const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
+        to = trail::offset(f.width, f.height, nx, ny);
+        refused = (crossed && !f.screenwrap) || (to != Surface::GUARD && f.pixels[to] == COLORWALL);
+    }
     if (refused) [[unlikely]] {
         ant.footprint = FPBLOCKED;
     } else {
         ant.x = nx;
         ant.y = ny;
+        ant.at = to;
     }
-    painttrail<M>(w, f, x0, y0, ant);
+    painttrail<M>(w, f, x0, y0, from, ant);
 }
 
 template <TrailMode M>
@@ -89,12 +96,21 @@ void stepants(World& w, const TrailFrame& f, Colony& colony, int n) {
     for (int i = 0; i < n; ++i) stepant<M>(w, f, *colony.ants[i]);
 }
 
+// The frame is a copy, which no byte store to the screen can be taken to
+// change. The step is inlined into the loop, which GCC otherwise declines.
+template <TrailMode M>
+[[gnu::flatten]] void stepactive(World& w, const TrailFrame f, const ActiveAnt* active, int n) {
+    for (int i = 0; i < n; ++i) stepant<M>(w, f, *active[i].ant);
+}
+
 }  // namespace
 
 void moveant(World& w, Ant& ant) {
-    // Called alone, the step may meet a genome changed since it was packed.
+    // Called alone, the step may meet a genome, a place or a trail changed
+    // since the tables were built from them.
     const int s = ant.state & (MAXSTATES - 1);
     for (int fp = 0; fp < 8; ++fp) ant.packed[s][fp] = packedentry(ant, s, fp);
+    placehot(w, ant);
     const TrailFrame f = trailframe(w);
     withtrailmode(f.mode, [&](auto mode) { stepant<decltype(mode)::value>(w, f, ant); });
 }
@@ -108,7 +124,11 @@ void movecolony(World& w, Colony& colony) {
         return;
     }
     const int n = activeants(colony);
-    for (int i = 0; i < n; ++i) colony.moveant(w, *colony.ants[i]);
+    for (int i = 0; i < n; ++i) {
+        colony.moveant(w, *colony.ants[i]);
+        // A replaced step may move the ant by its own means.
+        placehot(w, *colony.ants[i]);
+    }
 }
 
 namespace {
@@ -137,6 +157,13 @@ int stepcolonies(World& w, const TrailFrame& f, int first) {
 }  // namespace
 
 void movecolonies(World& w) {
+    const TrailFrame f = trailframe(w);
+    // Line trails keep the loop per colony: in one loop over all ants GCC
+    // lays the segments' code out a tenth slower.
+    if (w.standardsteps && (f.mode == TrailMode::PointsErased || f.mode == TrailMode::PointsPermanent)) {
+        withtrailmode(f.mode, [&](auto mode) { stepactive<decltype(mode)::value>(w, f, w.active, w.activecount); });
+        return;
+    }
     // Nothing the standard step does changes the frame, so it is read once;
     // after a replaced operation, which might, it is read again.
     int i = 0;
@@ -193,6 +220,41 @@ void packbred(World& w) {
         const int n = activeants(c);
         for (int j = 0; j < n; ++j) packgenome(*c.ants[j], rows);
     }
+}
+
+void rebuildhot(World& w) {
+    packgenomes(w);
+    w.activecount = 0;
+    w.standardsteps = true;
+    const int colonies = w.params.colonycount < 0             ? 0
+                         : w.params.colonycount > MAXCOLONIES ? MAXCOLONIES
+                                                              : w.params.colonycount;
+    for (int i = 0; i < colonies; ++i) {
+        Colony& c = *w.colonies[i];
+        w.standardsteps = w.standardsteps && c.moveant == moveant;
+        for (int j = 0; j < activeants(c); ++j) w.active[w.activecount++] = ActiveAnt{c.ants[j], &c.sensetable};
+    }
+    for (Colony* c : w.colonies)
+        if (c)
+            for (Ant* a : c->ants)
+                if (a) placehot(w, *a);
+    w.platform.surface.pixels[Surface::GUARD] = 0;
+}
+
+std::string unbuiltactive(const World& w) {
+    int n = 0;
+    bool standard = true;
+    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.colonies[i];
+        standard = standard && c.moveant == moveant;
+        for (int j = 0; j < activeants(c); ++j, ++n)
+            if (n >= w.activecount || w.active[n].ant != c.ants[j] || w.active[n].table != &c.sensetable)
+                return "active ant " + std::to_string(n) + " is not colony " + std::to_string(i) + " ant " +
+                       std::to_string(j);
+    }
+    if (n != w.activecount) return "active ants " + std::to_string(w.activecount) + " of " + std::to_string(n);
+    if (standard != w.standardsteps) return "standard steps not noted";
+    return {};
 }
 
 int unpackedrow(const Ant& ant) {

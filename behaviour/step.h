@@ -1,6 +1,8 @@
 // The ant step: genome lookup, turn, move, trail.
 #pragma once
 
+#include <string>
+
 #include "core/world.h"
 
 namespace quorl {
@@ -27,4 +29,11 @@ void packbred(World& w);
 // The first state whose packed row differs from the genome, or -1.
 int unpackedrow(const Ant& ant);
 
+// Every table the cycle derives from the records: the packed genomes, and
+// each ant's place and trail ring as offsets into the screen. For all 42
+// ants, wherever the records or the screen change outside the step (the
+// call sites are listed in docs/PERFORMANCE.md). Holds the guard byte at 0.
+void rebuildhot(World& w);
+// What of the list of active ants differs from the counts, or empty.
+std::string unbuiltactive(const World& w);
 }  // namespace quorl

@@ -64,6 +64,12 @@ struct Ant {
     int16_t dy[HEADINGSLOTS] = {};
     int16_t x = 0;
     int16_t y = 0;
+    // Derived from the records above and below, for the cycle: where the ant
+    // stands as an offset into the screen's pixels (the guard byte when off
+    // the screen), and the trail ring the same way with the colour its point
+    // is erased to. A ring slot not filled since the last reset holds the
+    // guard, so erasing needs no test. Rebuilt by rebuildhot.
+    int32_t at = 0;
     int16_t energy = 0;
     uint8_t direction = 0;
     uint8_t state = 0;
@@ -76,6 +82,8 @@ struct Ant {
     int16_t traily[TRAILSLOTS + 1] = {};
     int16_t trailpos = 0;
     int16_t trailfull = 0;
+    int32_t ringat[TRAILSLOTS + 1] = {};
+    uint8_t ringcolor[TRAILSLOTS + 1] = {};
     // The genome.
     uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
     uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
@@ -86,12 +94,13 @@ struct Ant {
     uint32_t packed[MAXSTATES][8] = {};
 };
 
-// Sensing's footprint for each of the 16 colours the screen holds, for the
-// colour, prey and predator (and game) in key. Rebuilt whenever an ant's do
-// not match, so it is only ever a cache.
+// Sensing's footprint and energy change for each of the 16 colours the
+// screen holds (footprint | change << 8), for the colour, prey and predator
+// (and game) in key and the values in World::sensevalues. Rebuilt whenever
+// an ant's or the values do not match, so it is only ever a cache.
 struct SenseTable {
     uint64_t key = ~uint64_t{0};
-    uint8_t footprint[16] = {};
+    int32_t entry[16] = {};
 };
 
 struct Colony {
@@ -112,7 +121,7 @@ struct Colony {
 };
 
 // Where the ants of a sense phase stand, in its order: each one's pixel
-// offset on the screen, or -1 off it. The head pass after it draws there
+// offset on the screen, or the guard byte's off it. The head pass after it draws there
 // without working each place out again.
 struct AntSpots {
     int32_t at[MAXCOLONIES * MAXANTS];
@@ -128,6 +137,12 @@ inline int16_t changedenergy(int16_t energy, int change) {
 
 // The ants that take part, held within the slots whatever a file may hold.
 inline int activeants(const Colony& c) { return c.antcount < 0 ? 0 : c.antcount > MAXANTS ? MAXANTS : c.antcount; }
+
+// An ant a pass takes, with its colony's sense table.
+struct ActiveAnt {
+    Ant* ant;
+    SenseTable* table;
+};
 
 struct Params {
     int16_t preyvalue = 2;
@@ -165,6 +180,15 @@ struct World {
     Params params;
 
     Colony* colonies[MAXCOLONIES] = {};
+    // The values of prey, predator, food, crap and wall the colonies' sense
+    // tables were built with.
+    int16_t sensevalues[5] = {};
+    // Derived from the counts by rebuildhot: the active ants of colonies
+    // 0..colonycount-1 in order, so that a pass is one loop over them all,
+    // and whether every one of those colonies takes the standard step.
+    ActiveAnt active[ANTRECORDS] = {};
+    int16_t activecount = 0;
+    bool standardsteps = false;
     int16_t colonyrank[MAXCOLONIES] = {0, 1, 2, 3, 4, 5};
     int16_t cyclecount = 0;
     int16_t slowdown = 0;

@@ -41,8 +41,10 @@ struct TrailFrame {
     int width, height;
     int length;  // the ring length in use, within the ring whatever a file holds
     TrailMode mode;
-    // The playfield, for the step that comes with the trail.
+    // The playfield, for the step that comes with the trail; rows is 0 when
+    // the playfield does not fit the screen.
     int maxx, maxy, top;
+    int firstrow, rows;
     bool screenwrap;
     bool thick;  // lines 3 pixels wide
     bool fits;   // the playfield lies within the screen
@@ -58,6 +60,7 @@ inline TrailFrame trailframe(World& w) {
     const int n = p.traillength;
     const bool erased = p.trailserased != 0;
     const int edge = s.linewidth >= 2 ? 1 : 0;
+    const bool fits = w.maxx < s.width && w.maxy < s.height && toplimit(w) >= -1;
     TrailMode mode = p.linetrails ? (erased ? TrailMode::LinesErased : TrailMode::LinesPermanent)
                                   : (erased ? TrailMode::PointsErased : TrailMode::PointsPermanent);
     return TrailFrame{w.platform.surface.pixels,
@@ -70,9 +73,11 @@ inline TrailFrame trailframe(World& w) {
                       w.maxx,
                       w.maxy,
                       toplimit(w),
+                      toplimit(w) + 1,
+                      fits && w.maxy > toplimit(w) ? w.maxy - toplimit(w) : 0,
                       p.screenwrap != 0,
                       s.linewidth >= 2,
-                      w.maxx < s.width && w.maxy < s.height && toplimit(w) >= -1,
+                      fits,
                       edge,
                       static_cast<unsigned>(s.width - 2 * edge),
                       static_cast<unsigned>(s.height - 2 * edge)};
@@ -80,10 +85,12 @@ inline TrailFrame trailframe(World& w) {
 
 namespace trail {
 
-inline void plot(const TrailFrame& f, int x, int y, uint8_t c) {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(f.width) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(f.height))
-        f.pixels[y * f.width + x] = c & Surface::INDEXMASK;
+// The offset of (x, y) in the screen's pixels, the guard byte off it.
+inline int32_t offset(int width, int height, int x, int y) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(width) &&
+                   static_cast<unsigned>(y) < static_cast<unsigned>(height)
+               ? y * width + x
+               : Surface::GUARD;
 }
 
 // Only advance and the resets write trailpos, so it is always a slot of the
@@ -102,6 +109,7 @@ inline void advance(Ant& ant, int p, int length) {
 inline int16_t coordinate(int16_t trailx) { return static_cast<int16_t>(trailx & ~crapflag); }
 // Crap that drops off the end of a trail turns into food.
 inline uint8_t erasecolor(int16_t trailx) { return (trailx & crapflag) ? COLORFOOD : COLOREMPTY; }
+inline uint8_t erasecolorof(uint8_t code) { return code == COLORCRAP ? COLORFOOD : COLOREMPTY; }
 
 template <TrailMode M>
 inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
@@ -125,9 +133,11 @@ inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
 struct RingMarks {
     int16_t keep[256] = {};
     int16_t flag[256] = {};
+    uint8_t erase[256] = {};
     constexpr RingMarks() {
         keep[1] = keep[COLORCRAP] = -1;
         flag[COLORCRAP] = crapflag;
+        erase[COLORCRAP] = COLORFOOD;
     }
 };
 inline constexpr RingMarks ringmarks;
@@ -161,20 +171,19 @@ inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y
 
 }  // namespace trail
 
-// Paints the trail of a step from (oldx, oldy), after the ant's new position
-// is stored.
+// Paints the trail of a step from (oldx, oldy), whose pixel is at from (the
+// guard off the screen), after the ant's new position is stored.
 template <TrailMode M>
-inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy, Ant& ant) {
+inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy, int32_t from, Ant& ant) {
     using namespace trail;
     const uint8_t code = ant.writecode;
     const uint8_t paint = paintcolor<M>(ant, code);
     if constexpr (M == TrailMode::PointsPermanent) {
-        plot(f, oldx, oldy, paint);
+        f.pixels[from] = paint & Surface::INDEXMASK;
     } else if constexpr (M == TrailMode::PointsErased) {
         const int p = slot(ant);
-        const int16_t tx = ant.trailx[p];
-        if (ant.trailfull) plot(f, coordinate(tx), ant.traily[p], erasecolor(tx));
-        plot(f, oldx, oldy, paint);
+        f.pixels[ant.ringat[p]] = ant.ringcolor[p];
+        f.pixels[from] = paint & Surface::INDEXMASK;
         // Kept in the ring or not, without a jump on it (the codes follow
         // each other too unevenly for one to be guessed): a point not kept
         // goes to the spare slot, through a mask looked up by code (one the
@@ -184,6 +193,8 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         const int q = TRAILSLOTS ^ ((p ^ TRAILSLOTS) & keep);
         ant.trailx[q] = static_cast<int16_t>(oldx | ringmarks.flag[code]);
         ant.traily[q] = oldy;
+        ant.ringat[q] = from;
+        ant.ringcolor[q] = ringmarks.erase[code];
         const int next = p - keep;
         if (next >= f.length) {
             ant.trailpos = 0;
@@ -202,6 +213,8 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         }
         ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
         ant.traily[p] = oldy;
+        ant.ringat[p] = from;
+        ant.ringcolor[p] = erasecolorof(code);
         advance(ant, p, f.length);
         segment(w, f, oldx, oldy, ant.x, ant.y, paint);
     }

@@ -9,8 +9,12 @@
 namespace quorl {
 
 void drawtrail(World& w, int16_t oldx, int16_t oldy, Ant& ant) {
+    // Called alone, it may meet a trail changed since its ring was built.
+    placehot(w, ant);
     const TrailFrame f = trailframe(w);
-    withtrailmode(f.mode, [&](auto mode) { painttrail<decltype(mode)::value>(w, f, oldx, oldy, ant); });
+    const int32_t from = trail::offset(f.width, f.height, oldx, oldy);
+    withtrailmode(f.mode, [&](auto mode) { painttrail<decltype(mode)::value>(w, f, oldx, oldy, from, ant); });
+    f.pixels[Surface::GUARD] = 0;
 }
 
 void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
@@ -78,8 +82,8 @@ void drawallbodies(World& w, const AntSpots& spots) {
     // In locals: a byte store could otherwise be taken to change them.
     const int32_t* const at = spots.at;
     const int n = spots.n;
-    for (int i = 0; i < n; ++i)
-        if (at[i] >= 0) pixels[at[i]] = head;
+    for (int i = 0; i < n; ++i) pixels[at[i]] = head;
+    pixels[Surface::GUARD] = 0;
 }
 
 void drawbody(World& w, Ant& ant) {
@@ -128,7 +132,52 @@ void drawbody(World& w, Ant& ant) {
 
 void resettrails(World& w) {
     for (Colony* c : w.colonies)
-        for (Ant* a : c->ants) a->trailpos = a->trailfull = 0;
+        for (Ant* a : c->ants) {
+            a->trailpos = a->trailfull = 0;
+            placehot(w, *a);
+        }
+}
+
+namespace {
+
+int trailfilled(const World& w, const Ant& ant) {
+    const int n = w.params.traillength;
+    const int length = n < 1 ? 1 : n > TRAILSLOTS ? TRAILSLOTS : n;
+    return ant.trailfull ? length : ant.trailpos;
+}
+
+// What slot s of the ring holds: the point's pixel, or the guard where
+// erasing it would write nothing on the screen.
+int32_t ringslot(const Surface& screen, const Ant& ant, int s, int filled) {
+    return s < filled ? trail::offset(screen.width, screen.height, trail::coordinate(ant.trailx[s]), ant.traily[s])
+                      : Surface::GUARD;
+}
+
+}  // namespace
+
+void placehot(World& w, Ant& ant) {
+    const Surface& screen = w.platform.surface;
+    ant.at = trail::offset(screen.width, screen.height, ant.x, ant.y);
+    const int filled = trailfilled(w, ant);
+    for (int s = 0; s <= TRAILSLOTS; ++s) {
+        const int32_t at = ringslot(screen, ant, s, filled);
+        ant.ringat[s] = at;
+        ant.ringcolor[s] = at == Surface::GUARD ? COLOREMPTY : trail::erasecolor(ant.trailx[s]);
+    }
+}
+
+int unbuilthot(const World& w, const Ant& ant) {
+    const Surface& screen = w.platform.surface;
+    if (ant.at != trail::offset(screen.width, screen.height, ant.x, ant.y)) return TRAILSLOTS;
+    const int filled = trailfilled(w, ant);
+    // The spare slot after the ring holds whatever the last point not kept
+    // left there.
+    for (int s = 0; s < TRAILSLOTS; ++s) {
+        const int32_t at = ringslot(screen, ant, s, filled);
+        if (ant.ringat[s] != at || (at != Surface::GUARD && ant.ringcolor[s] != trail::erasecolor(ant.trailx[s])))
+            return s;
+    }
+    return -1;
 }
 
 }  // namespace quorl

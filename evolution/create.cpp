@@ -3,6 +3,7 @@
 #include "behaviour/step.h"
 #include "core/directions.h"
 #include "core/random.h"
+#include "display/trails.h"
 #include "evolution/genome.h"
 
 namespace quorl {
@@ -30,6 +31,7 @@ void initant(World& w, Colony& colony, Ant& ant) {
     ant.state = 0;
     ant.trailpos = 0;
     ant.trailfull = 0;
+    placehot(w, ant);
     randomgenome(w, ant);
 }
 

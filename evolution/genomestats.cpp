@@ -1,5 +1,6 @@
 #include "evolution/genomestats.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,124 @@ std::string hashtext(uint64_t hash) {
     char text[17];
     std::snprintf(text, sizeof text, "%016" PRIx64, hash);
     return text;
+}
+
+std::string genometext(const Genes& g, int states) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(static_cast<size_t>(states) * 31);
+    auto put = [&text](uint8_t b) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    };
+    for (int s = 0; s < states; ++s) {
+        if (s) text += ' ';
+        for (int f = 0; f < FOOTPRINTS; ++f) put(g.turn[s][f]);
+        for (int f = 0; f < FOOTPRINTS; ++f) put(g.newstate[s][f]);
+        put(g.ownwrite[s]);
+    }
+    return text;
+}
+
+std::string genomechanges(const Genes& from, const Genes& to, int states) {
+    std::string text;
+    char item[40];
+    for (int s = 0; s < states; ++s) {
+        for (int f = 0; f < FOOTPRINTS; ++f)
+            if (from.turn[s][f] != to.turn[s][f] || from.newstate[s][f] != to.newstate[s][f]) {
+                std::snprintf(item, sizeof item, "%ss%df%d>%dt%d", text.empty() ? "" : " ", s, f, to.newstate[s][f],
+                              to.turn[s][f]);
+                text += item;
+            }
+        if (from.ownwrite[s] != to.ownwrite[s]) {
+            std::snprintf(item, sizeof item, "%ss%dw%d", text.empty() ? "" : " ", s, to.ownwrite[s]);
+            text += item;
+        }
+    }
+    return text;
+}
+
+int differententries(const Genes& a, const Genes& b, int states) {
+    int n = 0;
+    for (int s = 0; s < states; ++s) {
+        for (int f = 0; f < FOOTPRINTS; ++f) n += a.turn[s][f] != b.turn[s][f] || a.newstate[s][f] != b.newstate[s][f];
+        n += a.ownwrite[s] != b.ownwrite[s];
+    }
+    return n;
+}
+
+namespace {
+
+int hexdigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// A decimal number of at most three digits at text[at], below limit.
+bool number(const std::string& text, size_t& at, int limit, int& out) {
+    size_t start = at;
+    out = 0;
+    while (at < text.size() && at - start < 4 && text[at] >= '0' && text[at] <= '9')
+        out = out * 10 + (text[at++] - '0');
+    return at > start && at - start <= 3 && out < limit;
+}
+
+}  // namespace
+
+int readgenometext(const std::string& text, GenomeTables& g) {
+    // 30 digits a state and a space between states.
+    if (text.empty() || (text.size() + 1) % 31 != 0) return 0;
+    const size_t states = (text.size() + 1) / 31;
+    if (states > MAXSTATES) return 0;
+    for (size_t s = 0; s < states; ++s) {
+        const size_t at = s * 31;
+        if (s + 1 < states && text[at + 30] != ' ') return 0;
+        uint8_t bytes[15];
+        for (int k = 0; k < 15; ++k) {
+            const int hi = hexdigit(text[at + 2 * static_cast<size_t>(k)]);
+            const int lo = hexdigit(text[at + 2 * static_cast<size_t>(k) + 1]);
+            if (hi < 0 || lo < 0) return 0;
+            bytes[k] = static_cast<uint8_t>(hi << 4 | lo);
+        }
+        for (int f = 0; f < FOOTPRINTS; ++f) {
+            g.turn[s][f] = bytes[f];
+            g.newstate[s][f] = bytes[FOOTPRINTS + f];
+        }
+        g.ownwrite[s] = bytes[14];
+    }
+    return static_cast<int>(states);
+}
+
+bool applychanges(const std::string& changes, int states, GenomeTables& g, std::string& error) {
+    size_t at = 0;
+    while (at < changes.size()) {
+        const size_t start = at;
+        int s = 0, f = 0, next = 0, turn = 0, own = 0;
+        bool ok = changes[at++] == 's' && number(changes, at, states, s) && at < changes.size();
+        if (ok && changes[at] == 'w') {
+            ++at;
+            ok = number(changes, at, 256, own);
+            if (ok) g.ownwrite[s] = static_cast<uint8_t>(own);
+        } else if (ok && changes[at] == 'f') {
+            ++at;
+            ok = number(changes, at, FOOTPRINTS, f) && at < changes.size() && changes[at++] == '>' &&
+                 number(changes, at, 256, next) && at < changes.size() && changes[at++] == 't' &&
+                 number(changes, at, 256, turn);
+            if (ok) g.newstate[s][f] = static_cast<uint8_t>(next), g.turn[s][f] = static_cast<uint8_t>(turn);
+        } else {
+            ok = false;
+        }
+        if (!ok || (at < changes.size() && changes[at] != ' ')) {
+            size_t end = changes.find(' ', start);
+            error = "\"" + changes.substr(start, std::min<size_t>(end - start, 40)) +
+                    "\" is not a change of a genome of " + std::to_string(states) +
+                    (states == 1 ? " state" : " states");
+            return false;
+        }
+        if (at < changes.size()) ++at;
+    }
+    return true;
 }
 
 namespace {

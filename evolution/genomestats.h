@@ -57,6 +57,33 @@ uint64_t genomehash(const Genes& g, int states);
 // As 16 lowercase hex digits.
 std::string hashtext(uint64_t hash);
 
+// The rows in use as text: per state, 30 hex digits (the 15 bytes the hash
+// takes, in its order), states separated by a space.
+std::string genometext(const Genes& g, int states);
+
+// The entries of to that differ from from, in the rows in use, as items
+// separated by a space: "s3f1>5t2" (state 3, footprint 1 now goes to state
+// 5 with turn 2; both given when either differs) and "s3w0" (state 3's
+// ownwrite is now 0). Empty when the rows are equal.
+std::string genomechanges(const Genes& from, const Genes& to, int states);
+// How many entries (turn and next state of a state and footprint, or a
+// state's ownwrite) differ.
+int differententries(const Genes& a, const Genes& b, int states);
+
+// A genome that text can be read into.
+struct GenomeTables {
+    uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
+    uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
+    uint8_t ownwrite[MAXSTATES] = {};
+    Genes genes() const { return {turn, newstate, ownwrite}; }
+};
+// Reads genometext into g; returns the number of states, 0 when the text is
+// not one.
+int readgenometext(const std::string& text, GenomeTables& g);
+// Applies genomechanges text to g; false with a message when an item is not
+// one or names a state at or beyond states.
+bool applychanges(const std::string& changes, int states, GenomeTables& g, std::string& error);
+
 // A colony's genomes at a glance.
 struct ColonyGenomes {
     int ants = 0;           // active ants measured

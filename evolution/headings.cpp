@@ -1,5 +1,6 @@
 #include "evolution/headings.h"
 
+#include "behaviour/step.h"
 #include "core/directions.h"
 #include "evolution/create.h"
 
@@ -11,6 +12,7 @@ void setdirections(World& w, int16_t mode) {
         for (int i = 0; i < MAXCOLONIES; ++i) installdirections(colony(w, i), colonyset(dirset, i));
     if (mode == 0) {
         for (int i = 0; i < MAXCOLONIES; ++i) createants(w, colony(w, i));
+        rebuildhot(w);
         return;
     }
     for (int i = 0; i < MAXCOLONIES; ++i) {

@@ -196,6 +196,7 @@ void loadworldfrom(World& w, std::FILE* f, const std::string& name) {
     settlecounts(w, oldcolonycount);
     setdirections(w, 2);
     setrelations(w);
+    rebuildhot(w);
 }
 
 }  // namespace quorl

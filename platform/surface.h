@@ -25,8 +25,11 @@ struct Surface {
     int height = MAXHEIGHT;
     uint8_t colormask = 15;  // maxcolor; every mode's is 2^k-1
     // Colour indices 0..15 exactly as written, in every mode; only what is
-    // shown depends on how many colours the mode can display.
-    uint8_t pixels[MAXWIDTH * MAXHEIGHT] = {};
+    // shown depends on how many colours the mode can display. After them a
+    // guard byte (at GUARD in every mode): the cycle sends there what it
+    // writes for places off the screen, and holds it at 0 between its passes.
+    static constexpr int GUARD = MAXWIDTH * MAXHEIGHT;
+    uint8_t pixels[MAXWIDTH * MAXHEIGHT + 1] = {};
 
     // Drawing settings.
     uint8_t color = 15;

@@ -81,8 +81,16 @@ const OptionRow rows[] = {
      "Log every birth: each ant gets a unique id when it is made (the first\n"
      "generation, each ant a breeding makes, and each one found made anew\n"
      "outside a breeding), with the method (founder, sex, clone, zap, created),\n"
-     "its parents' ids and its genome hash.",
+     "its parents' ids, its genome hash and the genome entries in which it\n"
+     "differs from its main parent.",
      Kind::Text, 0, 0, "lineage.csv", "lineage", true},
+    {"--genomes", "FILE.csv", "with --lineage, log each parentless ant's genome", "--genomes needs a file name",
+     HEADLESS,
+     "With **\\--lineage**: log the whole genome of each ant born without\n"
+     "parents (founder, zap, created), so that every genome of the run can be\n"
+     "rebuilt from it and the lineage's changes. A sweep run writes it only\n"
+     "beside lineage.csv.",
+     Kind::Text, 0, 0, "genomes.csv", "genomes", true},
     {"--snapshot-every", "K DIR", "write the world into DIR every K breedings",
      "--snapshot-every needs K (breedings, at least 1) and a directory", HEADLESS,
      "Write the world into DIR every K breedings, as DIR/breeding-000123.wld,\n"
@@ -161,6 +169,21 @@ const OptionRow rows[] = {
     {"--out", "FILE.dot|.svg|.png", "write the diagram into FILE",
      "--out needs a file name ending in .dot, .svg or .png", SWEEPINSPECT,
      "Write the diagram into FILE: DOT, or drawn by Graphviz dot as SVG or PNG."},
+    {"--colony", "N", "the first ant of colony N (counting from 0)", "--colony needs a number, counting from 0",
+     SWEEPLINEAGE,
+     "Trace the first ant of colony N in final.wld; with **\\--out** *FILE*.nwk,\n"
+     "only that colony's ants in the tree.",
+     Kind::Count, 0, 9999},
+    {"--ant", "K", "with --colony: the ant that last took slot K", "--ant needs a number, counting from 0",
+     SWEEPLINEAGE, "With **\\--colony**: trace the ant that last took slot K of colony N.", Kind::Count, 0, 9999},
+    {"--id", "ID", "the ant of this id", "--id needs an ant's id, a whole number from 1", SWEEPLINEAGE,
+     "Trace the ant of this id (as lineage.csv numbers them).", Kind::Count, 1},
+    {"--out", "FILE.csv|.nwk|.dot|.svg|.png", "write the rows, the tree or the line into FILE",
+     "--out needs a file name ending in .csv, .nwk, .dot, .svg or .png", SWEEPLINEAGE,
+     "Write the rows into a CSV file; or a Newick tree of every ant of the\n"
+     "run under its main parent, the breedings between them as branch\n"
+     "lengths; or the line as a Graphviz path (.svg and .png drawn by\n"
+     "**dot**, for lines of up to 2000 steps)."},
 
     {"--start", "", "skip the title page: straight to the colonies", "", PROGRAMS,
      "Go straight to the colonies, without the title page.", Kind::Flag},
@@ -206,7 +229,8 @@ std::string sweepoptionsmanual() {
                                                          {"summarize", SWEEPSUMMARIZE},
                                                          {"list", SWEEPLIST},
                                                          {"slurm", SWEEPSLURM},
-                                                         {"inspect", SWEEPINSPECT}};
+                                                         {"inspect", SWEEPINSPECT},
+                                                         {"lineage", SWEEPLINEAGE}};
     std::string out;
     for (auto [name, taker] : commands)
         if (std::string entries = optionsmanual(taker, SWEEP); !entries.empty())

@@ -21,8 +21,9 @@ enum Taker : unsigned {
     SWEEPSLURM = 1u << 5,
     SWEEPINSPECT = 1u << 6,
     SWEEPMAIN = 1u << 7,  // quorl-sweep itself, before a command
+    SWEEPLINEAGE = 1u << 8,
     PROGRAMS = WINDOW | HEADLESS,
-    SWEEP = SWEEPRUN | SWEEPSUMMARIZE | SWEEPLIST | SWEEPSLURM | SWEEPINSPECT | SWEEPMAIN,
+    SWEEP = SWEEPRUN | SWEEPSUMMARIZE | SWEEPLIST | SWEEPSLURM | SWEEPINSPECT | SWEEPLINEAGE | SWEEPMAIN,
 };
 
 // What the value is: none, a text that must not be empty, a whole number

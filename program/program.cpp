@@ -146,7 +146,7 @@ void startup(World& w, const StartOptions& start) {
     if (!start.skiptitle) handlekey(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);
-    packgenomes(w);
+    rebuildhot(w);
     if (w.onrunstart) w.onrunstart(w, w.onrunstartcontext);
 }
 

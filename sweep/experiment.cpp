@@ -836,6 +836,8 @@ PlannedRun planrun(const Experiment& e, size_t k) {
         *f.file = f.row->runfile;
         if (f.row->keycount) *f.count = value;
     }
+    // The genomes only mean something beside the lineage they rebuild.
+    if (cfg.records.lineage.empty()) cfg.records.genomes.clear();
     return run;
 }
 

@@ -305,6 +305,8 @@ Drawing rundot(const std::string& dot, const std::string& format, const std::str
     return Drawing::Failed;
 }
 
+}  // namespace
+
 // The signal that interrupted a drawing, or 0 once the diagram is written
 // under out as DOT, or drawn as SVG or PNG; 0 and false with error set on
 // failure. The file is replaced only by a complete picture.
@@ -350,6 +352,8 @@ bool writediagram(const std::string& dottext, int edges, int states, const std::
     }
     return true;
 }
+
+namespace {
 
 std::string statelist(const std::vector<int>& states) {
     std::string s;

@@ -22,4 +22,11 @@ struct DrawLimits {
 int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const DrawLimits& limits = {});
 int inspectcommand(const std::vector<std::string>& args);
 
+// Writes a Graphviz diagram of so many edges between so many states under
+// out: as DOT, or drawn by dot as SVG or PNG (by the name's ending) within
+// the limits. The file is replaced only by a complete picture. False with
+// error set; interrupted is then the signal that stopped the drawing, or 0.
+bool writediagram(const std::string& dottext, int edges, int nodes, const std::string& out, const DrawLimits& limits,
+                  int& interrupted, std::string& error);
+
 }  // namespace quorl::sweep

@@ -9,6 +9,7 @@
 #include "core/version.h"
 #include "sweep/commands.h"
 #include "sweep/inspect.h"
+#include "sweep/lineage.h"
 #include "sweep/slurm.h"
 
 namespace quorl::sweep {
@@ -32,6 +33,9 @@ constexpr Command commands[] = {
     {"inspect", inspectcommand,
      "inspect FILE.wld [OPTION]...\n"
      "      the colonies' energies, reachable states and similarity; one ant's state machine"},
+    {"lineage", lineagecommand,
+     "lineage RUN|FILE... [--colony N [--ant K] | --id ID] [--out FILE.csv|.nwk|.dot|.svg|.png]\n"
+     "      traces the final best ant, or one chosen, back to its first ancestor"},
 };
 
 std::string program = "quorl-sweep";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/step.h"
 #include "core/directions.h"
 #include "core/random.h"
 #include "core/world.h"
@@ -69,6 +70,7 @@ inline void bringup(World& w, uint16_t seed) {
     setrelations(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);
+    rebuildhot(w);
 }
 
 inline Started startworld(const std::string& keys = "", HeadlessOptions options = {}, uint16_t seed = 12345) {

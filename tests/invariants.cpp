@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "behaviour/step.h"
+#include "display/trails.h"
+#include "platform/platform.h"
 
 namespace quorl::test {
 
@@ -107,6 +109,17 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
         for (int j = 0; j < MAXANTS; ++j)
             if (const Ant* a = w.colonies[c]->ants[j]; a && unpackedrow(*a) >= 0)
                 return ant(c, j) + "packed genome row " + num(unpackedrow(*a)) + " differs from the genome";
+    // So must the places and trail rings of the active ants it reads as
+    // offsets (any change of counts rebuilds them all).
+    for (int c = 0; c < p.colonycount; ++c)
+        for (int j = 0; j < w.colonies[c]->antcount; ++j)
+            if (const Ant* a = w.colonies[c]->ants[j]; a && unbuilthot(w, *a) >= 0) {
+                const int s = unbuilthot(w, *a);
+                return ant(c, j) + (s == TRAILSLOTS ? "place" : "trail ring slot " + num(s)) +
+                       " differs from its offset";
+            }
+    if (w.platform.surface.pixels[Surface::GUARD] != 0) return "the guard byte after the screen is not 0";
+    if (std::string listed = unbuiltactive(w); !listed.empty()) return listed;
     return {};
 }
 

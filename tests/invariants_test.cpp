@@ -1,11 +1,12 @@
 // The invariant checker must notice each kind of damage on its own.
-#include "behaviour/step.h"
 #include "tests/invariants.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "behaviour/step.h"
+#include "display/trails.h"
 #include "filetest.h"
 #include "harness.h"
 #include "persist/worldfile.h"
@@ -36,7 +37,7 @@ Started soundworld() {
             }
         }
     }
-    packgenomes(w);  // as the program's own changes do
+    rebuildhot(w);  // as the program's own changes do
     return s;
 }
 
@@ -59,6 +60,11 @@ TEST(Invariants, EachKindOfDamageIsReported) {
         // A genome changed without its packed form: the step would follow
         // the old one.
         {"packed genome row 3", [](World& w) { w.colonies[1]->ants[2]->turn[3][2] ^= 1; }},
+        // An ant put, or a trail point changed, without its offset: the
+        // step would paint and sense elsewhere.
+        {"colony 2 ant 1: place differs", [](World& w) { w.colonies[2]->ants[1]->x -= 1; }},
+        {"trail ring slot 4 differs", [](World& w) { w.colonies[2]->ants[1]->traily[4] -= 1; }},
+        {"guard byte", [](World& w) { w.platform.surface.pixels[Surface::GUARD] = COLORWALL; }},
         {"state 8 with statesperant 8", [](World& w) { w.colonies[0]->ants[0]->state = 8; }},
         {"energy 16001", [](World& w) { w.colonies[3]->ants[4]->energy = 16001; }},
         {"energy -16001", [](World& w) { w.colonies[3]->ants[4]->energy = -16001; }},
@@ -121,8 +127,13 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     World& w = *s;
     Ant& a = *w.colonies[1]->ants[1];
     Allowance allowance;
-    a.y = 20;  // a playfield row of the 4-colour mode
-    a.x = 500;
+    // Put as the program puts an ant: its place as an offset goes with it.
+    const auto put = [&](int16_t x, int16_t y) {
+        a.x = x;
+        a.y = y;
+        placehot(w, a);
+    };
+    put(500, 20);  // a playfield row of the 4-colour mode
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     EXPECT_NE(checkinvariants(w).find("outside the playfield"), std::string::npos);
@@ -131,24 +142,23 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
-    a.x = 501;
+    put(501, a.y);
     EXPECT_NE(checkinvariants(w, allowance.limits()).find("outside the playfield"), std::string::npos);
     // Placed afresh for a wider screen that then narrows before the check.
-    a.x = 501;
+    put(501, a.y);
     allowance.update(w);
     w.maxx = 639;
-    a.x = 600;
+    put(600, a.y);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     w.maxx = 319;
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
-    a.x = 601;
+    put(601, a.y);
     EXPECT_NE(checkinvariants(w, allowance.limits()).find("outside the playfield"), std::string::npos);
     // Stepping into the band from the playfield is a fault.
-    a.x = 100;
-    a.y = 31;
+    put(100, 31);
     allowance.update(w);
-    a.y = 29;
+    put(a.x, 29);
     EXPECT_NE(checkinvariants(w, allowance.limits()).find("outside the playfield"), std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -44,6 +45,7 @@ void allrecords(RunConfig& c, const std::string& prefix) {
     c.records.colonystats = prefix + "colonystats.csv";
     c.records.antstats = prefix + "antstats.csv";
     c.records.lineage = prefix + "lineage.csv";
+    c.records.genomes = prefix + "genomes.csv";
     c.records.snapshotdir = prefix + "snapshots";
     c.records.snapshotevery = 1;
 }
@@ -135,6 +137,8 @@ struct Birth {
     std::string method;
     long parent1, parent2;
     std::string genome;
+    long from;
+    std::string changes;
 };
 
 TEST(Records, LineageAgreesWithTheBreedingsAndTheAnts) {
@@ -155,11 +159,11 @@ TEST(Records, LineageAgreesWithTheBreedingsAndTheAnts) {
     std::string header;
     std::vector<Birth> births;
     for (const auto& row : csv("lineage.csv", header)) {
-        ASSERT_EQ(row.size(), 9u);
+        ASSERT_EQ(row.size(), 11u);
         births.push_back({num(row[0]), num(row[1]), num(row[2]), num(row[3]), num(row[4]), row[5], num(row[6]),
-                          num(row[7]), row[8]});
+                          num(row[7]), row[8], num(row[9]), row[10]});
     }
-    EXPECT_EQ(header, "id,colony,slot,breeding,cycle,method,parent1,parent2,genome");
+    EXPECT_EQ(header, "id,colony,slot,breeding,cycle,method,parent1,parent2,genome,from,changes");
     std::map<long, const Birth*> byid;
     int founders = 0;
     for (size_t i = 0; i < births.size(); ++i) {
@@ -236,6 +240,78 @@ TEST(Records, LineageAgreesWithTheBreedingsAndTheAnts) {
     EXPECT_EQ(created[10], 20);
     EXPECT_EQ(created[13], 5);
     EXPECT_EQ(created[15], 25);
+
+    // Every genome is rebuilt from the whole genomes of the ants without
+    // parents and the changes of the others, and hashes as recorded.
+    std::map<long, std::vector<std::string>> whole;
+    for (const auto& row : csv("genomes.csv", header)) whole[num(row[0])] = row;
+    EXPECT_EQ(header, "id,genome,rows");
+    std::map<long, std::unique_ptr<GenomeTables>> genomes;
+    // Keys change the number of states too; a child has its parent's.
+    std::map<long, int> statesof;
+    int changed = 0, fromsecond = 0;
+    for (const Birth& b : births) {
+        auto g = std::make_unique<GenomeTables>();
+        int& states = statesof[b.id];
+        if (b.from == 0) {
+            EXPECT_TRUE(b.changes.empty()) << b.id;
+            ASSERT_TRUE(whole.count(b.id)) << "no whole genome of " << b.id << " (" << b.method << ")";
+            EXPECT_EQ(whole[b.id][1], b.genome);
+            states = readgenometext(whole[b.id][2], *g);
+            ASSERT_GT(states, 0) << whole[b.id][2];
+        } else {
+            EXPECT_FALSE(whole.count(b.id)) << b.id;
+            ASSERT_TRUE(b.from == b.parent1 || b.from == b.parent2) << b.id;
+            *g = *genomes.at(b.from);
+            states = statesof.at(b.from);
+            std::string error;
+            ASSERT_TRUE(applychanges(b.changes, states, *g, error)) << error;
+            changed += !b.changes.empty();
+            // The parent that gave more of the child's entries, the first on a tie.
+            if (b.method == "sex") {
+                const long other = b.from == b.parent1 ? b.parent2 : b.parent1;
+                const int d = differententries(genomes.at(b.from)->genes(), g->genes(), states);
+                const int e = differententries(genomes.at(other)->genes(), g->genes(), states);
+                EXPECT_TRUE(b.from == b.parent1 ? d <= e : d < e) << b.id << ": " << d << " against " << e;
+                fromsecond += b.from == b.parent2;
+            }
+        }
+        EXPECT_EQ(hashtext(genomehash(g->genes(), states)), b.genome) << "ant " << b.id << " " << b.method;
+        genomes[b.id] = std::move(g);
+    }
+    EXPECT_GT(changed, 40);
+    EXPECT_GT(fromsecond, 0);
+}
+
+TEST(Records, GenomeChangesText) {
+    // Changes read back give the genome they were taken from; text that is
+    // not a change is refused whole.
+    Started s = startworld();
+    World& w = *s;
+    w.params.statesperant = 16;
+    Ant a, b;
+    a.directions = b.directions = 8;
+    randomgenome(w, a);
+    cloneant(w, a, b);
+    b.turn[3][1] = 200, b.newstate[3][1] = 15, b.ownwrite[3] ^= 1, b.newstate[15][6] ^= 1;
+    const std::string changes = genomechanges(genesof(a), genesof(b), 16);
+    EXPECT_EQ(changes, "s3f1>15t200 s3w" + std::to_string(b.ownwrite[3]) + " s15f6>" +
+                           std::to_string(b.newstate[15][6]) + "t" + std::to_string(b.turn[15][6]));
+    EXPECT_EQ(differententries(genesof(a), genesof(b), 16), 3);
+    EXPECT_EQ(genomechanges(genesof(a), genesof(a), 16), "");
+    GenomeTables g;
+    ASSERT_EQ(readgenometext(genometext(genesof(a), 16), g), 16);
+    std::string error;
+    ASSERT_TRUE(applychanges(changes, 16, g, error)) << error;
+    EXPECT_EQ(genomehash(g.genes(), 16), genomehash(genesof(b), 16));
+    for (const char* bad : {"s16f0>1t1", "s3f7>1t1", "s3f1>1t256", "s3f1>1", "s3w", "x3w1", "s3w1,", "s3w1  s2w0",
+                            "s0001w1", "s3f1>1t1s2w0"}) {
+        GenomeTables h = g;
+        EXPECT_FALSE(applychanges(bad, 16, h, error)) << bad;
+        EXPECT_NE(error.find("is not a change of a genome of 16 states"), std::string::npos) << error;
+    }
+    for (const char* bad : {"", "00", "0123456789abcdef0123456789abcd 0", "0123456789abcdef0123456789abcX"})
+        EXPECT_EQ(readgenometext(bad, g), 0) << bad;
 }
 
 // --- colony statistics ------------------------------------------------------------
@@ -480,8 +556,9 @@ TEST(Records, CommandLine) {
     };
     const Case cases[] = {
         {{"--colony-stats", "c.csv", "--colony-stats-every", "4", "--ant-stats", "a.csv", "--lineage", "l.csv",
-          "--snapshot-every", "7", "snaps"},
+          "--genomes", "g.csv", "--snapshot-every", "7", "snaps"},
          -1},
+        {{"--genomes", "g.csv"}, 2},
         {{"--snapshot-every", "7"}, 2},
         {{"--snapshot-every", "7", "--quiet"}, 2},
         {{"--snapshot-every", "x", "snaps"}, 2},
@@ -508,6 +585,7 @@ TEST(Records, CommandLine) {
         EXPECT_EQ(config.records.antstats, "a.csv");
         EXPECT_EQ(config.records.antevery, 1u);
         EXPECT_EQ(config.records.lineage, "l.csv");
+        EXPECT_EQ(config.records.genomes, "g.csv");
         EXPECT_EQ(config.records.snapshotdir, "snaps");
         EXPECT_EQ(config.records.snapshotevery, 7u);
     }
@@ -560,11 +638,15 @@ TEST(Records, SweepOutputs) {
         const char* lineage;
         const char* snapshots;
         uint64_t snapshotevery;
+        const char* genomes;
     };
+    // The genomes go with the lineage they rebuild, and can be left out of it.
     const Case cases[] = {
-        {"", "colonystats.csv", "", 1, "lineage.csv", "", 0},
+        {"", "colonystats.csv", "", 1, "lineage.csv", "", 0, "genomes.csv"},
         {"[outputs]\ncolonystats = false\nlineage = false\nantstats = 5\nsnapshots = 10\n", "", "antstats.csv", 5, "",
-         "snapshots", 10},
+         "snapshots", 10, ""},
+        {"[outputs]\ngenomes = false\n", "colonystats.csv", "", 1, "lineage.csv", "", 0, ""},
+        {"[outputs]\nlineage = false\ngenomes = true\n", "colonystats.csv", "", 1, "", "", 0, ""},
     };
     for (const Case& c : cases) {
         writetext("x.toml", std::string("name = \"a\"\ncycles = 10\n") + c.outputs);
@@ -576,6 +658,7 @@ TEST(Records, SweepOutputs) {
         EXPECT_EQ(r.antstats, c.antstats);
         EXPECT_EQ(r.antevery, c.antevery);
         EXPECT_EQ(r.lineage, c.lineage);
+        EXPECT_EQ(r.genomes, c.genomes) << c.outputs;
         EXPECT_EQ(r.snapshotdir, c.snapshots);
         EXPECT_EQ(r.snapshotevery, c.snapshotevery);
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "behaviour/step.h"
 #include "bench/reference/referenceloop.h"
 #include "sim_fixture.h"
 #include "ui/keys.h"
@@ -54,6 +55,7 @@ void narrower(World& w) {
     // Into the right half, which the narrower screen does not have.
     for (Colony* c : w.colonies)
         for (Ant* a : c->ants) a->x = static_cast<int16_t>(330 + a->x % 300);
+    rebuildhot(w);  // as the program does wherever it puts ants
     for (int i = 0; i < 300; ++i) runcycle(w);
     docommand(w, 'p');
 }

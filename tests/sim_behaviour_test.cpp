@@ -326,6 +326,7 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
                     screen(s).putpixel(a.x, a.y, static_cast<uint8_t>(k));
                 }
             }
+            rebuildhot(w);  // as the program does wherever ants are put
             scorecolonies(w);
             n = 0;
             for (int ci = 0; ci < 2; ++ci)

@@ -1,5 +1,6 @@
 #include "ui/keys.h"
 
+#include "behaviour/step.h"
 #include "core/directions.h"
 #include "core/random.h"
 #include "display/scenery.h"
@@ -303,6 +304,8 @@ int readkey(World& w) {
 
 void docommand(World& w, int code) {
     if (command(w, code) == Outcome::Redraw) redrawstep(w);
+    // A command may change the screen, the ants or their trails.
+    rebuildhot(w);
 }
 
 void readfields(World& w, const ParamValues& values) {

@@ -92,8 +92,6 @@ void putcolony(const Colony& c, ByteWriter& out) {
     out.i16(c.antcount);
     out.i16(c.score);
     out.i16s(c.rank);
-    out.u64(c.sensetable.key);
-    out.bytes(c.sensetable.footprint, sizeof c.sensetable.footprint);
     for (const Ant* a : c.ants) putant(*a, out);
 }
 
@@ -107,11 +105,9 @@ bool getcolony(Colony& c, ByteReader& in) {
     c.antcount = in.i16();
     c.score = in.i16();
     in.i16s(c.rank);
-    c.sensetable.key = in.u64();
-    in.bytes(c.sensetable.footprint, sizeof c.sensetable.footprint);
+    c.sensetable = SenseTable{};  // a cache, built again at the first sense
     bool ok = c.directions >= 1 && c.directions <= HEADINGSLOTS;
     for (int16_t r : c.rank) ok = ok && r >= 0 && r < MAXANTS;
-    for (uint8_t f : c.sensetable.footprint) ok = ok && f <= FPBLOCKED;
     for (Ant* a : c.ants) ok = getant(*a, in) && ok;
     return ok;
 }
@@ -186,7 +182,8 @@ void putrun(const RunConfig& c, const RunResult& r, uint64_t cycle, int64_t text
         }
     }
     const RecordsOptions& k = c.records;
-    for (const std::string* name : {&k.colonystats, &k.antstats, &k.lineage, &k.snapshotdir}) out.text(*name);
+    for (const std::string* name : {&k.colonystats, &k.antstats, &k.lineage, &k.genomes, &k.snapshotdir})
+        out.text(*name);
     for (uint64_t every : {k.colonyevery, k.antevery, k.snapshotevery}) out.u64(every);
     out.flag(r.started);
     for (int16_t v : r.settings) out.i16(v);
@@ -247,7 +244,8 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
         }
     }
     RecordsOptions& k = c.records;
-    for (std::string* name : {&k.colonystats, &k.antstats, &k.lineage, &k.snapshotdir}) *name = in.text(MAXNAME);
+    for (std::string* name : {&k.colonystats, &k.antstats, &k.lineage, &k.genomes, &k.snapshotdir})
+        *name = in.text(MAXNAME);
     for (uint64_t* every : {&k.colonyevery, &k.antevery, &k.snapshotevery}) *every = in.u64();
     r.started = in.flag();
     for (int16_t& v : r.settings) v = in.i16();
@@ -263,6 +261,7 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
         (o.framesdir.empty() != (o.every == 0)) || (o.textfile.empty() && z.textplace != -2) ||
         (c.scoresfile.empty() && z.scoresplace != -2) || z.textplace < -2 || z.scoresplace < -2 ||
         (o.cycles && o.cycles < z.cycle) || k.colonyevery == 0 || k.antevery == 0 ||
+        (!k.genomes.empty() && k.lineage.empty()) ||
         (k.snapshotdir.empty() != (k.snapshotevery == 0))) {
         error = "its run is not one this program makes";
         return false;
@@ -279,7 +278,8 @@ bool moveoutputs(const RunConfig& from, RunConfig& to) {
     std::pair<const std::string*, std::string*> names[] = {
         {&f.textfile, &o.textfile},         {&f.screenfile, &o.screenfile},   {&f.framesdir, &o.framesdir},
         {&from.scoresfile, &to.scoresfile}, {&from.worldfile, &to.worldfile}, {&g.colonystats, &k.colonystats},
-        {&g.antstats, &k.antstats},         {&g.lineage, &k.lineage},         {&g.snapshotdir, &k.snapshotdir}};
+        {&g.antstats, &k.antstats},         {&g.lineage, &k.lineage},         {&g.genomes, &k.genomes},
+        {&g.snapshotdir, &k.snapshotdir}};
     for (auto [given, theirs] : names)
         if (given->empty() != theirs->empty()) return false;
     for (auto [given, theirs] : names) *theirs = *given;
@@ -479,7 +479,8 @@ bool loadresume(const RunConfig& asked, Resume& z, std::string& error) {
         !same("--colony-stats-every", std::to_string(ak.colonyevery), number(k.colonyevery, !k.colonystats.empty())) ||
         !same("--ant-stats", ak.antstats, k.antstats) ||
         !same("--ant-stats-every", std::to_string(ak.antevery), number(k.antevery, !k.antstats.empty())) ||
-        !same("--lineage", ak.lineage, k.lineage) || !same("--snapshot-every", snapshots, theirsnapshots))
+        !same("--lineage", ak.lineage, k.lineage) || !same("--genomes", ak.genomes, k.genomes) ||
+        !same("--snapshot-every", snapshots, theirsnapshots))
         return false;
     if (asked.resumemoved && !moveoutputs(asked, c)) {
         error = asked.resumefile + " names other outputs than its run's";
@@ -542,9 +543,10 @@ bool restorerun(const Resume& z, HeadlessPlatform& platform, World& world, const
     makecolonies(world);
     ByteReader w(*findsection(z.sections, "world"));
     if (!getworld(world, w, why)) return damaged("world", why);
-    // The step reads the genomes from their packed tables, which the
-    // checkpoint leaves out: made again from the genomes just read.
-    packgenomes(world);
+    // The cycle reads the genomes from their packed tables and the ants'
+    // places as screen offsets, which the checkpoint leaves out: made again
+    // from what was just read.
+    rebuildhot(world);
     if (world.cyclesrun != z.cycle || platform.cycle() != z.cycle) return damaged("world", "its cycle is not the run's");
     for (const CheckpointPart& part : parts) {
         const std::string* data = findsection(z.sections, part.name);

@@ -26,7 +26,8 @@ constexpr const char* COLONYHEADER =
     "reachmean,reachmax,similarity,genomes,sex,clone,zap\n";
 constexpr const char* ANTHEADER =
     "breeding,cycle,id,colony,slot,energy,state,x,y,heading,genome,born,parent1,parent2\n";
-constexpr const char* LINEAGEHEADER = "id,colony,slot,breeding,cycle,method,parent1,parent2,genome\n";
+constexpr const char* LINEAGEHEADER = "id,colony,slot,breeding,cycle,method,parent1,parent2,genome,from,changes\n";
+constexpr const char* GENOMESHEADER = "id,genome,rows\n";
 
 bool due(uint64_t breeding, uint64_t every) { return every > 0 && breeding % every == 0; }
 
@@ -95,7 +96,7 @@ bool checksnapshotdir(const std::string& dir, std::string& error) {
 
 bool checkrecords(const RecordsOptions& o, std::string& error) {
     std::string why;
-    for (const std::string* name : {&o.colonystats, &o.antstats, &o.lineage})
+    for (const std::string* name : {&o.colonystats, &o.antstats, &o.lineage, &o.genomes})
         if (!name->empty() && !canwritestream(*name, why)) {
             error = "cannot write " + *name + " (" + why + ")";
             return false;
@@ -164,7 +165,7 @@ void Records::use(const RecordsOptions& o) {
 
 bool Records::open(const RecordsOptions& o, std::string& error) {
     use(o);
-    for (const std::string* f : {&o.colonystats, &o.antstats, &o.lineage}) {
+    for (const std::string* f : {&o.colonystats, &o.antstats, &o.lineage, &o.genomes}) {
         struct stat st {};
         if (!f->empty() && ::lstat(f->c_str(), &st) != 0) made_.push_back(*f);
     }
@@ -172,6 +173,8 @@ bool Records::open(const RecordsOptions& o, std::string& error) {
         return error = colonystats.error, false;
     if (!o.antstats.empty() && !antstats.open(o.antstats, ANTHEADER)) return error = antstats.error, false;
     if (!o.lineage.empty() && !lineage.open(o.lineage, LINEAGEHEADER)) return error = lineage.error, false;
+    if (!o.lineage.empty() && !o.genomes.empty() && !genomes.open(o.genomes, GENOMESHEADER))
+        return error = genomes.error, false;
     if (!o.snapshotdir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.snapshotdir, ec);
@@ -195,7 +198,7 @@ void Records::attach(World& w, ScoreLog* scores) {
 
 std::string Records::close() {
     std::string errors;
-    for (CsvFile* f : {&colonystats, &antstats, &lineage})
+    for (CsvFile* f : {&colonystats, &antstats, &lineage, &genomes})
         if (!f->close()) errors += f->error + "\n";
     if (!snapshoterror.empty()) errors += snapshoterror + "\n";
     return errors;
@@ -218,7 +221,7 @@ void Records::save(ByteWriter& out) {
     out.u64(snapshotswritten);
     out.flag(snapshotsfailed);
     out.text(snapshoterror);
-    for (CsvFile* f : {&colonystats, &antstats, &lineage}) {
+    for (CsvFile* f : {&colonystats, &antstats, &lineage, &genomes}) {
         f->flush();  // nothing waits at a boundary; should a row, it is out
         out.i64(f->file.length());
         out.u64(f->bytes);
@@ -235,10 +238,10 @@ bool Records::restore(ByteReader& in, std::string& error) {
     snapshotswritten = in.u64();
     snapshotsfailed = in.flag();
     snapshoterror = in.text(MAXERROR);
-    const std::string* names[3] = {&options.colonystats, &options.antstats, &options.lineage};
-    CsvFile* files[3] = {&colonystats, &antstats, &lineage};
+    const std::string* names[4] = {&options.colonystats, &options.antstats, &options.lineage, &options.genomes};
+    CsvFile* files[4] = {&colonystats, &antstats, &lineage, &genomes};
     bool ok = nextid >= 1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         places_[i] = in.i64();
         files[i]->bytes = in.u64();
         files[i]->error = in.text(MAXERROR);
@@ -256,9 +259,9 @@ bool Records::restore(ByteReader& in, std::string& error) {
 }
 
 bool Records::checkresume(std::string& error) const {
-    const std::string* names[3] = {&options.colonystats, &options.antstats, &options.lineage};
+    const std::string* names[4] = {&options.colonystats, &options.antstats, &options.lineage, &options.genomes};
     std::string why;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         if (places_[i] >= -1 && !checkreopen(*names[i], places_[i], why)) {
             error = "cannot go on writing " + *names[i] + " (" + why + ")";
             return false;
@@ -273,9 +276,9 @@ bool Records::checkresume(std::string& error) const {
 }
 
 bool Records::resume(uint64_t breeding, std::string& error) {
-    CsvFile* files[3] = {&colonystats, &antstats, &lineage};
-    const std::string* names[3] = {&options.colonystats, &options.antstats, &options.lineage};
-    for (int i = 0; i < 3; ++i)
+    CsvFile* files[4] = {&colonystats, &antstats, &lineage, &genomes};
+    const std::string* names[4] = {&options.colonystats, &options.antstats, &options.lineage, &options.genomes};
+    for (int i = 0; i < 4; ++i)
         if (!files[i]->reopen(*names[i], places_[i], error)) return false;
     if (options.snapshotdir.empty()) return true;
     const std::string& dir = options.snapshotdir;
@@ -301,8 +304,8 @@ bool Records::resume(uint64_t breeding, std::string& error) {
     return true;
 }
 
-void Records::birth(const World& w, int colony, int slot, const char* method, uint64_t p1, uint64_t p2,
-                    uint64_t genome) {
+void Records::birth(const World& w, int colony, int slot, const char* method, uint64_t p1, uint64_t p2, uint64_t genome,
+                    const Genes* from) {
     SlotRecord& r = slots[colony][slot];
     r.id = nextid++;
     r.born = w.breedingsrun;
@@ -310,10 +313,25 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
     r.parent2 = p2;
     r.genome = genome;
     if (!lineage.isopen()) return;
+    const int states = statecount(w);
+    const Genes child = genesof(*w.colonies[colony]->ants[slot]);
+    // Against the parent that gave more of the child's entries, the first
+    // on a tie: the smaller list.
+    uint64_t against = 0;
+    if (from) {
+        against = p1;
+        if (p2 && differententries(from[1], child, states) < differententries(from[0], child, states))
+            against = p2, ++from;
+    }
     std::string row;
-    appendf(row, "%" PRIu64 ",%d,%d,%" PRIu64 ",%" PRIu64 ",%s,%s,%s,%s\n", r.id, colony, slot, w.breedingsrun,
-            w.cyclesrun, method, idtext(p1).c_str(), idtext(p2).c_str(), hashtext(genome).c_str());
+    appendf(row, "%" PRIu64 ",%d,%d,%" PRIu64 ",%" PRIu64 ",%s,%s,%s,%s,%s,", r.id, colony, slot, w.breedingsrun,
+            w.cyclesrun, method, idtext(p1).c_str(), idtext(p2).c_str(), hashtext(genome).c_str(),
+            idtext(against).c_str());
+    if (from) row += genomechanges(*from, child, states);
+    row += '\n';
     lineage.add(row);
+    if (!from && genomes.isopen())
+        genomes.add(std::to_string(r.id) + "," + hashtext(genome) + "," + genometext(child, states) + "\n");
 }
 
 void Records::runstart(World& w) {
@@ -325,6 +343,7 @@ void Records::runstart(World& w) {
             birth(w, i, j, "founder", 0, 0, genomehash(genesof(*c.ants[j]), states));
     }
     lineage.flush();
+    genomes.flush();
 }
 
 void Records::checkslots(const World& w) {
@@ -362,7 +381,21 @@ void Records::beforebreeding(World& w) {
             }
         }
     if (antstats.isopen() && due(breeding, options.antevery)) writeantstats(w);
+    // The parents' genomes, which the breeding may overwrite before their
+    // children are told.
+    if (lineage.isopen())
+        for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
+            const Colony& c = *w.colonies[i];
+            for (int j = 0; j < activeants(c); ++j) {
+                const Ant& a = *c.ants[j];
+                GenomeTables& g = before_[i][j];
+                std::memcpy(g.turn, a.turn, sizeof g.turn);
+                std::memcpy(g.newstate, a.newstate, sizeof g.newstate);
+                std::memcpy(g.ownwrite, a.ownwrite, sizeof g.ownwrite);
+            }
+        }
     lineage.flush();
+    genomes.flush();
 }
 
 Records::Replaced Records::births(const World& w, int colony) {
@@ -383,20 +416,22 @@ Records::Replaced Records::births(const World& w, int colony) {
     // The parents as they were before this breeding replaced any of them.
     uint64_t before[MAXANTS];
     for (int j = 0; j < MAXANTS; ++j) before[j] = slots[colony][j].id;
-    auto make = [&](int slot, const char* method, uint64_t p1, uint64_t p2) {
-        birth(w, colony, slot, method, p1, p2, genomehash(genesof(*c.ants[slot]), states));
+    const GenomeTables* found = before_[colony];
+    const Genes parents[2] = {found[c.rank[0]].genes(), found[n > 1 ? c.rank[1] : c.rank[0]].genes()};
+    auto make = [&](int slot, const char* method, uint64_t p1, uint64_t p2, const Genes* from) {
+        birth(w, colony, slot, method, p1, p2, genomehash(genesof(*c.ants[slot]), states), from);
     };
     int k = 1;
     if (n - k > 0 && (m & SEX)) {
-        make(c.rank[n - k], "sex", before[c.rank[0]], before[c.rank[1]]);
+        make(c.rank[n - k], "sex", before[c.rank[0]], before[c.rank[1]], parents);
         out.sex = 1, ++k;
     }
     if (n - k > 0 && (m & CLONING)) {
-        make(c.rank[n - k], "clone", before[c.rank[0]], 0);
+        make(c.rank[n - k], "clone", before[c.rank[0]], 0, parents);
         out.clone = 1, ++k;
     }
     if (n - k > 0 && (m & ZAPPING)) {
-        make(c.rank[n - k], "zap", 0, 0);
+        make(c.rank[n - k], "zap", 0, 0, nullptr);
         out.zap = 1, ++k;
     }
     // Breeding changes no other slot; the next breeding's look at every
@@ -410,6 +445,7 @@ void Records::afterbreeding(World& w) {
     for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) replaced[i] = births(w, i);
     if (colonystats.isopen() && due(w.breedingsrun, options.colonyevery)) writecolonystats(w, replaced);
     lineage.flush();
+    genomes.flush();
     if (!options.snapshotdir.empty() && !snapshotsfailed && due(w.breedingsrun, options.snapshotevery))
         writesnapshot(w);
 }

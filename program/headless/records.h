@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/world.h"
+#include "evolution/genomestats.h"
 #include "platform/files.h"
 #include "platform/headless/statebytes.h"
 
@@ -24,6 +25,7 @@ struct RecordsOptions {
     std::string antstats;  // one row per active ant at every antevery-th breeding
     uint64_t antevery = 1;
     std::string lineage;      // one row per birth
+    std::string genomes;      // with the lineage: the whole genome of each ant born without parents
     std::string snapshotdir;  // a world file every snapshotevery breedings
     uint64_t snapshotevery = 0;
 };
@@ -100,7 +102,7 @@ class Records {
     uint64_t snapshotswritten = 0;
     bool snapshotsfailed = false;
     std::string snapshoterror;
-    CsvFile colonystats, antstats, lineage;
+    CsvFile colonystats, antstats, lineage, genomes;
 
     // A checkpoint's section: ids, slots, snapshots and the place and error
     // of each file. restore sets state only (the options given by use
@@ -127,7 +129,9 @@ class Records {
         int32_t sum = 0;
         int n = 0;
     };
-    void birth(const World& w, int colony, int slot, const char* method, uint64_t p1, uint64_t p2, uint64_t genome);
+    // from: the parent whose genome the child's is told against, or null.
+    void birth(const World& w, int colony, int slot, const char* method, uint64_t p1, uint64_t p2, uint64_t genome,
+               const Genes* from = nullptr);
     // Slots made active, or given another genome, outside a breeding.
     void checkslots(const World& w);
     Replaced births(const World& w, int colony);
@@ -140,7 +144,10 @@ class Records {
     // Taken before a breeding and used after it, in the same cycle: never
     // held over a checkpoint.
     Energies energies_[MAXCOLONIES];
-    int64_t places_[3] = {-2, -2, -2};  // restored places of the files, -2 closed
+    int64_t places_[4] = {-2, -2, -2, -2};  // restored places of the files, -2 closed
+    // The genomes as the breeding found them, which it may overwrite before
+    // the births are told; taken only while the lineage is written.
+    GenomeTables before_[MAXCOLONIES][MAXANTS];
 };
 
 }  // namespace quorl

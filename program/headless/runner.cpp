@@ -137,6 +137,7 @@ const OutputBinding outputbindings[] = {
     {"--ant-stats", [](RunConfig& c) -> std::string& { return c.records.antstats; },
      [](RunConfig& c) { return &c.records.antevery; }},
     {"--lineage", [](RunConfig& c) -> std::string& { return c.records.lineage; }, nullptr},
+    {"--genomes", [](RunConfig& c) -> std::string& { return c.records.genomes; }, nullptr},
     {"--snapshot-every", [](RunConfig& c) -> std::string& { return c.records.snapshotdir; },
      [](RunConfig& c) { return &c.records.snapshotevery; }},
     {"--frames", [](RunConfig& c) -> std::string& { return c.options.framesdir; },
@@ -205,6 +206,8 @@ int parseargs(int argc, char** argv, RunConfig& config) {
     for (const OutputField& o : outputfields(config))
         if (o.row->count && o.file->empty() && cl.given(o.row->count))
             return fail(std::string(o.row->count) + " goes with " + o.row->name + " " + o.row->value);
+    if (!config.records.genomes.empty() && config.records.lineage.empty())
+        return fail("--genomes goes with --lineage FILE.csv");
     if (options.framesdir.empty() && config.replaceframes) return fail("--replace-frames goes with --frames DIR");
     std::string error;
     for (const std::string& event : at) {
@@ -296,7 +299,8 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     ScoreLog scores;
     scores.file.stop = stoprequest;
     Records records;
-    for (CsvFile* f : {&records.colonystats, &records.antstats, &records.lineage}) f->file.stop = stoprequest;
+    for (CsvFile* f : {&records.colonystats, &records.antstats, &records.lineage, &records.genomes})
+        f->file.stop = stoprequest;
     Checkpointer checkpoints;
     checkpoints.config = &config;
     checkpoints.result = &result;

@@ -55,7 +55,7 @@ freeforall|--set gametype=0|ENTER wait:2049 g wait:2 W type:mid.wld wait:20000|2
 mazefood|--set mazeon=1|ENTER j wait:2000 J wait:700 k wait:10 y ENTER wait:20000|2500|7000
 linetrails|--set linetrails=1 --set traillength=800|ENTER wait:600 t wait:300 , wait:400 . wait:20000|799|4500
 ringwrap|--set traillength=800|ENTER wait:801 W type:mid.wld wait:1000 y ENTER wait:20000|800|5000
-records|--set breedcycles=255 --colony-stats c.csv --ant-stats a.csv --lineage l.csv --snapshot-every 8 snaps|ENTER wait:1500 V wait:10 M wait:1200 x wait:20000|2048|9000
+records|--set breedcycles=255 --colony-stats c.csv --ant-stats a.csv --lineage l.csv --genomes g.csv --snapshot-every 8 snaps|ENTER wait:1500 V wait:10 M wait:1200 x wait:20000|2048|9000
 recordsevery|--set colonycount=6 --set antspercolony=7 --set breedcycles=255 --colony-stats c.csv --colony-stats-every 5 --ant-stats a.csv --ant-stats-every 3 --lineage l.csv --snapshot-every 7 snaps|ENTER wait:2100 N wait:30 X wait:20000|2000|7000
 events|--at 1000:set:breedcycles=511 --at 1500:set:traillength=300 --at '2000:V wait:100 v wait:500 g'|ENTER wait:1500 W type:mid.wld wait:20000|2048|7000
 CASES
@@ -67,7 +67,7 @@ keys='ENTER wait:30000 y ENTER wait:300000 W type:mid.wld wait:90000000'
 sets=(--clock 5 --set colonycount=6 --set antspercolony=7 --set statesperant=128 --at 20000:set:traillength=300
   --at '99990:V wait:100 v' --at 250000:g --at 450000:set:breedcycles=511)
 longouts=(--scores s.csv --world w.wld --screen s.png --text t.txt --frames f --every 25000 --quiet
-  --colony-stats c.csv --ant-stats a.csv --lineage l.csv --snapshot-every 40 snaps)
+  --colony-stats c.csv --ant-stats a.csv --lineage l.csv --genomes g.csv --snapshot-every 40 snaps)
 runin long.straight "${sets[@]}" --keys "$keys" --cycles 600000 "${longouts[@]}"
 for sig in KILL TERM; do
   dir=long.$sig

@@ -339,8 +339,8 @@ done
 
 # Failed runs are listed and make the status non-zero; nothing half done
 # stays. The runs fail as on a full disk: the plan fits in 4 KB, a final
-# world does not.
-printf 'name = "full"\ncycles = 100\nreplicates = 2\n' >full.toml
+# world does not (nor would the first generation's genomes).
+printf 'name = "full"\ncycles = 100\nreplicates = 2\n[outputs]\nlineage = false\n' >full.toml
 (trap '' XFSZ; ulimit -f 4; exec "$sweep" run full.toml fullout >stdout 2>stderr)
 [ $? -eq 1 ] || fail "failed runs gave status 0"
 [ "$(grep -c 'quorl-sweep: run r[01]: cannot write fullout/runs/.*/final.wld' stderr)" -eq 2 ] ||
