@@ -36,10 +36,13 @@ std::string parentof(const std::string& path) {
     return slash == 0 ? std::string("/") : p.substr(0, slash);
 }
 
-bool checkframes(const std::string& dir, bool replace, std::string& error) {
+}  // namespace
+
+bool checkoutputfolder(const std::string& dir, const char* what, bool& present, std::string& error) {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) {
-        // Missing: the nearest folder that is there must take the new ones.
+    present = ::stat(dir.c_str(), &st) == 0;
+    if (!present) {
+        // Missing: the nearest folder that is there must take the new one.
         std::string up = dir;
         int err = errno;
         while (err == ENOENT && up != parentof(up)) {
@@ -49,17 +52,25 @@ bool checkframes(const std::string& dir, bool replace, std::string& error) {
         if (!err && !S_ISDIR(st.st_mode)) err = ENOTDIR;
         if (!err && ::faccessat(AT_FDCWD, up.c_str(), W_OK | X_OK, AT_EACCESS) != 0) err = errno;
         if (!err) return true;
-        error = "cannot create the frame directory " + dir + " (" + std::strerror(err) + ")";
+        error = std::string("cannot create the ") + what + " directory " + dir + " (" + std::strerror(err) + ")";
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        error = "cannot create the frame directory " + dir + " (" + std::strerror(ENOTDIR) + ")";
+        error = std::string("cannot create the ") + what + " directory " + dir + " (" + std::strerror(ENOTDIR) + ")";
         return false;
     }
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        error = "cannot write into the frame directory " + dir + " (" + std::strerror(errno) + ")";
+        error = std::string("cannot write into the ") + what + " directory " + dir + " (" + std::strerror(errno) + ")";
         return false;
     }
+    return true;
+}
+
+namespace {
+
+bool checkframes(const std::string& dir, bool replace, std::string& error) {
+    bool present = false;
+    if (!checkoutputfolder(dir, "frame", present, error) || !present) return error.empty();
     std::vector<std::string> old;
     if (!framesin(dir, old)) {
         error = "cannot read the frame directory " + dir + " (" + std::strerror(errno) + ")";

@@ -15,6 +15,11 @@ struct HeadlessOptions;
 bool checkoutputs(const HeadlessOptions& options, const std::string& scoresfile, bool replaceframes,
                   std::string& error);
 
+// Whether dir can take the files of an output (what names it: "frame"),
+// or, when it is missing, whether the nearest folder that is there can take
+// it; present tells which. Creates nothing; false with a message.
+bool checkoutputfolder(const std::string& dir, const char* what, bool& present, std::string& error);
+
 // Makes the frame directory, and with replace removes the frames it holds
 // (nothing else); false with a message.
 bool prepareframes(const std::string& dir, bool replace, std::string& error);

@@ -16,6 +16,7 @@
 #include "persist/worldfile.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/outputs.h"
 
 namespace quorl {
 
@@ -42,38 +43,9 @@ bool issnapshotname(const char* name) {
     return true;
 }
 
-std::string parentof(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : p.substr(0, slash);
-}
-
 bool checksnapshotdir(const std::string& dir, std::string& error) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) {
-        // Missing: the nearest folder that is there must take the new ones.
-        std::string up = dir;
-        int err = errno;
-        while (err == ENOENT && up != parentof(up)) {
-            up = parentof(up);
-            err = ::stat(up.c_str(), &st) == 0 ? 0 : errno;
-        }
-        if (!err && !S_ISDIR(st.st_mode)) err = ENOTDIR;
-        if (!err && ::faccessat(AT_FDCWD, up.c_str(), W_OK | X_OK, AT_EACCESS) != 0) err = errno;
-        if (!err) return true;
-        error = "cannot create the snapshot directory " + dir + " (" + std::strerror(err) + ")";
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        error = "cannot create the snapshot directory " + dir + " (" + std::strerror(ENOTDIR) + ")";
-        return false;
-    }
-    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        error = "cannot write into the snapshot directory " + dir + " (" + std::strerror(errno) + ")";
-        return false;
-    }
+    bool present = false;
+    if (!checkoutputfolder(dir, "snapshot", present, error) || !present) return error.empty();
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
         error = "cannot read the snapshot directory " + dir + " (" + std::strerror(errno) + ")";
