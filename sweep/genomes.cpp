@@ -3,21 +3,14 @@
 #include <map>
 
 #include "core/directions.h"
+#include "evolution/genomestats.h"
 #include "persist/fileio.h"
 
 namespace quorl {
 
 const char* const footprintnames[FOOTPRINTS] = {"empty", "own", "prey", "predator", "food", "wall", "crap"};
 
-unsigned possiblefootprints(int gametype, int colonycount) {
-    unsigned all = (1u << FOOTPRINTS) - 1;
-    // Other game types leave the footprint as it was: anything may stay.
-    if (gametype == 0) return all & ~(1u << FPPREDATOR);
-    if (gametype != 1) return all;
-    if (colonycount <= 1) return all & ~(1u << FPPREY) & ~(1u << FPPREDATOR);
-    if (colonycount == 2) return all & ~(1u << FPPREDATOR);
-    return all;
-}
+unsigned possiblefootprints(int gametype, int colonycount) { return sensablefootprints(gametype, colonycount); }
 
 GenomeView genomeview(const WorldRecord& world, int i) {
     GenomeView v;
@@ -28,61 +21,33 @@ GenomeView genomeview(const WorldRecord& world, int i) {
     return v;
 }
 
-std::vector<int> reachablestates(const AntRecord& ant, const GenomeView& view) {
-    std::vector<bool> seen(static_cast<size_t>(view.states), false);
-    std::vector<int> todo{0};
-    seen[0] = true;
-    while (!todo.empty()) {
-        int s = todo.back();
-        todo.pop_back();
-        for (int f = 0; f < FOOTPRINTS; ++f) {
-            if (!(view.footprints & (1u << f))) continue;
-            int t = ant.newstate[s][f];
-            if (t < view.states && !seen[static_cast<size_t>(t)]) {
-                seen[static_cast<size_t>(t)] = true;
-                todo.push_back(t);
-            }
-        }
-    }
-    std::vector<int> states;
-    for (int s = 0; s < view.states; ++s)
-        if (seen[static_cast<size_t>(s)]) states.push_back(s);
-    return states;
-}
-
 namespace {
+
+Genes genesof(const AntRecord& a) { return {a.turn, a.newstate, a.ownwrite}; }
+GenomeScope scopeof(const GenomeView& v) { return {v.states, v.headings, v.footprints}; }
 
 // A heading is below the number of headings, so the 8-bit sum wraps only for
 // turns near 256; unless the count divides 256 such a turn's effect depends
 // on the heading.
 bool exactturn(int turn, int headings) { return 256 % headings == 0 || turn <= 256 - headings; }
 
-int turneffect(int turn, int headings) { return exactturn(turn, headings) ? turn % headings : 256 + turn; }
-
 }  // namespace
 
+std::vector<int> reachablestates(const AntRecord& ant, const GenomeView& view) {
+    bool seen[MAXSTATES];
+    reachable(genesof(ant), scopeof(view), seen);
+    std::vector<int> states;
+    for (int s = 0; s < view.states && s < MAXSTATES; ++s)
+        if (seen[s]) states.push_back(s);
+    return states;
+}
+
 bool sameentry(const AntRecord& a, const AntRecord& b, int state, int footprint, const GenomeView& view) {
-    if (a.newstate[state][footprint] != b.newstate[state][footprint]) return false;
-    if (turneffect(a.turn[state][footprint], view.headings) != turneffect(b.turn[state][footprint], view.headings))
-        return false;
-    return footprint != FPOWN || a.ownwrite[state] == b.ownwrite[state];
+    return entriesagree(genesof(a), genesof(b), state, footprint, scopeof(view));
 }
 
 double genomesimilarity(const AntRecord& a, const AntRecord& b, const GenomeView& view) {
-    std::vector<int> ra = reachablestates(a, view), rb = reachablestates(b, view);
-    std::vector<bool> either(static_cast<size_t>(view.states), false);
-    for (int s : ra) either[static_cast<size_t>(s)] = true;
-    for (int s : rb) either[static_cast<size_t>(s)] = true;
-    int entries = 0, equal = 0;
-    for (int s = 0; s < view.states; ++s) {
-        if (!either[static_cast<size_t>(s)]) continue;
-        for (int f = 0; f < FOOTPRINTS; ++f) {
-            if (!(view.footprints & (1u << f))) continue;
-            ++entries;
-            if (sameentry(a, b, s, f, view)) ++equal;
-        }
-    }
-    return entries ? static_cast<double>(equal) / entries : 1.0;
+    return similarity(genesof(a), genesof(b), scopeof(view));
 }
 
 double colonysimilarity(const std::vector<const AntRecord*>& ants, const GenomeView& view) {
