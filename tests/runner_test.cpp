@@ -19,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "harness.h"
 #include "persist/filekind.h"
@@ -713,6 +714,10 @@ TEST(RunOnAThread, AStopEndsTheWaitForAFifoThatNoOneReadsAndTheWorldIsWritten) {
     config.worldfile = tempname("final.wld");
     f.start(config);
     f.waitqueued(fcntl(f.reader, F_GETPIPE_SZ) - PIPE_BUF);  // full
+    // A screen may have just filled it: a stop taken before the next screen
+    // ends the run with nothing lost. The run is given time to be inside
+    // that next write, which waits for room.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     f.stop = SIGTERM;
     RunResult r = f.result();
     EXPECT_TRUE(r.stopped);

@@ -185,26 +185,47 @@ cmp -s "$d/cluster.csv" "$d/here.csv" || fail "summary.csv differs: $(diff "$d/c
 # Runs longer than a task may take: told before its time limit, a task stops
 # its runs, each with a checkpoint, and requeues itself; the next round goes
 # on from the checkpoints, and the rounds together give the summary the same
-# sweep gives here.
+# sweep gives here. The warning is sent here, once each task's run has
+# begun, as Slurm sends it --signal's time before the limit: waiting for the
+# limit itself would take minutes a round and as many rounds as a slow
+# build needs.
 cat >"$d/long.toml" <<'TOML'
 name = "requeued"
-cycles = 80000000
+cycles = 20000000
 checkpoint = 500000
 replicates = 2
 [settings]
 colonycount = 3
 TOML
-"$bin" slurm "$d/long.toml" "$d/long" --submit --runs-per-task 1 --time=1 --signal=B:USR1@55 \
+"$bin" slurm "$d/long.toml" "$d/long" --submit --runs-per-task 1 --time=30 \
   >"$d/submitted" 2>"$d/submit.err" || fail "submit failed: $(cat "$d/submit.err")"
+grep -q -- "--signal=B:USR1@" "$d/long/sweep.sbatch" || fail "sweep.sbatch asks for no warning before the limit"
 arrayid=$(awk '/^array job/ {sub(":", "", $3); print $3}' "$d/submitted")
 summaryid=$(awk '/^summary job/ {sub(",", "", $3); print $3}' "$d/submitted")
 [ -n "$arrayid" ] && [ -n "$summaryid" ] || fail "no job ids in: $(cat "$d/submitted")"
 jobs+=("$arrayid" "$summaryid")
+# A claim shows the task's program running, its trap set.
+for _ in $(seq 600); do
+  [ "$(ls -A "$d/long/runs" 2>/dev/null | grep -c '\.claim$')" = 2 ] && break
+  sleep 0.1
+done
+[ "$(ls -A "$d/long/runs" 2>/dev/null | grep -c '\.claim$')" = 2 ] || fail "the tasks' runs did not begin"
+for task in 0 1; do
+  scancel --batch --signal=USR1 "${arrayid}_$task" || fail "cannot signal task $task"
+done
+# A requeued task may wait before it starts again; it need not here.
+for _ in $(seq 300); do
+  restarts=$(scontrol show job "$arrayid" -o | grep -o 'Restarts=[0-9]*' | cut -d= -f2 | sort -n | head -1)
+  [ "${restarts:-0}" -ge 1 ] && break
+  sleep 0.2
+done
+[ "${restarts:-0}" -ge 1 ] || fail "the tasks were not requeued: $(scontrol show job "$arrayid" -o)"
+for task in 0 1; do
+  scontrol update JobId="${arrayid}_$task" StartTime=now 2>/dev/null || true
+done
 "$bin" run "$d/long.toml" "$d/longlocal" --jobs 2 --quiet >"$d/local.out" 2>&1 || fail "local run: $(cat "$d/local.out")"
-summarystate=$(endstate "$summaryid" 900)
+summarystate=$(endstate "$summaryid" 600)
 [ "$summarystate" = COMPLETED ] || fail "the summary of requeued tasks ended as '$summarystate'"
-restarts=$(scontrol show job "$arrayid" -o | grep -o 'Restarts=[0-9]*' | head -1 | cut -d= -f2)
-[ "${restarts:-0}" -ge 1 ] || fail "the task was never requeued: $(scontrol show job "$arrayid" -o)"
 untimed "$d/long/summary.csv" >"$d/cluster.csv"
 untimed "$d/longlocal/summary.csv" >"$d/here.csv"
 cmp -s "$d/cluster.csv" "$d/here.csv" || fail "requeued summary.csv differs: $(diff "$d/cluster.csv" "$d/here.csv")"
