@@ -13,7 +13,10 @@ quorl=$work/quorl-with-file
 printf '#!/bin/sh\nexec "%s" --start "%s" "$@"\n' "$program" "$3/data/examples/wobrel.wld" >"$quorl"
 chmod +x "$quorl"
 startquorl
-icon=$(xprop -id "$wid" _NET_WM_ICON 2>/dev/null | head -c 400)
+# Through a file: head leaving a pipe early would end xprop by SIGPIPE,
+# which pipefail takes as a failure.
+xprop -id "$wid" _NET_WM_ICON >"$work/icon" 2>/dev/null || true
+icon=$(head -c 400 "$work/icon")
 grep -q 'Icon (48 x 48)' <<<"$icon" || fail "the window has no 48 x 48 icon: $icon"
 waittitle 'cycles/s$'
 screentext | grep -q 'Press ENTER to begin' && fail "--start showed the title page"

@@ -83,12 +83,14 @@ for sig in KILL TERM; do
   # Killed at its end, the run would show nothing; say so instead.
   [ "$(sed -n 4p $dir/ck)" = "cycle 600000" ] && echo "note: SIG$sig came only after the run's end"
   # Ended at the checkpoint's own cycle, the run keeps no snapshot taken
-  # after it.
+  # after it. The events move the breedings, so their cycles are read from
+  # the straight run's colony statistics.
   at=$(sed -n 's/^cycle //p' $dir/ck)
   cp -r $dir $dir.short
   runin $dir.short --resume ck --cycles "$at"
-  want=$(cd long.straight/snaps && for f in breeding-*.wld; do n=${f#breeding-}; n=${n%.wld}
-    [ $((10#$n * 2048)) -le "$at" ] && echo "$f"; done)
+  want=$(cd long.straight/snaps && for f in breeding-*.wld; do n=${f#breeding-}; n=$((10#${n%.wld}))
+    c=$(awk -F, -v b="$n" '$1 == b { print $2; exit }' ../c.csv)
+    [ -n "$c" ] && [ "$c" -le "$at" ] && echo "$f"; done)
   [ "$(ls $dir.short/snaps)" = "$want" ] || fail "$sig: the snapshots after going on to cycle $at: $(ls $dir.short/snaps)"
   runin $dir --resume ck
   same long.straight $dir "stopped by SIG$sig and continued"
