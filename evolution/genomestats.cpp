@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/decimal.h"
 #include "evolution/genome.h"
 
 namespace quorl {
@@ -100,21 +101,23 @@ uint64_t genomehash(const Genes& g, int states) {
 }
 
 std::string hashtext(uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+    std::string text;
+    puthex16(text, hash);
     return text;
 }
 
 std::string genometext(const Genes& g, int states) {
     static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(static_cast<size_t>(states) * 31);
-    auto put = [&text](uint8_t b) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
+    if (states <= 0) return std::string();
+    // 30 digits a state, a space between states.
+    std::string text(static_cast<size_t>(states) * 31 - 1, ' ');
+    char* p = text.data();
+    auto put = [&p](uint8_t b) {
+        *p++ = digits[b >> 4];
+        *p++ = digits[b & 15];
     };
     for (int s = 0; s < states; ++s) {
-        if (s) text += ' ';
+        if (s) ++p;
         for (int f = 0; f < FOOTPRINTS; ++f) put(g.turn[s][f]);
         for (int f = 0; f < FOOTPRINTS; ++f) put(g.newstate[s][f]);
         put(g.ownwrite[s]);
@@ -123,21 +126,33 @@ std::string genometext(const Genes& g, int states) {
 }
 
 std::string genomechanges(const Genes& from, const Genes& to, int states) {
-    std::string text;
-    char item[40];
-    for (int s = 0; s < states; ++s) {
-        for (int f = 0; f < FOOTPRINTS; ++f)
+    // "s127f6>255t255 " is the longest entry; a state has 7 and its "s127w255 ".
+    constexpr int MOSTPERSTATE = FOOTPRINTS * 15 + 9;
+    char text[MAXSTATES * MOSTPERSTATE];
+    char* p = text;
+    const unsigned n = static_cast<unsigned>(states < 0 ? 0 : states > MAXSTATES ? MAXSTATES : states);
+    for (unsigned s = 0; s < n; ++s) {
+        for (unsigned f = 0; f < FOOTPRINTS; ++f)
             if (from.turn[s][f] != to.turn[s][f] || from.newstate[s][f] != to.newstate[s][f]) {
-                std::snprintf(item, sizeof item, "%ss%df%d>%dt%d", text.empty() ? "" : " ", s, f, to.newstate[s][f],
-                              to.turn[s][f]);
-                text += item;
+                if (p != text) *p++ = ' ';
+                *p++ = 's';
+                p = putsmall(p, s);
+                *p++ = 'f';
+                p = putsmall(p, f);
+                *p++ = '>';
+                p = putsmall(p, to.newstate[s][f]);
+                *p++ = 't';
+                p = putsmall(p, to.turn[s][f]);
             }
         if (from.ownwrite[s] != to.ownwrite[s]) {
-            std::snprintf(item, sizeof item, "%ss%dw%d", text.empty() ? "" : " ", s, to.ownwrite[s]);
-            text += item;
+            if (p != text) *p++ = ' ';
+            *p++ = 's';
+            p = putsmall(p, s);
+            *p++ = 'w';
+            p = putsmall(p, to.ownwrite[s]);
         }
     }
-    return text;
+    return std::string(text, p);
 }
 
 int differententries(const Genes& a, const Genes& b, int states) {
@@ -235,15 +250,12 @@ struct Measured {
 };
 
 void measure(const Genes& g, const GenomeScope& scope, const uint16_t effect[256], Measured& m) {
+    uint32_t keep[FOOTPRINTS];
+    for (int f = 0; f < FOOTPRINTS; ++f) keep[f] = (scope.footprints >> f) & 1u ? ~0u : 0u;
     for (int s = 0; s < scope.states; ++s) {
-        for (int f = 0; f < FOOTPRINTS; ++f) {
-            uint32_t e = 0;
-            if (scope.footprints & (1u << f)) {
-                e = g.newstate[s][f] | static_cast<uint32_t>(effect[g.turn[s][f]]) << 8;
-                if (f == FPOWN) e |= static_cast<uint32_t>(g.ownwrite[s]) << 24;
-            }
-            m.entry[s][f] = e;
-        }
+        for (int f = 0; f < FOOTPRINTS; ++f)
+            m.entry[s][f] = (g.newstate[s][f] | static_cast<uint32_t>(effect[g.turn[s][f]]) << 8) & keep[f];
+        m.entry[s][FPOWN] |= (static_cast<uint32_t>(g.ownwrite[s]) << 24) & keep[FPOWN];
         m.entry[s][7] = 0;
     }
 }

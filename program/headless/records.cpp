@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/decimal.h"
 #include "evolution/genome.h"
 #include "evolution/genomestats.h"
 #include "persist/fileio.h"
@@ -33,7 +34,16 @@ constexpr const char* GENOMESHEADER = "id,genome,rows\n";
 bool due(uint64_t breeding, uint64_t every) { return every > 0 && breeding % every == 0; }
 
 // A parent id, or nothing for none.
-std::string idtext(uint64_t id) { return id ? std::to_string(id) : std::string(); }
+void putid(std::string& out, uint64_t id) {
+    if (id) putint(out, id);
+}
+
+bool samegenome(const GenomeTables& g, const Ant& a, int states) {
+    const size_t rows = static_cast<size_t>(states);
+    return std::memcmp(g.turn, a.turn, rows * sizeof g.turn[0]) == 0 &&
+           std::memcmp(g.newstate, a.newstate, rows * sizeof g.newstate[0]) == 0 &&
+           std::memcmp(g.ownwrite, a.ownwrite, rows * sizeof g.ownwrite[0]) == 0;
+}
 
 bool issnapshotname(const char* name) {
     size_t n = std::strlen(name);
@@ -226,6 +236,7 @@ bool Records::restore(ByteReader& in, std::string& error) {
     // Every id given is below the next one.
     for (const auto& colony : slots)
         for (const SlotRecord& r : colony) ok = ok && r.id < nextid && r.parent1 < nextid && r.parent2 < nextid;
+    byhash_ = true;
     if (!ok) error = "its records do not match its options";
     return ok;
 }
@@ -284,9 +295,10 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
     r.parent1 = p1;
     r.parent2 = p2;
     r.genome = genome;
-    if (!lineage.isopen()) return;
     const int states = statecount(w);
-    const Genes child = genesof(*w.colonies[colony]->ants[slot]);
+    const Ant& a = *w.colonies[colony]->ants[slot];
+    const Genes child = genesof(a);
+    if (!lineage.isopen()) return keep(colony, slot, a, states);
     // Against the parent that gave more of the child's entries, the first
     // on a tie: the smaller list.
     uint64_t against = 0;
@@ -296,14 +308,41 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
             against = p2, ++from;
     }
     std::string row;
-    appendf(row, "%" PRIu64 ",%d,%d,%" PRIu64 ",%" PRIu64 ",%s,%s,%s,%s,%s,", r.id, colony, slot, w.breedingsrun,
-            w.cyclesrun, method, idtext(p1).c_str(), idtext(p2).c_str(), hashtext(genome).c_str(),
-            idtext(against).c_str());
+    putint(row, r.id);
+    row += ',';
+    putint(row, colony);
+    row += ',';
+    putint(row, slot);
+    row += ',';
+    putint(row, w.breedingsrun);
+    row += ',';
+    putint(row, w.cyclesrun);
+    row += ',';
+    row += method;
+    row += ',';
+    putid(row, p1);
+    row += ',';
+    putid(row, p2);
+    row += ',';
+    puthex16(row, genome);
+    row += ',';
+    putid(row, against);
+    row += ',';
     if (from) row += genomechanges(*from, child, states);
     row += '\n';
     lineage.add(row);
-    if (!from && genomes.isopen())
-        genomes.add(std::to_string(r.id) + "," + hashtext(genome) + "," + genometext(child, states) + "\n");
+    if (!from && genomes.isopen()) {
+        row.clear();
+        putint(row, r.id);
+        row += ',';
+        puthex16(row, genome);
+        row += ',';
+        row += genometext(child, states);
+        row += '\n';
+        genomes.add(row);
+    }
+    // Last: the parents may be read from the copy this replaces.
+    keep(colony, slot, a, states);
 }
 
 void Records::runstart(World& w) {
@@ -330,10 +369,25 @@ void Records::checkslots(const World& w) {
                 r = SlotRecord{};
                 continue;
             }
-            const uint64_t h = genomehash(genesof(*c.ants[j]), states);
-            if (r.id == 0 || r.genome != h) birth(w, i, j, "created", 0, 0, h);
+            const Ant& a = *c.ants[j];
+            if (r.id && !byhash_ && knownstates_[i][j] == states && samegenome(known_[i][j], a, states)) continue;
+            const uint64_t h = genomehash(genesof(a), states);
+            if (r.id == 0 || r.genome != h)
+                birth(w, i, j, "created", 0, 0, h);
+            else
+                keep(i, j, a, states);
         }
     }
+    byhash_ = false;
+}
+
+void Records::keep(int colony, int slot, const Ant& a, int states) {
+    const size_t rows = static_cast<size_t>(states);
+    GenomeTables& g = known_[colony][slot];
+    std::memcpy(g.turn, a.turn, rows * sizeof g.turn[0]);
+    std::memcpy(g.newstate, a.newstate, rows * sizeof g.newstate[0]);
+    std::memcpy(g.ownwrite, a.ownwrite, rows * sizeof g.ownwrite[0]);
+    knownstates_[colony][slot] = states;
 }
 
 void Records::beforebreeding(World& w) {
@@ -353,19 +407,6 @@ void Records::beforebreeding(World& w) {
             }
         }
     if (antstats.isopen() && due(breeding, options.antevery)) writeantstats(w);
-    // The parents' genomes, which the breeding may overwrite before their
-    // children are told.
-    if (lineage.isopen())
-        for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
-            const Colony& c = *w.colonies[i];
-            for (int j = 0; j < activeants(c); ++j) {
-                const Ant& a = *c.ants[j];
-                GenomeTables& g = before_[i][j];
-                std::memcpy(g.turn, a.turn, sizeof g.turn);
-                std::memcpy(g.newstate, a.newstate, sizeof g.newstate);
-                std::memcpy(g.ownwrite, a.ownwrite, sizeof g.ownwrite);
-            }
-        }
     lineage.flush();
     genomes.flush();
 }
@@ -388,7 +429,8 @@ Records::Replaced Records::births(const World& w, int colony) {
     // The parents as they were before this breeding replaced any of them.
     uint64_t before[MAXANTS];
     for (int j = 0; j < MAXANTS; ++j) before[j] = slots[colony][j].id;
-    const GenomeTables* found = before_[colony];
+    // Right after checkslots: the copies are the genomes the breeding found.
+    const GenomeTables* found = known_[colony];
     const Genes parents[2] = {found[c.rank[0]].genes(), found[n > 1 ? c.rank[1] : c.rank[0]].genes()};
     auto make = [&](int slot, const char* method, uint64_t p1, uint64_t p2, const Genes* from) {
         birth(w, colony, slot, method, p1, p2, genomehash(genesof(*c.ants[slot]), states), from);
@@ -431,10 +473,26 @@ void Records::writecolonystats(const World& w, const Replaced replaced[MAXCOLONI
         while (place < n && w.colonyrank[place] != i) ++place;
         const Energies& e = energies_[i];
         const ColonyGenomes g = colonygenomes(w, c);
-        appendf(rows, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d,%d,%.2f,%d,%.2f,%d,%.4f,%d,%d,%d,%d\n", w.breedingsrun,
-                w.cyclesrun, i, c.score, place, c.zaprate, c.breedmethods, e.min,
-                e.n ? static_cast<double>(e.sum) / e.n : 0.0, e.max, g.reachmean, g.reachmax, g.similarity, g.distinct,
-                replaced[i].sex, replaced[i].clone, replaced[i].zap);
+        for (int64_t v : {static_cast<int64_t>(w.breedingsrun), static_cast<int64_t>(w.cyclesrun), int64_t{i},
+                          int64_t{c.score}, int64_t{place}, int64_t{c.zaprate}, int64_t{c.breedmethods},
+                          int64_t{e.min}}) {
+            putint(rows, v);
+            rows += ',';
+        }
+        putfixed(rows, e.n ? static_cast<double>(e.sum) / e.n : 0.0, 2);
+        rows += ',';
+        putint(rows, e.max);
+        rows += ',';
+        putfixed(rows, g.reachmean, 2);
+        rows += ',';
+        putint(rows, g.reachmax);
+        rows += ',';
+        putfixed(rows, g.similarity, 4);
+        for (int v : {g.distinct, replaced[i].sex, replaced[i].clone, replaced[i].zap}) {
+            rows += ',';
+            putint(rows, v);
+        }
+        rows += '\n';
     }
     colonystats.add(rows);
     colonystats.flush();
@@ -448,9 +506,20 @@ void Records::writeantstats(const World& w) {
         for (int j = 0; j < activeants(c); ++j) {
             const Ant& a = *c.ants[j];
             const SlotRecord& r = slots[i][j];
-            appendf(rows, "%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d,%d,%d,%s,%" PRIu64 ",%s,%s\n",
-                    w.breedingsrun + 1, w.cyclesrun, r.id, i, j, a.energy, a.state, a.x, a.y, a.direction,
-                    hashtext(r.genome).c_str(), r.born, idtext(r.parent1).c_str(), idtext(r.parent2).c_str());
+            for (int64_t v : {static_cast<int64_t>(w.breedingsrun + 1), static_cast<int64_t>(w.cyclesrun),
+                              static_cast<int64_t>(r.id), int64_t{i}, int64_t{j}, int64_t{a.energy},
+                              int64_t{a.state}, int64_t{a.x}, int64_t{a.y}, int64_t{a.direction}}) {
+                putint(rows, v);
+                rows += ',';
+            }
+            puthex16(rows, r.genome);
+            rows += ',';
+            putint(rows, r.born);
+            rows += ',';
+            putid(rows, r.parent1);
+            rows += ',';
+            putid(rows, r.parent2);
+            rows += '\n';
         }
     }
     antstats.add(rows);

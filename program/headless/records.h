@@ -134,6 +134,8 @@ class Records {
                const Genes* from = nullptr);
     // Slots made active, or given another genome, outside a breeding.
     void checkslots(const World& w);
+    // Keeps a copy of the slot's genome as it is now.
+    void keep(int colony, int slot, const Ant& a, int states);
     Replaced births(const World& w, int colony);
     void writecolonystats(const World& w, const Replaced replaced[MAXCOLONIES]);
     void writeantstats(const World& w);
@@ -145,9 +147,14 @@ class Records {
     // held over a checkpoint.
     Energies energies_[MAXCOLONIES];
     int64_t places_[4] = {-2, -2, -2, -2};  // restored places of the files, -2 closed
-    // The genomes as the breeding found them, which it may overwrite before
-    // the births are told; taken only while the lineage is written.
-    GenomeTables before_[MAXCOLONIES][MAXANTS];
+    // Each slot's genome as its last birth left it (knownstates_ rows of
+    // it), so that a change is found by comparing rows, not by hashing
+    // every ant; a breeding's parents are read from here before their
+    // children overwrite them. After a restore the next look goes by the
+    // hashes, the copies being gone.
+    GenomeTables known_[MAXCOLONIES][MAXANTS];
+    int knownstates_[MAXCOLONIES][MAXANTS] = {};
+    bool byhash_ = false;
 };
 
 }  // namespace quorl
