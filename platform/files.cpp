@@ -474,6 +474,21 @@ bool readbounded(const std::string& name, size_t limit, std::string& out, std::s
     } else if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limit) {
         why = "it is larger than " + sizetext(limit);
     }
+    if (why.empty() && S_ISFIFO(st.st_mode)) {
+        // Unblocked, a pipe whose writer has not come yet reads as empty: it
+        // is opened again, waiting for the writer as the user asked.
+        int waited = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat again {};
+        if (waited < 0) {
+            why = std::strerror(errno);
+        } else if (::fstat(waited, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) {
+            why = "it was replaced while being opened";
+            ::close(waited);
+        } else {
+            ::close(fd);
+            fd = waited;
+        }
+    }
     if (!why.empty()) {
         ::close(fd);
         return false;

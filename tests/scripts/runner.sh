@@ -217,6 +217,17 @@ rc=$?
 kill $writer 2>/dev/null
 wait $writer 2>/dev/null
 
+# A script from a pipe whose writer comes only later is waited for, not
+# read as empty.
+mkfifo late.fifo
+(trap - EXIT; sleep 0.5; exec timeout 20 sh -c 'echo "ENTER wait:10" >late.fifo') &
+writer=$!
+timeout 20 "$bin" --keys @late.fifo --quiet >/dev/null 2>late.err
+rc=$?
+[ $rc -eq 0 ] || fail "a script from a pipe whose writer came later: status $rc: $(cat late.err)"
+grep -q '^quorl-headless: 10 cycles ' late.err || fail "a script from a pipe whose writer came later: $(cat late.err)"
+wait $writer 2>/dev/null
+
 # No graphics hardware: the program's own message and status 1.
 "$bin" --adapter none --keys ENTER >stdout 2>stderr
 rc=$?
