@@ -123,16 +123,16 @@ TEST(Settings, DescribedOneLineEachInFileOrderAsTomlReads) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), PARAMFIELDS);
 }
 
-TEST(Settings, TheReadmeListsTheTable) {
+TEST(Settings, TheSettingsPageListsTheTable) {
     std::string expected;
     for (int i = 0; i < PARAMFIELDS; ++i)
         expected += "| `" + std::string(setting(i).name) + "` | " + rangetext(i) + " | " + initialtext(i) + " | " +
                     setting(i).meaning + " |\n";
-    const std::string readme = readtext(QUORL_SOURCE_DIR "/README.md");
-    const size_t section = readme.find("\n### The settings\n");
-    ASSERT_NE(section, std::string::npos);
-    const size_t first = readme.find("\n| `", section) + 1, end = readme.find("\n\n", first);
-    EXPECT_EQ(readme.substr(first, end + 1 - first), expected);
+    const std::string page = readtext(QUORL_SOURCE_DIR "/docs/SETTINGS.md");
+    ASSERT_EQ(page.rfind("# The settings\n", 0), 0u);
+    const size_t first = page.find("\n| `") + 1, end = page.find("\n\n", first);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(page.substr(first, end + 1 - first), expected);
 }
 
 TEST(Json, StringsAreEscapedAndStayValidUtf8) {

@@ -44,7 +44,8 @@ const char* summary =
 const char* notes =
     "The script: keys (a printable character, ENTER ESC SPACE TAB BACKSPACE, UP DOWN\n"
     "LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F12), type:WORD, wait:N, sleep:MS,\n"
-    "move:DX,DY and click:left|right|both, separated by white space; see README.md.\n"
+    "move:DX,DY and click:left|right|both, separated by white space; see\n"
+    "docs/HEADLESS.md.\n"
     "Exit status: the program's own (0 after a quit, 1 after a fatal failure or a\n"
     "file that cannot be loaded), 2 after a wrong option or script, or an output\n"
     "that cannot be created, 3 after an output that could not be written whole.\n"

@@ -18,7 +18,8 @@ want=(games/quorl-headless games/quorl-sweep share/quorl/quorl.hlp share/quorl/q
   share/quorl/examples/shmoo.prm share/quorl/examples/wobrel.wld
   share/applications/quorl.desktop share/mime/packages/quorl.xml
   share/icons/hicolor/scalable/apps/quorl.svg share/man/man6/quorl-headless.6.gz share/man/man6/quorl-sweep.6.gz
-  share/doc/quorl/README.md share/doc/quorl/LICENSE share/doc/quorl/copyright share/doc/quorl/FONTS.md)
+  share/doc/quorl/README.md share/doc/quorl/LICENSE share/doc/quorl/copyright share/doc/quorl/FONTS.md
+  share/doc/quorl/HEADLESS.md share/doc/quorl/SWEEP.md)
 for size in 16 22 24 32 48 64 128 256; do want+=("share/icons/hicolor/${size}x$size/apps/quorl.png"); done
 [ -f "$build/quorl" ] && want+=(games/quorl share/man/man6/quorl.6.gz)
 for f in "${want[@]}"; do
