@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace quorl {
@@ -16,10 +17,16 @@ inline void putint(std::string& out, Int v) {
 }
 
 // places digits after the point, rounded as printf rounds the exact value.
+// A standard library without floating to_chars (the browser's) uses printf.
 inline void putfixed(std::string& out, double v, int places) {
     char digits[352];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, places);
     out.append(digits, r.ptr);
+#else
+    int n = std::snprintf(digits, sizeof digits, "%.*f", places, v);
+    if (n > 0) out.append(digits, static_cast<size_t>(n) < sizeof digits ? static_cast<size_t>(n) : sizeof digits - 1);
+#endif
 }
 
 // A number below 1000 at p, as %u writes it; returns the end.
