@@ -13,6 +13,7 @@
 #include "platform/web/webpage.h"
 #include "platform/web/webplatform.h"
 #include "program/program.h"
+#include "ui/applyfile.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/sdl/sdlplatform.h"
 #include "program/commandline.h"
 #include "program/program.h"
+#include "ui/applyfile.h"
 
 int main(int argc, char** argv) {
     quorl::StartOptions start;

@@ -243,15 +243,6 @@ struct World {
     std::string paramfilename;
     std::string worldfilename;
 
-    // Test hook: when set and it returns true, that allocation fails.
-    // kind 0 is a colony record (index 0..5), kind 1 an ant record
-    // (number 1..42 counted over all colonies).
-    bool (*allocfails)(int kind, int number) = nullptr;
-    // Test hook for saving a file: when set and it returns true, that step
-    // fails as a full disk would. step 0 is one write of a piece of the
-    // file, 1 the flush and close, 2 the rename over the old file.
-    bool (*savefails)(int step) = nullptr;
-
     // Cycles run since start; the runner and the window report it.
     uint64_t cyclesrun = 0;
     // Breedings since start.

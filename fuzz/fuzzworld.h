@@ -129,8 +129,6 @@ inline void copyworld(World& to, const World& from) {
     to.mouseregs = from.mouseregs;
     to.paramfilename = from.paramfilename;
     to.worldfilename = from.worldfilename;
-    to.allocfails = from.allocfails;
-    to.savefails = from.savefails;
     to.cyclesrun = from.cyclesrun;
     to.breedingsrun = from.breedingsrun;
     to.onbreeding = from.onbreeding;

@@ -2,7 +2,7 @@
 // world leaves a sound world (changed wholly or not at all) and never
 // crashes.
 #include "fuzz/fuzzworld.h"
-#include "persist/worldfile.h"
+#include "ui/filedialogs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quorl::fuzz::loadandrun("wobrel.wld", data, size, quorl::loadworldfrom, "loadworld");

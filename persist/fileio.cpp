@@ -10,10 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/screen.h"
 #include "platform/files.h"
-#include "platform/platform.h"
-#include "platform/waitkey.h"
 
 namespace quorl {
 
@@ -56,56 +53,6 @@ std::string wrapwords(const std::string& text, size_t width) {
         }
     }
     return out;
-}
-
-void tellandwait(World& w, const std::string& message) {
-    w.platform.print(message);
-    waitkey(w);
-}
-
-void savetext(World& w, const std::string& name, const std::string& text) {
-    if (!savefile(w, name, text)) tellandwait(w, FILEERROR);
-}
-
-void tellnotfound(World& w, const std::string& name) {
-    std::string m;
-    appendf(m, "Can't find file %s.  Press ENTER to continue.\n", name.c_str());
-    tellandwait(w, m);
-}
-
-void tellnotafile(World& w, const std::string& name) {
-    std::string m;
-    appendf(m, "Can't read %s: it is not a plain file.  Press ENTER to continue.\n", name.c_str());
-    tellandwait(w, wrapwords(m, 79));
-}
-
-void telldamaged(World& w, const std::string& error) {
-    // Diagnoses are longer than the fixed messages: they are broken to fit.
-    tellandwait(w, wrapwords(error, 79) + "\nPress ENTER to continue.\n");
-}
-
-void telldamaged(World& w, const LayoutReader& reader) { telldamaged(w, reader.error()); }
-
-bool askname(World& w, const char* const lines[4], std::string& name) {
-    entertextmode(w);
-    for (int i = 0; i < 4; ++i) w.platform.print(lines[i]);
-    std::string word;
-    WordResult r = w.platform.readword(word, MAXFILENAME);
-    if (r == WordResult::Cancelled) return false;
-    if (r == WordResult::TooLong) {
-        std::string m;
-        appendf(m, "A name can have at most %zu characters; nothing was read or written.  Press ENTER to continue.\n",
-                MAXFILENAME);
-        tellandwait(w, wrapwords(m, 79));
-        return false;
-    }
-    name = word;
-    return true;
-}
-
-bool savefile(World& w, const std::string& name, const std::string& text) {
-    std::string why;
-    return writewhole(name, text, why, w.savefails);
 }
 
 // --- reading -------------------------------------------------------------
@@ -357,5 +304,7 @@ void LayoutReader::reject(const std::string& why) {
             why.c_str());
     fail(m);
 }
+
+void LayoutReader::nomemory() { fail(NOMEMORY); }
 
 }  // namespace quorl

@@ -1,49 +1,25 @@
-// What both files share: the prompt, the safe save, and a reader that checks
-// every number of a file before anything in the world is changed.
+// What both files share: their limits, the text helpers, and a reader that
+// checks every number of a file before anything in the world is changed.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "core/world.h"
 
 namespace quorl {
 
 // Longest name taken at a file prompt.
 constexpr size_t MAXFILENAME = 1024;
 
-// Prints the prompt lines and reads one word into name; false when the user
-// pressed ESC or typed a name too long (which is reported and waited for).
-bool askname(World& w, const char* const lines[4], std::string& name);
-
 // Breaks lines longer than width at their last space that fits.
 std::string wrapwords(const std::string& text, size_t width);
-
-// Prints a message as it stands and waits for one key (an extended key whole).
-void tellandwait(World& w, const std::string& message);
-
-// What a failed save, and a world file that cannot be opened, tell.
-constexpr const char* FILEERROR = "File creation error.  Press ENTER to continue.\n";
-
-// Saves text under name with savefile; a failure is told and waited for.
-void savetext(World& w, const std::string& name, const std::string& text);
-
-// Tells that the file name cannot be opened, and waits for a key.
-void tellnotfound(World& w, const std::string& name);
-
-// Tells that name is a directory, a FIFO or the like, and waits for a key.
-void tellnotafile(World& w, const std::string& name);
 
 // The largest files read, well above what the program writes (a world of
 // six colonies of seven ants with 128 states is under 1 MiB), so that a
 // device or a huge file is refused in bounded time and memory.
 constexpr size_t MAXPARAMFILE = 64 * 1024;
 constexpr size_t MAXWORLDFILE = 4 * 1024 * 1024;
-
-// Writes text under name with writewhole (the old file stays when the save
-// fails); the world's savefails hook can fail its steps.
-bool savefile(World& w, const std::string& name, const std::string& text);
 
 // Appends printf-style text.
 void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -72,6 +48,10 @@ class LayoutReader {
     bool number(int32_t& value, const char* what, int32_t lo = -32768, int32_t hi = 32767);
     // Sets the message for a value read that is wrong for another reason.
     void reject(const std::string& why);
+    // Sets the message for a file that cannot be read whole for want of
+    // memory.
+    void nomemory();
+    static constexpr const char* NOMEMORY = "there is not enough memory to read the file.";
 
   private:
     struct Place {
@@ -117,9 +97,5 @@ class LayoutReader {
         return data_.substr(lastvaluestart_, n < MAXSHOWNDIGITS ? n : MAXSHOWNDIGITS);
     }
 };
-
-// Tells what is wrong with a file a reader failed on, and waits for a key.
-void telldamaged(World& w, const LayoutReader& reader);
-void telldamaged(World& w, const std::string& error);
 
 }  // namespace quorl

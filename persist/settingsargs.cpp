@@ -34,8 +34,4 @@ std::string showsettings(const StartSettings& start, int64_t timeofday) {
     return "# QUORL settings in parameter file order; change one with --set NAME=VALUE\n" + describesettings(values);
 }
 
-void applystartsettings(World& w, const StartSettings& start) {
-    if (start.given) applyparamfields(w, resolvesettings(start, currentfields(w)));
-}
-
 }  // namespace quorl

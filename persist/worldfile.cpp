@@ -2,29 +2,16 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
-#include "behaviour/step.h"
-#include "core/directions.h"
-#include "core/random.h"
-#include "display/screen.h"
-#include "evolution/colonies.h"
-#include "evolution/headings.h"
+#include "core/alloc.h"
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
-#include "platform/files.h"
-#include "platform/platform.h"
 
 namespace quorl {
 
 namespace {
-
-const char* const prompt[4] = {
-    "Give the name of the world file you wish write or read.\n",
-    "Specify the name as up to eight characters, followed by a period,\n",
-    "followed by the three letters wld.  Like: wobrel.wld\n",
-    "Press ENTER when you are done.\n",
-};
 
 constexpr int16_t MAXPOSITION = 4095;
 
@@ -83,7 +70,19 @@ bool readrecord(LayoutReader& r, WorldRecord& rec) {
     int ants = rec.params[FIELDANTS], colonies = rec.params[FIELDCOLONIES], states = rec.params[FIELDSTATES];
     // Room for every ant, but each one made only when the file comes to it.
     rec.ants.clear();
-    rec.ants.reserve(static_cast<size_t>(colonies * ants));
+    const int records = colonies * ants;
+    bool room = !allocfails(AllocKind::AntRecords, records);
+    if (room) {
+        try {
+            rec.ants.reserve(static_cast<size_t>(records));
+        } catch (const std::bad_alloc&) {
+            room = false;
+        }
+    }
+    if (!room) {
+        r.nomemory();
+        return false;
+    }
     for (int i = 0; i < colonies; ++i) {
         r.place(i);
         if (!r.text(" Colony") || !r.number(v, "colony line")) return false;
@@ -91,24 +90,6 @@ bool readrecord(LayoutReader& r, WorldRecord& rec) {
             if (!readant(r, rec.ants.emplace_back(), i, j, states)) return false;
     }
     return true;
-}
-
-void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
-    ant.x = a.x;
-    ant.y = a.y;
-    foldposition(w, ant.x, ant.y);
-    ant.direction = a.direction;
-    ant.footprint = a.footprint;
-    ant.readcolor = a.readcolor;
-    ant.energy = a.energy;
-    for (int s = 0; s < states; ++s) {
-        for (int f = 0; f < FOOTPRINTS; ++f) {
-            ant.newstate[s][f] = a.newstate[s][f];
-            ant.turn[s][f] = a.turn[s][f];
-        }
-        ant.ownwrite[s] = a.ownwrite[s];
-    }
-    packgenome(ant, states);
 }
 
 }  // namespace
@@ -120,14 +101,14 @@ bool readworld(std::FILE* file, const std::string& name, WorldRecord& rec, std::
     return false;
 }
 
-bool askworldname(World& w) { return askname(w, prompt, w.worldfilename); }
-
 bool checkworld(LayoutReader& r) {
-    auto rec = std::make_unique<WorldRecord>();
+    std::unique_ptr<WorldRecord> rec(allocate<WorldRecord>(AllocKind::WorldRecord, 0));
+    if (!rec) {
+        r.nomemory();
+        return false;
+    }
     return readrecord(r, *rec);
 }
-
-void saveworld(World& w, const std::string& name) { savetext(w, name, worldtext(w)); }
 
 std::string worldtext(World& w) {
     const Params& p = w.params;
@@ -152,51 +133,6 @@ std::string worldtext(World& w) {
         }
     }
     return text;
-}
-
-void loadworld(World& w, const std::string& name) {
-    OpenProblem problem;
-    std::FILE* f = openinput(name, problem);
-    if (!f) {
-        if (problem == OpenProblem::NotAFile)
-            tellnotafile(w, name);
-        else
-            tellandwait(w, FILEERROR);
-        return;
-    }
-    loadworldfrom(w, f, name);
-    std::fclose(f);
-}
-
-void loadworldfrom(World& w, std::FILE* f, const std::string& name) {
-    auto rec = std::make_unique<WorldRecord>();
-    std::string error;
-    if (!readworld(f, name, *rec, error)) {
-        telldamaged(w, error);
-        return;
-    }
-    int16_t oldcolonycount = w.params.colonycount;
-    w.cyclecount = rec->cyclecount;
-    storeparamfields(w, rec->params);
-    const Params& p = w.params;
-    for (int i = 0; i < p.colonycount; ++i) {
-        Colony& c = colony(w, i);
-        for (int j = 0; j < p.antspercolony; ++j) {
-            c.rank[j] = static_cast<int16_t>(j);
-            storeant(w, *c.ants[j], rec->ants[static_cast<size_t>(i * p.antspercolony + j)], p.statesperant);
-        }
-    }
-    // The ants the file does not hold keep their genomes; bring their moves
-    // within the new state count as halving does, so none is woken later
-    // into a state that no longer exists.
-    for (int i = 0; i < MAXCOLONIES; ++i)
-        for (int j = 0; j < MAXANTS; ++j)
-            if (i >= p.colonycount || j >= p.antspercolony) halvestates(w, *colony(w, i).ants[j]);
-    rand16(w, static_cast<uint16_t>(w.seed));
-    settlecounts(w, oldcolonycount);
-    setdirections(w, 2);
-    setrelations(w);
-    rebuildhot(w);
 }
 
 }  // namespace quorl

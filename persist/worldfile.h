@@ -6,32 +6,17 @@
 #include <vector>
 
 #include "core/world.h"
+#include "evolution/antrecord.h"
 #include "persist/fileio.h"
 #include "persist/paramfile.h"
 
 namespace quorl {
 
-// Prompts for a name into worldfilename; false when the user cancelled.
-bool askworldname(World& w);
-void saveworld(World& w, const std::string& name);
-// The text saveworld writes.
+// The text a world file holds of this world.
 std::string worldtext(World& w);
-void loadworld(World& w, const std::string& name);
-// Loads from a file already open (and left open), name standing for it in
-// messages.
-void loadworldfrom(World& w, std::FILE* f, const std::string& name);
 // Reads a whole world file and changes nothing; false with the reader's
 // message set.
 bool checkworld(LayoutReader& r);
-
-// What the file holds of one ant.
-struct AntRecord {
-    int16_t x = 0, y = 0, energy = 0;
-    uint8_t direction = 0, footprint = 0, readcolor = 0;
-    uint8_t turn[MAXSTATES][FOOTPRINTS] = {};
-    uint8_t newstate[MAXSTATES][FOOTPRINTS] = {};
-    uint8_t ownwrite[MAXSTATES] = {};
-};
 
 // A whole world file as read, before anything is stored in a world.
 struct WorldRecord {

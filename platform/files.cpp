@@ -33,6 +33,10 @@ struct Failure {
     }
 };
 
+// Per thread: a sweep's workers write while a test on another thread fails
+// its own writes.
+thread_local WriteFault writefault = nullptr;
+
 bool faulted(WriteFault fault, int step) { return fault && fault(step); }
 
 std::string dirof(const std::string& path) {
@@ -228,7 +232,14 @@ int cannotcreate(const std::string& name) {
 
 }  // namespace
 
-bool writewhole(const std::string& name, std::string_view data, std::string& why, WriteFault fault) {
+WriteFault setwritefault(WriteFault fault) {
+    WriteFault old = writefault;
+    writefault = fault;
+    return old;
+}
+
+bool writewhole(const std::string& name, std::string_view data, std::string& why) {
+    const WriteFault fault = writefault;
     Failure f;
     bool ok;
     struct stat st {};

@@ -16,14 +16,32 @@ namespace quorl {
 enum : int { WRITESTEP = 0, CLOSESTEP = 1, RENAMESTEP = 2 };
 using WriteFault = bool (*)(int step);
 
+// The failure injection point of whole-file writes: while set, every
+// writewhole of this thread asks it at each step and fails that step when
+// it returns true. Returns the fault it replaces (null: none).
+WriteFault setwritefault(WriteFault fault);
+
+// Sets a write fault for a scope.
+class ScopedWriteFault {
+  public:
+    explicit ScopedWriteFault(WriteFault fault) : old_(setwritefault(fault)) {}
+    ~ScopedWriteFault() { setwritefault(old_); }
+    ScopedWriteFault(const ScopedWriteFault&) = delete;
+    ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
+
+  private:
+    WriteFault old_;
+};
+
 // Writes data as the whole content of name. A name not yet taken, or a
 // regular file, gets a new file beside it that replaces it only once
 // complete, with the old file's mode and (where permitted) owner; a file
 // with other hard links, or one whose directory cannot take a new file, is
 // written in place; a device or FIFO is written as it is, never waited on
 // for long. Every write and the close are checked. Nothing the call did not
-// create is removed. On failure false, and why holds the reason.
-bool writewhole(const std::string& name, std::string_view data, std::string& why, WriteFault fault = nullptr);
+// create is removed. On failure false, and why holds the reason. The write
+// fault of the thread, when set, can fail its steps.
+bool writewhole(const std::string& name, std::string_view data, std::string& why);
 
 // Whether writewhole could write name (true), or why not; creates nothing.
 bool canwritewhole(const std::string& name, std::string& why);

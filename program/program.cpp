@@ -5,6 +5,7 @@
 
 #include "behaviour/sense.h"
 #include "behaviour/step.h"
+#include "core/alloc.h"
 #include "core/directions.h"
 #include "core/random.h"
 #include "display/scoreline.h"
@@ -14,11 +15,10 @@
 #include "evolution/colonies.h"
 #include "evolution/create.h"
 #include "evolution/headings.h"
-#include "persist/paramfile.h"
-#include "persist/worldfile.h"
 #include "platform/platform.h"
 #include "platform/seed.h"
 #include "platform/waitkey.h"
+#include "ui/filedialogs.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 
@@ -53,12 +53,10 @@ void exitscreen(World& w) {
     p.print("Read README.md to learn more.\n");
 }
 
-bool failed(World& w, int kind, int number) { return w.allocfails && w.allocfails(kind, number); }
-
 void makeants(World& w, Colony& c) {
     for (int j = 0; j < MAXANTS; ++j) {
         w.antsallocated = static_cast<int16_t>(w.antsallocated + 1);
-        Ant* a = failed(w, 1, w.antsallocated) ? nullptr : new (std::nothrow) Ant;
+        Ant* a = allocate<Ant>(AllocKind::Ant, w.antsallocated);
         if (!a) {
             w.platform.closegraph();
             char msg[96];
@@ -74,7 +72,7 @@ void makeants(World& w, Colony& c) {
 }
 
 void makecolony(World& w, int i) {
-    Colony* c = failed(w, 0, i) ? nullptr : new (std::nothrow) Colony;
+    Colony* c = allocate<Colony>(AllocKind::Colony, i);
     if (!c) {
         w.platform.closegraph();
         w.platform.print("Out of memory in ant colony allocation.\n\n");

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "program/commandline.h"
-#include "program/headless/startsettings.h"
+#include "program/headless/sidecar.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
 #include "sweep/outdir.h"

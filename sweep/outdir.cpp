@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "program/headless/startsettings.h"
+#include "program/headless/sidecar.h"
 
 namespace quorl::sweep {
 

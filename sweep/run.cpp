@@ -20,12 +20,12 @@
 #include <system_error>
 #include <thread>
 
-#include "core/json.h"
+#include "program/headless/json.h"
 #include "core/version.h"
 #include "platform/headless/headless.h"
 #include "platform/files.h"
 #include "program/commandline.h"
-#include "program/headless/startsettings.h"
+#include "program/headless/sidecar.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
 #include "sweep/outdir.h"

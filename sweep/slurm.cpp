@@ -15,7 +15,7 @@
 
 #include "platform/files.h"
 #include "program/commandline.h"
-#include "program/headless/startsettings.h"
+#include "program/headless/sidecar.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
 #include "sweep/outdir.h"

@@ -25,6 +25,7 @@
 #include "persist/worldfile.h"
 #include "platform/files.h"
 #include "tests/invariants.h"
+#include "ui/filedialogs.h"
 #include "ui/keys.h"
 
 namespace quorl::test {
@@ -165,9 +166,10 @@ TEST(FileFailures, SavesThatFailLeaveTheOldFileAsItWas) {
             SCOPED_TRACE("failure injected at step " + std::to_string(step));
             s.platform->console.clear();
             failingstep = step;
-            w.savefails = failat;
-            k.save(w, target.string());
-            w.savefails = nullptr;
+            {
+                ScopedWriteFault fault(failat);
+                k.save(w, target.string());
+            }
             EXPECT_EQ(readall(target), old);
             EXPECT_EQ(dir.names(), before) << "nothing left behind";
             EXPECT_NE(s.platform->console.text().find("Press ENTER to continue."), std::string::npos);

@@ -39,13 +39,11 @@ std::unique_ptr<P> makeplatform(const std::string& keys, HeadlessOptions options
 }
 
 // Runs the whole program to its exit.
-inline ProgramRun runprogram(const std::string& keys, HeadlessOptions options = {},
-                      bool (*allocfails)(int, int) = nullptr) {
+inline ProgramRun runprogram(const std::string& keys, HeadlessOptions options = {}) {
     ProgramRun r;
     r.platform = makeplatform(keys, options);
     r.platform->capture = &r.out;
     r.world = std::make_unique<World>(*r.platform);
-    r.world->allocfails = allocfails;
     r.status = quorlmain(*r.world);
     return r;
 }

@@ -20,6 +20,7 @@
 #include "persist/fileio.h"
 #include "persist/worldfile.h"
 #include "platform/files.h"
+#include "ui/filedialogs.h"
 #include "ui/viewer.h"
 
 namespace quorl::test {

@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "persist/worldfile.h"
 #include "program/program.h"
+#include "ui/filedialogs.h"
 #include "ui/keys.h"
 
 namespace quorl::test {

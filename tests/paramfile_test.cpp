@@ -6,6 +6,8 @@
 
 #include "filetest.h"
 #include "harness.h"
+#include "ui/applyfile.h"
+#include "ui/filedialogs.h"
 
 namespace quorl::test {
 namespace {
@@ -285,8 +287,10 @@ TEST(ParamFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
         writetext("keep.prm", "old contents");
         Recorded w = startrecorded();
         failstep = step;
-        w->savefails = failat;
-        saveparams(*w, "keep.prm");
+        {
+            ScopedWriteFault fault(failat);
+            saveparams(*w, "keep.prm");
+        }
         EXPECT_EQ(readtext("keep.prm"), "old contents") << "step " << step;
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.prm"}) << "step " << step;
         ASSERT_EQ(w.screens().size(), 1u);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/alloc.h"
 #include "harness.h"
 
 namespace quorl::test {
@@ -40,16 +41,18 @@ TEST(Program, NoGraphicsHardware) {
     EXPECT_EQ(r.out, "No graphics hardware detected.\n");
 }
 
-bool failninthant(int kind, int number) { return kind == 1 && number == 9; }
-bool failthirdcolony(int kind, int number) { return kind == 0 && number == 2; }
-
 TEST(Program, AllocationFailures) {
-    ProgramRun r = runprogram("ENTER", {}, failninthant);
+    ProgramRun r;
+    {
+        ScopedAllocFault fault([](AllocKind kind, int number) { return kind == AllocKind::Ant && number == 9; });
+        r = runprogram("ENTER");
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Out of memory in allocating space for ant #9.\n"
                          "Program needs memory space for 42 ants to run.\n\n"),
               std::string::npos);
-    ProgramRun c = runprogram("ENTER", {}, failthirdcolony);
+    ScopedAllocFault fault([](AllocKind kind, int number) { return kind == AllocKind::Colony && number == 2; });
+    ProgramRun c = runprogram("ENTER");
     EXPECT_EQ(c.status, 1);
     EXPECT_NE(c.out.find("Out of memory in ant colony allocation.\n\n"), std::string::npos);
 }

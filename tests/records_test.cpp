@@ -21,7 +21,7 @@
 #include "harness.h"
 #include "persist/settings.h"
 #include "program/headless/runner.h"
-#include "program/headless/startsettings.h"
+#include "program/headless/sidecar.h"
 #include "sweep/experiment.h"
 #include "sweep/genomes.h"
 

@@ -23,7 +23,8 @@
 
 #include "harness.h"
 #include "persist/filekind.h"
-#include "program/headless/startsettings.h"
+#include "program/headless/scorelog.h"
+#include "program/headless/sidecar.h"
 
 namespace quorl::test {
 namespace {

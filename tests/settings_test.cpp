@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/json.h"
+#include "program/headless/json.h"
 #include "filetest.h"
 #include "harness.h"
 #include "persist/paramfile.h"

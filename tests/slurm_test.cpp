@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "filetest.h"
-#include "program/headless/startsettings.h"
+#include "program/headless/sidecar.h"
 
 namespace quorl::test {
 namespace {

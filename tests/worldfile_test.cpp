@@ -8,6 +8,8 @@
 
 #include "filetest.h"
 #include "harness.h"
+#include "ui/applyfile.h"
+#include "ui/filedialogs.h"
 
 namespace quorl::test {
 namespace {
@@ -387,8 +389,10 @@ TEST(WorldFile, FailedSaveKeepsTheOldFile) {
     writetext("keep.wld", "old world");
     Recorded w = startrecorded();
     fillworld(*w, 6, 7, 16);  // a file of many pieces; the second one fails
-    w->savefails = secondwritefails;
-    saveworld(*w, "keep.wld");
+    {
+        ScopedWriteFault fault(secondwritefails);
+        saveworld(*w, "keep.wld");
+    }
     EXPECT_EQ(readtext("keep.wld"), "old world");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.wld"});
     ASSERT_EQ(w.screens().size(), 1u);

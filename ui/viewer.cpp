@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/waitkey.h"
+#include "ui/filedialogs.h"
 
 namespace quorl {
 

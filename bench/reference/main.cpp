@@ -12,6 +12,7 @@
 #include "program/program.h"
 #include "persist/worldfile.h"
 #include "program/headless/runner.h"
+#include "ui/filedialogs.h"
 
 int main(int argc, char** argv) {
     using namespace quorl;

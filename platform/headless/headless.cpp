@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
@@ -224,106 +223,6 @@ void HeadlessPlatform::beforeclose() {
     if (options_.screenfile.empty()) return;
     std::string error;
     if (!writepng(surface, options_.screenfile, error)) adderror(error);
-}
-
-double nowseconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::string durationtext(double seconds) {
-    long s = static_cast<long>(seconds + 0.5);
-    char text[48];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%ld h %02ld min", s / 3600, s / 60 % 60);
-    else if (s >= 60)
-        std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld s", s);
-    return text;
-}
-
-void Progress::update(uint64_t done) {
-    double now = nowseconds();
-    // The first line waits a little, so that its speed means something.
-    if (now - (lastshown >= 0 ? lastshown : started) < 0.25) return;
-    lastshown = now;
-    double elapsed = now - started;
-    double rate = elapsed > 0 && done > first ? static_cast<double>(done - first) / elapsed : 0;
-    char line[128];
-    int n;
-    if (rate > 0 && total > done) {
-        double left = static_cast<double>(total - done) / rate;
-        n = std::snprintf(line, sizeof line, "\rcycle %" PRIu64 " of %" PRIu64 ", %.0f cycles/s, %s left", done, total,
-                          rate, durationtext(left).c_str());
-    } else {
-        n = std::snprintf(line, sizeof line, "\rcycle %" PRIu64 " of %" PRIu64, done, total);
-    }
-    if (n < 0) return;
-    std::string text(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
-    size_t width = text.size() - 1;
-    // Blanks over what is left of a longer previous line.
-    if (width < shownwidth) text.append(shownwidth - width, ' ');
-    shownwidth = width;
-    std::fputs(text.c_str(), out);
-    std::fflush(out);
-}
-
-void Progress::clear() {
-    if (!out || !shownwidth) return;
-    std::string blank = "\r" + std::string(shownwidth, ' ') + "\r";
-    std::fputs(blank.c_str(), out);
-    std::fflush(out);
-    shownwidth = 0;
-}
-
-bool ScoreLog::open(const std::string& name) {
-    close();
-    path = name;
-    error.clear();
-    std::string why;
-    if (!file.open(name, why) || !file.write("breeding,cycle,colony,score,zaprate,breedmethods,rank\n", why)) {
-        error = "cannot write " + name + " (" + why + ")";
-        return false;
-    }
-    return true;
-}
-
-bool ScoreLog::reopen(const std::string& name, int64_t length) {
-    close();
-    path = name;
-    error.clear();
-    std::string why;
-    if (file.reopen(name, length, why)) return true;
-    error = "cannot go on writing " + name + " (" + why + ")";
-    return false;
-}
-
-void ScoreLog::attach(World& w) {
-    w.onbreeding = [](World& world, void* self) { static_cast<ScoreLog*>(self)->log(world); };
-    w.onbreedingcontext = this;
-}
-
-void ScoreLog::log(const World& w) {
-    if (!file.isopen()) return;
-    int n = w.params.colonycount;
-    std::string rows;
-    for (int i = 0; i < n; ++i) {
-        const Colony& c = *w.colonies[i];
-        int place = 0;
-        while (place < n && w.colonyrank[place] != i) ++place;
-        char row[128];
-        int len = std::snprintf(row, sizeof row, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d\n", w.breedingsrun,
-                                w.cyclesrun, i, c.score, c.zaprate, c.breedmethods, place);
-        rows.append(row, static_cast<size_t>(len));
-    }
-    std::string why;
-    if (!file.write(rows, why)) error = "cannot write " + path + " (" + why + "); logging stopped";
-}
-
-bool ScoreLog::close() {
-    std::string why;
-    if (!file.close(why) && error.empty()) error = "cannot write " + path + " (" + why + ")";
-    return error.empty();
 }
 
 void HeadlessPlatform::writestdout(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/headless/progress.h"
 #include "platform/platform.h"
 #include "platform/headless/statebytes.h"
 #include "platform/scriptplay.h"
@@ -45,51 +46,6 @@ struct TimedEvent {
     std::vector<ScriptItem> keys;  // keys, waits and sleeps only
     int action = -1;               // 0 and up: the hook is called with it instead
 };
-
-// The score log: one CSV row per active colony at every breeding, written
-// out after each breeding so that a stopped run keeps what it logged.
-struct ScoreLog {
-    OutStream file;  // its stop: see HeadlessPlatform::stoprequest
-    std::string path;
-    std::string error;
-
-    ScoreLog() = default;
-    ScoreLog(const ScoreLog&) = delete;
-    ScoreLog& operator=(const ScoreLog&) = delete;
-    ~ScoreLog() { close(); }
-
-    // Creates the file and writes the header; false with a message.
-    bool open(const std::string& name);
-    // Goes on with the log of a checkpoint, cut to the length it had then
-    // (-1: a stream, opened afresh) and without a new header.
-    bool reopen(const std::string& name, int64_t length);
-    // Logs this breeding; installs itself as the world's breeding hook.
-    void attach(World& w);
-    void log(const World& w);
-    // Closes the file; false when something could not be written.
-    bool close();
-};
-
-// The progress line of a long run: cycles done of the total, speed and time
-// left, redrawn in place at most a few times a second.
-struct Progress {
-    std::FILE* out = nullptr;  // null: no progress line
-    uint64_t total = 0;
-    uint64_t first = 0;  // the cycle the run went on from (a checkpoint's)
-    double started = 0;  // seconds on the steady clock
-    double lastshown = -1;
-    size_t shownwidth = 0;
-
-    void update(uint64_t done);
-    // Removes the line so that later output starts on a clean line.
-    void clear();
-};
-
-// Seconds on a steady clock.
-double nowseconds();
-
-// A time left as the progress lines show it: "12 s", "3 min 07 s", "1 h 05 min".
-std::string durationtext(double seconds);
 
 class HeadlessPlatform : public Platform {
   public:

@@ -22,6 +22,7 @@
 
 #include "core/world.h"
 #include "platform/headless/headless.h"
+#include "program/headless/scorelog.h"
 #include "platform/headless/statebytes.h"
 #include "program/headless/runner.h"
 

@@ -17,6 +17,7 @@
 #include "persist/worldfile.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
+#include "program/headless/scorelog.h"
 #include "platform/headless/outputs.h"
 
 namespace quorl {

@@ -23,8 +23,10 @@
 #include "platform/headless/outputs.h"
 #include "program/commandline.h"
 #include "program/headless/checkpoint.h"
-#include "program/headless/startsettings.h"
+#include "program/headless/scorelog.h"
+#include "program/headless/sidecar.h"
 #include "program/program.h"
+#include "ui/applyfile.h"
 #include "ui/keys.h"
 
 namespace quorl {
@@ -360,9 +362,10 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
         result.status = resuming ? quorlcontinue(world) : quorlmain(world, start);
         result.cycles = world.cyclesrun;
         // The final world, when the program got as far as making one.
-        if (!config.worldfile.empty() && result.started && !savefile(world, config.worldfile, worldtext(world)))
+        std::string why;
+        if (!config.worldfile.empty() && result.started && !writewhole(config.worldfile, worldtext(world), why))
             outerrors += "cannot write " + config.worldfile + "\n";
-        if (!config.scoresfile.empty() && !savefile(world, config.scoresfile + ".json", sidecartext(config, result)))
+        if (!config.scoresfile.empty() && !writewhole(config.scoresfile + ".json", sidecartext(config, result), why))
             outerrors += "cannot write " + config.scoresfile + ".json\n";
         if (!checkpoints.error.empty()) outerrors += checkpoints.error + "\n";
     }

@@ -1,4 +1,4 @@
-#include "core/json.h"
+#include "program/headless/json.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "program/headless/startsettings.h"
+#include "program/headless/sidecar.h"
 
 #include <ctime>
 
-#include "core/json.h"
+#include "program/headless/json.h"
 #include "core/version.h"
 #include "persist/settingsargs.h"
 #include "platform/headless/headless.h"

@@ -1,6 +1,6 @@
-// The headless runner's named settings: --set, --params and --show-params,
-// what a run started with, the sidecar beside the score log, and the
-// command line that gives the same run again.
+// The sidecar beside the score log (version, settings, seed, clock, script)
+// and what goes into it: the settings a run starts from, as --show-params
+// prints them, and the command line that gives the same run again.
 #pragma once
 
 #include <string>

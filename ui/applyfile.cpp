@@ -1,0 +1,25 @@
+#include "ui/applyfile.h"
+
+#include "evolution/restart.h"
+#include "persist/paramfile.h"
+
+namespace quorl {
+
+void applyparamfields(World& w, const int16_t values[PARAMFIELDS]) {
+    const int16_t oldcolonycount = w.params.colonycount;
+    storeparamfields(w, values);
+    restartcolonies(w, oldcolonycount);
+}
+
+void applyworldrecord(World& w, const WorldRecord& rec) {
+    const int16_t oldcolonycount = w.params.colonycount;
+    w.cyclecount = rec.cyclecount;
+    storeparamfields(w, rec.params);
+    restorecolonies(w, rec.ants, oldcolonycount);
+}
+
+void applystartsettings(World& w, const StartSettings& start) {
+    if (start.given) applyparamfields(w, resolvesettings(start, currentfields(w)));
+}
+
+}  // namespace quorl
