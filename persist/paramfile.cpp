@@ -91,7 +91,7 @@ void applyparamfields(World& w, const int16_t values[PARAMFIELDS]) {
     storeparamfields(w, values);
     rand16(w, static_cast<uint16_t>(w.seed));
     settlecounts(w, oldcolonycount);
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
     w.cyclecount = 0;
 }

@@ -194,7 +194,7 @@ void loadworldfrom(World& w, std::FILE* f, const std::string& name) {
             if (i >= p.colonycount || j >= p.antspercolony) halvestates(w, *colony(w, i).ants[j]);
     rand16(w, static_cast<uint16_t>(w.seed));
     settlecounts(w, oldcolonycount);
-    setdirections(w, 2);
+    setdirections(w, DIRCOPY);
     setrelations(w);
     rebuildhot(w);
 }
