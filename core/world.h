@@ -176,10 +176,13 @@ struct MouseRegs {
 // The mouse driver's functions the program calls, by their number in ax.
 enum MouseFunction : uint16_t {
     MOUSERESET = 0,    // ax MOUSEPRESENT and bx the button count when a driver answers
-    MOUSEBUTTONS = 3,  // bx the buttons held (bit 0 left, bit 1 right)
+    MOUSEBUTTONS = 3,  // bx the buttons held: a MouseButton
     MOUSEMOTION = 11,  // cx, dx the motion counted since the last reading
 };
 constexpr uint16_t MOUSEPRESENT = 0xFFFF;
+// The buttons as the driver's bits; in pause mode left rewards the ant under
+// the cursor, right punishes it and both end the pause.
+enum MouseButton : int { BUTTONLEFT = 1, BUTTONRIGHT = 2, BUTTONBOTH = 3 };
 
 struct World {
     explicit World(Platform& p) : platform(p) {}
