@@ -10,9 +10,9 @@ namespace quorl {
 
 namespace {
 
-// What one sensing needs of the world, read once per pass so that the
-// stores into the ant do not make it be read again: the screen and the
-// values of prey, predator, food, crap and wall as they stand in Params.
+// What one sensing needs of the world, read once per pass: the screen and
+// the values of prey, predator, food, crap and wall as they stand in Params
+// (why in one copy: docs/PERFORMANCE.md, "Hot code").
 struct SenseFrame {
     const uint8_t* pixels;
     int width, height;
@@ -31,10 +31,9 @@ SenseFrame senseframe(World& w) {
 
 // The footprint of every colour the screen can hold (it holds indices
 // 0..15) comes from a table for one ant's colour, prey and predator. Ants of
-// a colony share them, so one table serves a colony from cycle to cycle; a
-// lookup keeps the many-way choice out of the branch predictor, which
-// cannot guess what an ant reads. The key is colour, prey and predator read
-// as one word, with the game in place of the headings between them.
+// a colony share them, so one table serves a colony from cycle to cycle. The
+// key is colour, prey and predator with the game in place of the headings
+// between them (how it is read: docs/PERFORMANCE.md, "Hot code").
 static_assert(offsetof(Ant, directions) == offsetof(Ant, color) + 2 &&
               offsetof(Ant, predator) == offsetof(Ant, color) + 4 && offsetof(Ant, prey) == offsetof(Ant, color) + 6);
 template <int G>
@@ -55,8 +54,8 @@ template <int G>
 void buildtable(const SenseFrame& f, SenseTable& t, const Ant& a) {
     t.key = sensekey<G>(a);
     uint8_t footprint[16];
-    std::memset(footprint, G == 0 ? FPPREY : FPEMPTY, sizeof footprint);
-    if (G != 0) {
+    std::memset(footprint, G == FREEFORALL ? FPPREY : FPEMPTY, sizeof footprint);
+    if (G != FREEFORALL) {
         mark(footprint, a.predator, FPPREDATOR);
         mark(footprint, a.prey, FPPREY);
     }
@@ -75,15 +74,17 @@ void buildtable(const SenseFrame& f, SenseTable& t, const Ant& a) {
         t.entry[k] = static_cast<int32_t>(static_cast<uint32_t>(change[footprint[k]]) << 8 | footprint[k]);
 }
 
-// Held within -MAXENERGY..MAXENERGY by selects: an ant's change follows what
-// it reads, which no branch predictor can guess.
+// Held within -MAXENERGY..MAXENERGY (by selects: docs/PERFORMANCE.md, "Hot code").
 inline int16_t heldenergy(int e) {
     e = e > MAXENERGY ? MAXENERGY : e;
     return static_cast<int16_t>(e < -MAXENERGY ? -MAXENERGY : e);
 }
 
-// G is the game type when it is 0 or 1, and -1 for any other, which scores
-// nothing; fixed for a pass, so it is tested once per colony.
+// A gametype that is no GameType: it scores nothing.
+constexpr int OTHERGAME = -1;
+
+// G is the GameType, or OTHERGAME; fixed for a pass, so it is tested once
+// per colony.
 // In a pass (Hot), the ant's place is its offset, kept by the step; the
 // guard byte there reads 0 off the screen.
 template <int G, bool Hot>
@@ -102,7 +103,7 @@ inline int sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot) {
         ant.readcolor = Hot || at != Surface::GUARD ? f.pixels[at] : 0;
         k = ant.readcolor;
     }
-    if constexpr (G != 0 && G != 1) {
+    if constexpr (G == OTHERGAME) {
         return 0;
     } else {
         if (sensekey<G>(ant) != t.key) [[unlikely]]
@@ -113,16 +114,16 @@ inline int sense(const SenseFrame& f, SenseTable& t, Ant& ant, int32_t& spot) {
     }
 }
 
-// Calls op with the game type as a compile-time constant: 0 or 1, or -1
-// for any other, which scores nothing.
+// Calls op with the game type as a compile-time constant: a GameType, or
+// OTHERGAME for any other value, which scores nothing.
 template <class Op>
 void withgame(int gametype, Op&& op) {
-    if (gametype == 0)
-        op(std::integral_constant<int, 0>{});
-    else if (gametype == 1)
-        op(std::integral_constant<int, 1>{});
+    if (gametype == FREEFORALL)
+        op(std::integral_constant<int, FREEFORALL>{});
+    else if (gametype == EATCYCLE)
+        op(std::integral_constant<int, EATCYCLE>{});
     else
-        op(std::integral_constant<int, -1>{});
+        op(std::integral_constant<int, OTHERGAME>{});
 }
 
 // With Mark, each ant's spot is noted in spots, which moves on past it.
@@ -183,8 +184,8 @@ void scorecolony(World& w, Colony& colony) {
     withgame(f.gametype, [&](auto game) { scoregame<decltype(game)::value, false, false>(f, t, colony, none); });
 }
 
-void scorecolonies(World& w) { scoreall<false>(w, nullptr); }
+void sensecolonies(World& w) { scoreall<false>(w, nullptr); }
 
-void scorecolonies(World& w, AntSpots& spots) { spots.n = static_cast<int>(scoreall<true>(w, spots.at) - spots.at); }
+void sensecolonies(World& w, AntSpots& spots) { spots.n = static_cast<int>(scoreall<true>(w, spots.at) - spots.at); }
 
 }  // namespace quorl

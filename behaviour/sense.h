@@ -9,9 +9,9 @@ namespace quorl {
 int16_t senseant(World& w, Ant& ant);
 void scorecolony(World& w, Colony& colony);
 // scorecolony for colonies 0..colonycount-1 in order: the sense phase.
-void scorecolonies(World& w);
+void sensecolonies(World& w);
 
-// scorecolonies, noting where every ant stands.
-void scorecolonies(World& w, AntSpots& spots);
+// sensecolonies, noting where every ant stands.
+void sensecolonies(World& w, AntSpots& spots);
 
 }  // namespace quorl

@@ -116,42 +116,21 @@ void moveant(World& w, Ant& ant) {
 }
 
 void movecolony(World& w, Colony& colony) {
-    // The standard step is taken here directly, so it is inlined into the
-    // loop; a replaced operation is called as it is.
-    if (colony.moveant == moveant) {
-        const TrailFrame f = trailframe(w);
-        withtrailmode(f.mode, [&](auto mode) { stepants<decltype(mode)::value>(w, f, colony, activeants(colony)); });
-        return;
-    }
-    const int n = activeants(colony);
-    for (int i = 0; i < n; ++i) {
-        colony.moveant(w, *colony.ants[i]);
-        // A replaced step may move the ant by its own means.
-        placehot(w, *colony.ants[i]);
-    }
+    const TrailFrame f = trailframe(w);
+    withtrailmode(f.mode, [&](auto mode) { stepants<decltype(mode)::value>(w, f, colony, activeants(colony)); });
 }
 
 namespace {
 
-// Colonies from the first in order while their operation is the standard
-// one, all in one function so that the loop's set-up is paid once a pass;
-// returns the first colony it did not move. The frame is a copy, which no
-// byte store to the screen can be taken to change.
+// All colonies in one function, so that the loop's set-up is paid once a
+// pass. The frame is a copy, which no byte store to the screen can be taken
+// to change.
 template <TrailMode M>
-int stepcolonies(World& w, const TrailFrame f, int first) {
-    int i = first;
-    for (; i < w.params.colonycount; ++i) {
+void stepcolonies(World& w, const TrailFrame f) {
+    for (int i = 0; i < w.params.colonycount; ++i) {
         Colony& c = *w.colonies[i];
-        if (c.moveant != moveant) break;
         stepants<M>(w, f, c, activeants(c));
     }
-    return i;
-}
-
-int stepcolonies(World& w, const TrailFrame& f, int first) {
-    int next = first;
-    withtrailmode(f.mode, [&](auto mode) { next = stepcolonies<decltype(mode)::value>(w, f, first); });
-    return next;
 }
 
 }  // namespace
@@ -160,17 +139,11 @@ void movecolonies(World& w) {
     const TrailFrame f = trailframe(w);
     // Line trails keep the loop per colony: in one loop over all ants GCC
     // lays the segments' code out a tenth slower.
-    if (w.standardsteps && (f.mode == TrailMode::PointsErased || f.mode == TrailMode::PointsPermanent)) {
+    if (f.mode == TrailMode::PointsErased || f.mode == TrailMode::PointsPermanent) {
         withtrailmode(f.mode, [&](auto mode) { stepactive<decltype(mode)::value>(w, f, w.active, w.activecount); });
         return;
     }
-    // Nothing the standard step does changes the frame, so it is read once;
-    // after a replaced operation, which might, it is read again.
-    int i = 0;
-    while (i < w.params.colonycount) {
-        i = stepcolonies(w, trailframe(w), i);
-        if (i < w.params.colonycount) movecolony(w, *w.colonies[i++]);
-    }
+    withtrailmode(f.mode, [&](auto mode) { stepcolonies<decltype(mode)::value>(w, f); });
 }
 
 int wrapposition(const World& w, int16_t& x, int16_t& y) { return wrapped(w.maxx, w.maxy, toplimit(w), x, y); }
@@ -225,13 +198,11 @@ void packbred(World& w) {
 void rebuildhot(World& w) {
     packgenomes(w);
     w.activecount = 0;
-    w.standardsteps = true;
     const int colonies = w.params.colonycount < 0             ? 0
                          : w.params.colonycount > MAXCOLONIES ? MAXCOLONIES
                                                               : w.params.colonycount;
     for (int i = 0; i < colonies; ++i) {
         Colony& c = *w.colonies[i];
-        w.standardsteps = w.standardsteps && c.moveant == moveant;
         for (int j = 0; j < activeants(c); ++j) w.active[w.activecount++] = ActiveAnt{c.ants[j], &c.sensetable};
     }
     for (Colony* c : w.colonies)
@@ -243,17 +214,14 @@ void rebuildhot(World& w) {
 
 std::string unbuiltactive(const World& w) {
     int n = 0;
-    bool standard = true;
     for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
         const Colony& c = *w.colonies[i];
-        standard = standard && c.moveant == moveant;
         for (int j = 0; j < activeants(c); ++j, ++n)
             if (n >= w.activecount || w.active[n].ant != c.ants[j] || w.active[n].table != &c.sensetable)
                 return "active ant " + std::to_string(n) + " is not colony " + std::to_string(i) + " ant " +
                        std::to_string(j);
     }
     if (n != w.activecount) return "active ants " + std::to_string(w.activecount) + " of " + std::to_string(n);
-    if (standard != w.standardsteps) return "standard steps not noted";
     return {};
 }
 

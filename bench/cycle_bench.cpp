@@ -44,7 +44,7 @@ void busyworld(World& w) {
     w.params.statesperant = 128;
     w.params.linetrails = 1;
     w.params.bodylines = 1;
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
 }
 
@@ -61,13 +61,13 @@ void breeding(benchmark::State& state) {
     test::Started s = test::startworld(quietkeys);
     World& w = *s;
     w.params.statesperant = 128;
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
     for (auto _ : state) {
         for (int i = 0; i < w.params.colonycount; ++i) {
             Colony& c = colony(w, i);
             rankants(w, c);
-            c.breed(w, c);
+            breed(w, c);
         }
         rankcolonies(w);
     }

@@ -142,7 +142,7 @@ void foldcolors(World& w) {
         c.color = foldcolor(c.color);
         for (Ant* a : c.ants) a->color = c.color;
     }
-    if (w.params.gametype == 1) setrelations(w);
+    if (w.params.gametype == EATCYCLE) setrelations(w);
 }
 
 void unfoldcolors(World& w) {
@@ -151,7 +151,7 @@ void unfoldcolors(World& w) {
         c.color = w.params.colonycolor[i];
         for (Ant* a : c.ants) a->color = c.color;
     }
-    if (w.params.gametype == 1) setrelations(w);
+    if (w.params.gametype == EATCYCLE) setrelations(w);
 }
 
 }  // namespace quorl

@@ -12,8 +12,8 @@ namespace quorl {
 // a != 0 seeds and returns a; a == 0 draws the next value.
 uint16_t rand16(World& w, uint16_t a = 0);
 
-// The generator taken out of the world for a run of draws, so that a loop
-// of them keeps it in registers: each next() is the draw rand16 makes.
+// The generator taken out of the world for a run of draws (why:
+// docs/PERFORMANCE.md, "Hot code"): each next() is the draw rand16 makes.
 // The world's generator stands still until put back.
 struct RandDraws {
     uint16_t state;

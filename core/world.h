@@ -38,22 +38,28 @@ enum : uint8_t {
 // Breeding method bits.
 enum : int16_t { CLONING = 1, ZAPPING = 2, SEX = 4 };
 
-// Adapter classes.
-enum : int16_t { CGA = 1, EGA = 3, VGA = 9 };
+// Adapter classes (World::graphdriver).
+enum GraphDriver : int16_t { CGA = 1, EGA = 3, VGA = 9 };
+
+// Adapter modes the program uses (World::graphmode). CGA's four-colour
+// modes are its palettes 0..3, CGAHI its two-colour mode.
+enum GraphMode : int16_t {
+    CGAC0 = 0,
+    CGAC3 = 3,
+    CGAHI = 4,
+    EGAHI = 1,
+    VGAHI = 2,
+};
+
+// The games (Params::gametype). In FREE FOR ALL every other colony's colour
+// is prey; in EAT CYCLE each colony has one prey and one predator colony.
+enum GameType : int16_t { FREEFORALL = 0, EATCYCLE = 1 };
 
 // Marks a trail point painted as crap; screen x stays below 4096.
 constexpr int16_t crapflag = 0x1000;
 
 // Energy bounds.
 constexpr int16_t MAXENERGY = 16000;
-
-struct World;
-struct Colony;
-struct Ant;
-
-using InitAntOp = void (*)(World&, Colony&, Ant&);
-using MoveAntOp = void (*)(World&, Ant&);
-using BreedOp = void (*)(World&, Colony&);
 
 struct Ant {
     int16_t color = 0;
@@ -114,9 +120,6 @@ struct Colony {
     int16_t score = 0;
     int16_t rank[MAXANTS] = {0, 1, 2, 3, 4, 5, 6};
     Ant* ants[MAXANTS] = {};
-    InitAntOp initant = nullptr;
-    MoveAntOp moveant = nullptr;
-    BreedOp breed = nullptr;
     SenseTable sensetable;  // kept from cycle to cycle: its ants share their colours
 };
 
@@ -150,7 +153,7 @@ struct Params {
     int16_t foodvalue = 3;
     int16_t crapvalue = -5;
     int16_t wallvalue = 0;
-    int16_t gametype = 1;  // 1 EAT CYCLE, 0 FREE FOR ALL
+    int16_t gametype = EATCYCLE;  // a GameType
     int16_t traillength = 300;
     int16_t antspercolony = 5;
     int16_t colonycount = 4;
@@ -170,6 +173,17 @@ struct MouseRegs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
 };
 
+// The mouse driver's functions the program calls, by their number in ax.
+enum MouseFunction : uint16_t {
+    MOUSERESET = 0,    // ax MOUSEPRESENT and bx the button count when a driver answers
+    MOUSEBUTTONS = 3,  // bx the buttons held: a MouseButton
+    MOUSEMOTION = 11,  // cx, dx the motion counted since the last reading
+};
+constexpr uint16_t MOUSEPRESENT = 0xFFFF;
+// The buttons as the driver's bits; in pause mode left rewards the ant under
+// the cursor, right punishes it and both end the pause.
+enum MouseButton : int { BUTTONLEFT = 1, BUTTONRIGHT = 2, BUTTONBOTH = 3 };
+
 struct World {
     explicit World(Platform& p) : platform(p) {}
     ~World();
@@ -184,11 +198,9 @@ struct World {
     // tables were built with.
     int16_t sensevalues[5] = {};
     // Derived from the counts by rebuildhot: the active ants of colonies
-    // 0..colonycount-1 in order, so that a pass is one loop over them all,
-    // and whether every one of those colonies takes the standard step.
+    // 0..colonycount-1 in order, so that a pass is one loop over them all.
     ActiveAnt active[ANTRECORDS] = {};
     int16_t activecount = 0;
-    bool standardsteps = false;
     int16_t colonyrank[MAXCOLONIES] = {0, 1, 2, 3, 4, 5};
     int16_t cyclecount = 0;
     int16_t slowdown = 0;

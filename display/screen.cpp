@@ -75,8 +75,8 @@ void entertextmode(World& w) {
 }
 
 void scramblepalette(World& w, int16_t how) {
-    if (how == 2) w.scrambled = 0;
-    if (how != 0 && !w.scrambled) return;
+    if (how == PALETTEFORGET) w.scrambled = 0;
+    if (how != PALETTENEW && !w.scrambled) return;
     Surface& s = w.platform.surface;
     switch (w.graphdriver) {
     case VGA:
@@ -84,7 +84,7 @@ void scramblepalette(World& w, int16_t how) {
             getpalette(s, w.savedpalette);
             w.palettesaved = true;
         }
-        if (how == 0) {
+        if (how == PALETTENEW) {
             w.scrambled = 1;
             for (int i = 1; i <= 14; ++i) {
                 w.scramblered[i] = static_cast<int16_t>(stdrandom(w, 256) | 12);
@@ -97,12 +97,12 @@ void scramblepalette(World& w, int16_t how) {
         break;
     case CGA:
         w.graphmode = static_cast<int16_t>(w.graphmode + 1);
-        if (w.graphmode > 4) w.graphmode = 0;
+        if (w.graphmode > CGAHI) w.graphmode = CGAC0;
         setupgraphics(w);
         foldants(w);
         break;
     case EGA:
-        if (how == 0) {
+        if (how == PALETTENEW) {
             w.scrambled = 1;
             for (int i = 1; i <= 14; ++i) w.scramblered[i] = static_cast<int16_t>(stdrandom(w, 64));
         }

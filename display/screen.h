@@ -7,7 +7,12 @@ namespace quorl {
 
 void setupgraphics(World& w);
 void resumegraphics(World& w);
-// 0: new random palette; 1: apply it again; 2: forget it.
+// What scramblepalette does (on CGA: the next palette instead of a scrambled one).
+enum PaletteChange : int16_t {
+    PALETTENEW = 0,     // a new random palette
+    PALETTEAGAIN = 1,   // the scrambled palette again, if there is one
+    PALETTEFORGET = 2,  // none scrambled from now on
+};
 void scramblepalette(World& w, int16_t how);
 // Brings a position from another screen into the playfield, below the
 // score band; a position already inside stays as it is.

@@ -1,7 +1,6 @@
 // The trail painter as the ant step uses it: what stays fixed over a pass of
-// steps is read once into a TrailFrame, so that no byte store to the screen
-// makes the screen's size or the parameters be read again, and the mode is
-// chosen once per pass, not at every step.
+// steps is read once into a TrailFrame, and the mode is chosen once per
+// pass, not at every step (docs/PERFORMANCE.md, "Hot code").
 #pragma once
 
 #include <type_traits>
@@ -120,7 +119,6 @@ inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
         // looked up.
         return code == 1 ? own : code;
     }
-    // Without branches, as the code that selects it.
     uint8_t c = M == TrailMode::LinesPermanent ? own : code;
     c = code == COLORCRAP ? COLORFOOD : c;
     c = code == 1 ? own : c;
@@ -184,11 +182,8 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         const int p = slot(ant);
         f.pixels[ant.ringat[p]] = ant.ringcolor[p];
         f.pixels[from] = paint & Surface::INDEXMASK;
-        // Kept in the ring or not, without a jump on it (the codes follow
-        // each other too unevenly for one to be guessed): a point not kept
-        // goes to the spare slot, through a mask looked up by code (one the
-        // optimiser cannot turn back into a jump). Wrapping round the ring
-        // is rare enough to be a jump.
+        // A point not kept in the ring goes to the spare slot, through a
+        // mask looked up by its code (docs/PERFORMANCE.md, "Hot code").
         const int keep = ringmarks.keep[code];
         const int q = TRAILSLOTS ^ ((p ^ TRAILSLOTS) & keep);
         ant.trailx[q] = static_cast<int16_t>(oldx | ringmarks.flag[code]);

@@ -36,8 +36,8 @@ void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8
 
 namespace {
 
-// Head pixels of one colony, the screen held in locals so that a byte store
-// does not make its size be read again.
+// Head pixels of one colony, the screen's place and size passed in (why:
+// docs/PERFORMANCE.md, "Hot code").
 void drawheads(uint8_t* pixels, unsigned width, unsigned height, uint8_t head, const Colony& colony) {
     const int n = activeants(colony);
     for (int i = 0; i < n; ++i) {
@@ -79,7 +79,6 @@ void drawallbodies(World& w, const AntSpots& spots) {
     }
     uint8_t* const pixels = w.platform.surface.pixels;
     const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
-    // In locals: a byte store could otherwise be taken to change them.
     const int32_t* const at = spots.at;
     const int n = spots.n;
     for (int i = 0; i < n; ++i) pixels[at[i]] = head;

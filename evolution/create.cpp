@@ -10,7 +10,7 @@ namespace quorl {
 
 void createants(World& w, Colony& colony) {
     if (w.quitrequested) return;
-    for (Ant* a : colony.ants) colony.initant(w, colony, *a);
+    for (Ant* a : colony.ants) initant(w, colony, *a);
 }
 
 void initant(World& w, Colony& colony, Ant& ant) {

@@ -12,8 +12,8 @@ namespace quorl {
 
 unsigned sensablefootprints(int gametype, int colonycount) {
     unsigned all = (1u << FOOTPRINTS) - 1;
-    if (gametype == 0) return all & ~(1u << FPPREDATOR);
-    if (gametype != 1) return all;
+    if (gametype == FREEFORALL) return all & ~(1u << FPPREDATOR);
+    if (gametype != EATCYCLE) return all;
     if (colonycount <= 1) return all & ~(1u << FPPREY) & ~(1u << FPPREDATOR);
     if (colonycount == 2) return all & ~(1u << FPPREDATOR);
     return all;

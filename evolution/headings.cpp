@@ -10,7 +10,7 @@ void setdirections(World& w, int16_t mode) {
     int16_t dirset = w.params.dirset;
     if (dirset >= 0 && dirset <= 9)
         for (int i = 0; i < MAXCOLONIES; ++i) installdirections(colony(w, i), colonyset(dirset, i));
-    if (mode == 0) {
+    if (mode == DIRNEWANTS) {
         for (int i = 0; i < MAXCOLONIES; ++i) createants(w, colony(w, i));
         rebuildhot(w);
         return;
@@ -19,7 +19,7 @@ void setdirections(World& w, int16_t mode) {
         Colony& c = colony(w, i);
         for (Ant* a : c.ants) copydirections(c, *a);
     }
-    if (mode != 1) return;
+    if (mode != DIRRESCALE) return;
     for (int i = 0; i < MAXCOLONIES; ++i) {
         Colony& c = colony(w, i);
         if (c.directions <= 0) continue;  // never installed: nothing to rescale to

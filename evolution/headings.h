@@ -5,8 +5,13 @@
 
 namespace quorl {
 
-// mode 0: install and re-create all ants; 1: install, copy to all ants and
-// rescale headings; any other: install and copy only.
+// What setdirections does to the ants once the sets are installed; any
+// other mode copies as DIRCOPY does.
+enum DirectionsMode : int16_t {
+    DIRNEWANTS = 0,  // creates every ant anew
+    DIRRESCALE = 1,  // copies the set into every ant and rescales its heading
+    DIRCOPY = 2,     // copies the set into every ant
+};
 void setdirections(World& w, int16_t mode);
 
 }  // namespace quorl

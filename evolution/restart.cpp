@@ -45,7 +45,7 @@ void settlecounts(World& w, int16_t oldcolonycount) {
 void restartcolonies(World& w, int16_t oldcolonycount) {
     rand16(w, static_cast<uint16_t>(w.seed));
     settlecounts(w, oldcolonycount);
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
     w.cyclecount = 0;
 }
@@ -67,7 +67,7 @@ void restorecolonies(World& w, const std::vector<AntRecord>& ants, int16_t oldco
             if (i >= p.colonycount || j >= p.antspercolony) halvestates(w, *colony(w, i).ants[j]);
     rand16(w, static_cast<uint16_t>(w.seed));
     settlecounts(w, oldcolonycount);
-    setdirections(w, 2);
+    setdirections(w, DIRCOPY);
     setrelations(w);
     rebuildhot(w);
 }

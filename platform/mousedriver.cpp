@@ -10,8 +10,8 @@ void mousecall(World& w, uint16_t ax) {
 }
 
 void mousereset(World& w) {
-    mousecall(w, 0);
-    if (w.warnnomouse && w.mouseregs.ax == 0) {
+    mousecall(w, MOUSERESET);
+    if (w.warnnomouse && w.mouseregs.ax == MOUSERESET) {
         w.platform.print("No mouse is currently active, use arrow keys instead.");
         w.warnnomouse = 0;
     }

@@ -16,14 +16,6 @@
 
 namespace quorl {
 
-// Adapter modes the program uses.
-enum : int16_t {
-    CGAC0 = 0,
-    CGAHI = 4,
-    EGAHI = 1,
-    VGAHI = 2,
-};
-
 // The standard library's generator as the program knows it: seeded with
 // 16 bits, 15-bit draws. The same sequence on every backend.
 struct StdRand {
@@ -90,11 +82,19 @@ class Platform {
 
     // Once per cycle, before the key poll.
     virtual void cycledone(World&) {}
-    // Cycles the backend has promised to pass with nothing for it: no mouse
-    // motion, no key and nothing of its own at the end of the cycle. The
-    // cycle counts them down instead of polling the mouse, calling
-    // cycledone and polling the keys; any call into the backend ends them.
-    uint32_t quietcycles = 0;
+    // --- the cycle's poll ------------------------------------------------
+    // Whether this cycle polls the mouse, calls cycledone and polls the keys.
+    // A backend that knows the next cycles have nothing for it (no motion,
+    // no key, nothing of its own) sets a countdown with quietfor; each cycle
+    // then takes one from it instead of polling.
+    bool polldue() {
+        if (quiet_ == 0) [[likely]]
+            return true;
+        --quiet_;
+        return false;
+    }
+    // Cycles of the countdown still to pass.
+    uint32_t quietleft() const { return quiet_; }
     // Pause mode's loop begins (true) or ends (false) within a cycle.
     virtual void pauseloop(bool) {}
     // The program is about to close graphics for good.
@@ -113,12 +113,26 @@ class Platform {
     }
 
   protected:
+    // The next n cycles pass without their poll.
+    void quietfor(uint32_t n) { granted_ = quiet_ = n; }
+    // The cycles passed without their poll since quietfor.
+    uint32_t quietpassed() const { return granted_ - quiet_; }
+    // Ends the countdown and returns quietpassed: a backend calls it first
+    // in every call from the program, and counts the cycles that passed as
+    // if each had polled it.
+    uint32_t endquiet() {
+        const uint32_t passed = granted_ - quiet_;
+        granted_ = quiet_ = 0;
+        return passed;
+    }
     // Where the console goes once graphics is closed.
     virtual void writestdout(std::string_view text);
     // The screen changed between text and graphics, or a new mode was set.
     virtual void screenchanged() {}
 
   private:
+    uint32_t quiet_ = 0;    // the countdown
+    uint32_t granted_ = 0;  // where it began
     int stdouterror_ = 0;
     bool textmode_ = true;
     bool up_ = false;

@@ -46,7 +46,7 @@ int ScriptPlay::takekey(uint64_t cycle) {
 
 void ScriptPlay::mousecall(MouseRegs& r) {
     switch (r.ax) {
-        case 3:
+        case MOUSEBUTTONS:
             r.bx = 0;
             if (!items.empty() && items.front().kind == ScriptItem::Click) {
                 r.bx = static_cast<uint16_t>(items.front().a);
@@ -57,7 +57,7 @@ void ScriptPlay::mousecall(MouseRegs& r) {
             }
             r.cx = r.dx = 0;
             break;
-        case 11:
+        case MOUSEMOTION:
             r.cx = r.dx = 0;
             if (!items.empty() && items.front().kind == ScriptItem::Move) {
                 r.cx = static_cast<uint16_t>(items.front().a);

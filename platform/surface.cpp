@@ -33,7 +33,7 @@ Rgb egargb(int v) {
 ModeInfo modeinfo(int driver, int mode) {
     switch (driver) {
     case CGA:
-        if (mode == 4) return {640, 200, 1};
+        if (mode == CGAHI) return {640, 200, 1};
         return {320, 200, 3};
     case EGA:
         return {640, 350, 15};
@@ -77,7 +77,7 @@ Rgb shownrgb(const Surface& s, int index) {
     index = shownindex(s, index);
     if (s.driver == CGA) {
         if (index == 0) return Rgb{};
-        if (s.mode == 4) return egargb(63);
+        if (s.mode == CGAHI) return egargb(63);
         return egargb(cgapalettes[s.mode & 3][index - 1]);
     }
     if (s.driver == EGA) return egargb(s.palette[index] & 63);

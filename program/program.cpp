@@ -81,9 +81,6 @@ void makecolony(World& w, int i) {
     w.colonies[i] = c;
     c->antcount = w.params.antspercolony;
     c->color = w.params.colonycolor[i];
-    c->initant = initant;
-    c->moveant = moveant;
-    c->breed = breed;
     c->score = 0;
     c->breedmethods = 7;
     c->zaprate = 10;
@@ -136,7 +133,7 @@ void startup(World& w, const StartOptions& start) {
     w.platform.clrscr();
     w.platform.print("Now creating ants.\n\n");
     makecolonies(w);
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
     if (w.onstart) w.onstart(w, w.onstartcontext);
     loadstartfile(w, start);
@@ -153,25 +150,35 @@ void makecolonies(World& w) {
     resetcolonyranks(w);
 }
 
-void throttle(World& w) {
-    if (w.paused) {
-        w.platform.pauseloop(true);
-        while (!w.platform.kbhit() && w.paused) pausestep(w);
-        w.platform.pauseloop(false);
-        return;
-    }
+void pausemode(World& w) {
+    w.platform.pauseloop(true);
+    while (!w.platform.kbhit() && w.paused) pausestep(w);
+    w.platform.pauseloop(false);
+}
+
+void pace(World& w) {
     for (int i = 0; i < w.slowdown; ++i) w.platform.delay(20);
 }
 
-void countcycle(World& w) {
+void throttle(World& w) {
+    if (w.paused)
+        pausemode(w);
+    else
+        pace(w);
+}
+
+bool countcycle(World& w) {
     w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
     ++w.cyclesrun;
-    if ((w.cyclecount & w.params.breedcycles) != 0) return;
+    return (w.cyclecount & w.params.breedcycles) == 0;
+}
+
+void breedcolonies(World& w) {
     if (w.onbeforebreeding) w.onbeforebreeding(w, w.onbeforebreedingcontext);
     for (int i = 0; i < w.params.colonycount; ++i) {
         Colony& c = *w.colonies[i];
         rankants(w, c);
-        c.breed(w, c);
+        breed(w, c);
     }
     rankcolonies(w);
     drawscoreline(w);
@@ -180,27 +187,28 @@ void countcycle(World& w) {
     if (w.onbreeding) w.onbreeding(w, w.onbreedingcontext);
 }
 
+void pollinput(World& w) {
+    if (!w.platform.polldue()) return;
+    if (mousemotion(w)) w.paused = 1;
+    w.platform.cycledone(w);
+    handlekey(w);
+}
+
 void runcycle(World& w) {
     movecolonies(w);
-    // Sensing notes where the ants stand, so the head pass after it need not
-    // work each place out again.
+    // Sensing notes where the ants stand, so that the bodies need not work
+    // each place out again.
     AntSpots spots;
-    scorecolonies(w, spots);
-    // Line bodies are drawn by XOR and drawn again after the wait, which takes
-    // them off. With no wait (no slowdown, not paused) nothing can see them
-    // in between, so both passes are left out: the screen is the same.
+    sensecolonies(w, spots);
+    // Line bodies are drawn by XOR and drawn again after the wait, which
+    // takes them off. With no wait (no slowdown, not paused) nothing can see
+    // them in between, so both passes are left out: the screen is the same.
     const bool shown = !w.params.bodylines || w.paused || w.slowdown > 0;
     if (shown) drawallbodies(w, spots);
     throttle(w);
     if (w.params.bodylines && shown) drawallbodies(w);
-    countcycle(w);
-    if (w.platform.quietcycles != 0) {
-        --w.platform.quietcycles;
-        return;
-    }
-    if (mousemotion(w)) w.paused = 1;
-    w.platform.cycledone(w);
-    handlekey(w);
+    if (countcycle(w)) breedcolonies(w);
+    pollinput(w);
 }
 
 int quorlmain(World& w, const StartOptions& start) {

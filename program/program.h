@@ -30,12 +30,25 @@ void startup(World& w, const StartOptions& start = {});
 // Allocates all six colonies with their seven ants each and sets
 // colonyrank; a failure ends the program (ProgramExit).
 void makecolonies(World& w);
-// Counts the cycle; every breedcycles+1 cycles ranks and breeds each
-// colony, ranks the colonies and redraws the score line.
-void countcycle(World& w);
-// One cycle of the main loop, all eight phases.
+// One cycle of the main loop: move, sense, draw the bodies, pace (or
+// pause), take line bodies off again, count the cycle and breed when due,
+// poll the mouse and the keys.
 void runcycle(World& w);
-// The pacing phase; runs pause mode while paused.
+// The phases runcycle runs, in its order.
+// Pace or pause: pausemode while paused, else pace.
 void throttle(World& w);
+// Pause mode's loop: pausestep until a key is waiting or the pause ends.
+void pausemode(World& w);
+// The slowdown's wait: 20 ms slowdown times.
+void pace(World& w);
+// Counts the cycle; true when it is the one breeding follows (every
+// breedcycles+1 cycles).
+bool countcycle(World& w);
+// Ranks and breeds each active colony, ranks the colonies, redraws the
+// score line and starts the count again; the breeding hooks around it.
+void breedcolonies(World& w);
+// The mouse (a strong movement pauses), the backend's end of the cycle and
+// the key poll; left out while the platform's quiet countdown runs.
+void pollinput(World& w);
 
 }  // namespace quorl

@@ -371,9 +371,9 @@ void report(std::FILE* out, const std::string& name, const WorldRecord& world, i
     std::fprintf(out, "%s: %d %s since the last breeding, %d %s of %d ants, %d %s per ant, %s\n", name.c_str(),
                  world.cyclecount, world.cyclecount == 1 ? "cycle" : "cycles", colonies,
                  colonies == 1 ? "colony" : "colonies", ants, states, states == 1 ? "state" : "states",
-                 gametype == 0   ? "FREE FOR ALL"
-                 : gametype == 1 ? "EAT CYCLE"
-                                 : "unknown game type");
+                 gametype == FREEFORALL ? "FREE FOR ALL"
+                 : gametype == EATCYCLE ? "EAT CYCLE"
+                                        : "unknown game type");
     unsigned fp = possiblefootprints(gametype, colonies);
     std::string names;
     for (int f = 0; f < FOOTPRINTS; ++f)

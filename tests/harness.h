@@ -64,7 +64,7 @@ inline void bringup(World& w, uint16_t seed) {
     rand16(w, seed);
     setupgraphics(w);
     makecolonies(w);
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
     resumegraphics(w);
     if (w.graphdriver == CGA) foldcolors(w);

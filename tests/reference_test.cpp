@@ -26,14 +26,14 @@ void many(World& w) {
     w.params.statesperant = 128;
     w.params.traillength = 800;
     w.params.dirset = 0;
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
 }
 
 // Steps up to 16 pixels, so segments of every length are drawn.
 void longsteps(World& w) {
     w.params.dirset = 9;
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
 }
 

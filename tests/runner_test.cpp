@@ -182,14 +182,14 @@ TEST(Timing, MouseItemsAreTakenByTheMouse) {
     log.cycles(1);
     EXPECT_EQ(log.reads, "0:13 ");
     MouseRegs r;
-    r.ax = 11;
+    r.ax = MOUSEMOTION;
     log.p->mousecall(r);
     EXPECT_EQ(int16_t(r.cx), 5);
     EXPECT_EQ(int16_t(r.dx), -7);
     // Two readings with the button down, then up.
     for (int expected : {2, 2, 0}) {
         MouseRegs b;
-        b.ax = 3;
+        b.ax = MOUSEBUTTONS;
         log.p->mousecall(b);
         EXPECT_EQ(b.bx, expected);
     }

@@ -178,16 +178,35 @@ TEST(Step, WrapPositionReportsCrossing) {
     }
 }
 
-TEST(Step, MoveColonyMovesOnlyActiveAntsThroughTheColonyOperation) {
-    Started s = blankworld();
-    World& w = *s;
-    Colony& c = colony(w, 0);
-    static int calls;
-    calls = 0;
-    c.moveant = [](World&, Ant&) { ++calls; };
-    c.antcount = 3;
-    movecolony(w, c);
-    EXPECT_EQ(calls, 3);
+// Only the first antcount ants step and leave a trail; the others stay
+// where they are and leave the screen as it was.
+TEST(Step, MoveColonyMovesOnlyTheActiveAnts) {
+    for (int16_t active : {int16_t{0}, int16_t{3}, int16_t{7}}) {
+        Started s = blankworld();
+        World& w = *s;
+        Colony& c = colony(w, 0);
+        c.antcount = active;
+        for (int j = 0; j < MAXANTS; ++j) {
+            Ant& a = *c.ants[j];
+            a.x = static_cast<int16_t>(100 + 40 * j);
+            a.y = 200;
+            a.direction = 0;
+            a.state = 0;
+            a.footprint = FPEMPTY;
+            usedirections(a, 1);
+            fillgenome(a, 0, 0, 1);
+        }
+        rebuildhot(w);  // as the program does wherever ants are put
+        movecolony(w, c);
+        for (int j = 0; j < MAXANTS; ++j) {
+            const Ant& a = *c.ants[j];
+            const int16_t x = static_cast<int16_t>(100 + 40 * j);
+            const bool moved = j < active;
+            EXPECT_EQ(a.x, moved ? x + a.dx[0] : x) << active << " " << j;
+            EXPECT_EQ(a.y, moved ? 200 + a.dy[0] : 200) << active << " " << j;
+            EXPECT_EQ(screen(s).getpixel(x, 200), moved ? a.color : 0) << active << " " << j;
+        }
+    }
 }
 
 TEST(Sense, Classification) {
@@ -327,7 +346,7 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
                 }
             }
             rebuildhot(w);  // as the program does wherever ants are put
-            scorecolonies(w);
+            sensecolonies(w);
             n = 0;
             for (int ci = 0; ci < 2; ++ci)
                 for (int j = 0; j < 5; ++j, ++n)

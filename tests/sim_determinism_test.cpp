@@ -25,7 +25,7 @@ void busy(World& w) {
     w.params.screenwrap = 1;
     w.params.breedcycles = 255;
     w.params.dirset = 0;
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     setrelations(w);
 }
 void freeforall(World& w) {
@@ -34,7 +34,7 @@ void freeforall(World& w) {
     w.params.traillength = 20;
     w.params.breedcycles = 511;
     w.params.dirset = 9;
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
 }
 
 Started run(const Configuration& setup, uint16_t seed, int cycles) {

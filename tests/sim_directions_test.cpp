@@ -79,7 +79,7 @@ TEST(SetDirections, ChoiceByDirsetFillsColoniesAndAnts) {
     Started s = blankworld();
     World& w = *s;
     w.params.dirset = 0;
-    setdirections(w, 2);
+    setdirections(w, DIRCOPY);
     const int16_t expected[MAXCOLONIES] = {6, 8, 12, 16, 32, 64};
     for (int i = 0; i < MAXCOLONIES; ++i) {
         Colony& c = colony(w, i);
@@ -96,10 +96,10 @@ TEST(SetDirections, ChoiceByDirsetFillsColoniesAndAnts) {
     }
     // A value outside 0..9 installs nothing.
     w.params.dirset = 10;
-    setdirections(w, 2);
+    setdirections(w, DIRCOPY);
     EXPECT_EQ(colony(w, 5).directions, 64);
     w.params.dirset = 3;
-    setdirections(w, 2);
+    setdirections(w, DIRCOPY);
     for (int i = 0; i < MAXCOLONIES; ++i) EXPECT_EQ(colony(w, i).ants[6]->directions, 8);
 }
 
@@ -111,7 +111,7 @@ TEST(SetDirections, ModeZeroCreatesAllAntsAnew) {
     a.x = 3;
     uint16_t before = w.randcount;
     w.params.dirset = 1;
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     EXPECT_EQ(a.energy, 0);
     EXPECT_EQ(a.directions, 4);
     EXPECT_LT(a.direction, 4);
@@ -120,7 +120,7 @@ TEST(SetDirections, ModeZeroCreatesAllAntsAnew) {
     // Still created anew when dirset installs nothing.
     w.params.dirset = 12;
     before = w.randcount;
-    setdirections(w, 0);
+    setdirections(w, DIRNEWANTS);
     EXPECT_EQ(a.directions, 4);
     EXPECT_EQ(static_cast<uint16_t>(w.randcount - before), 42 * (3 + 15 * 8));
 }
@@ -147,7 +147,7 @@ TEST(SetDirections, ModeOneRescalesHeadings) {
         Ant saved = a;
         w.params.dirset = c.dirset;
         uint16_t draws = w.randcount;
-        setdirections(w, 1);
+        setdirections(w, DIRRESCALE);
         EXPECT_EQ(a.direction, c.after) << c.dirset << " " << int{c.before};
         EXPECT_EQ(colony(w, 0).ants[0]->direction, c.after);
         EXPECT_EQ(a.energy, 55);
@@ -163,7 +163,7 @@ TEST(SetDirections, ModeTwoKeepsHeadings) {
     Ant& a = *colony(w, 1).ants[3];
     a.direction = 11;
     w.params.dirset = 9;
-    setdirections(w, 2);
+    setdirections(w, DIRCOPY);
     EXPECT_EQ(a.direction, 11);
     EXPECT_EQ(a.directions, 128);
     EXPECT_EQ(a.dx[127], 16);

@@ -123,13 +123,23 @@ TEST(Create, CreateAntsMakesAllSevenUnlessQuitting) {
     EXPECT_EQ(w.randstate, state);
 }
 
-TEST(Create, CreateAntsGoesThroughTheColonyOperation) {
-    Started s = blankworld();
-    World& w = *s;
-    Colony& c = colony(w, 3);
-    c.initant = [](World&, Colony&, Ant& a) { a.energy = 321; };
-    createants(w, c);
-    for (Ant* a : c.ants) EXPECT_EQ(a->energy, 321);
+// createants makes every slot afresh, whatever the colony's antcount: the
+// same ants as initant for slots 0..6 in order from the same draws.
+TEST(Create, CreateAntsMakesAllSevenSlotsInOrder) {
+    for (int16_t active : {int16_t{0}, int16_t{2}, int16_t{7}}) {
+        Started made = blankworld(), byhand = blankworld();
+        Colony& c = colony(*made, 3);
+        Colony& h = colony(*byhand, 3);
+        c.antcount = h.antcount = active;
+        rand16(*made, 99);
+        rand16(*byhand, 99);
+        const uint16_t before = made->randcount;
+        createants(*made, c);
+        for (Ant* a : h.ants) initant(*byhand, h, *a);
+        for (int j = 0; j < MAXANTS; ++j) EXPECT_EQ(antdifference(*c.ants[j], *h.ants[j]), "") << active << " " << j;
+        EXPECT_EQ(made->randcount, byhand->randcount);
+        EXPECT_EQ(drawssince(*made, before), 7 * (3 + 15 * 8)) << active;
+    }
 }
 
 struct Ranking {

@@ -267,7 +267,7 @@ TEST(Bodies, TwoPassesRestoreTheScreen) {
         w.params.bodylines = 1;
         w.params.colonycount = 6;
         w.params.dirset = 0;
-        setdirections(w, 2);
+        setdirections(w, DIRCOPY);
         Surface& sc = screen(s);
         paintnoise(sc);
         // Bodies that overlap, reach past the edges and into the score band.

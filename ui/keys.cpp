@@ -46,7 +46,7 @@ void textscreen(World& w, Screen screen) {
     entertextmode(w);
     screen();
     resumegraphics(w);
-    scramblepalette(w, 1);
+    scramblepalette(w, PALETTEAGAIN);
 }
 
 void forallants(World& w, void (*op)(World&, Ant&)) {
@@ -82,13 +82,13 @@ void modeswitch(World& w) {
         // Positions are not scaled back, but none may stay in the score band.
         foldants(w);
         resumegraphics(w);
-        scramblepalette(w, 1);
+        scramblepalette(w, PALETTEAGAIN);
         unfoldcolors(w);
         drawscoreline(w);
         return;
     }
     w.graphdriver = CGA;
-    w.graphmode = 0;
+    w.graphmode = CGAC0;
     setupgraphics(w);
     foldcolors(w);
     // Rows 0..top are the score band, so folded ants land on top+1..maxy.
@@ -213,10 +213,10 @@ Outcome command(World& w, int code) {
         if (p.colonycount < 6) p.colonycount = plus(p.colonycount, 1);
         setrelations(w);
         return Outcome::Done;
-    case 'p': scramblepalette(w, 0); return Outcome::Done;
+    case 'p': scramblepalette(w, PALETTENEW); return Outcome::Done;
     case 'P':
         resumegraphics(w);
-        scramblepalette(w, 2);
+        scramblepalette(w, PALETTEFORGET);
         return Outcome::Done;
     case 'r':
         textscreen(w, [&] {
@@ -280,7 +280,7 @@ Outcome command(World& w, int code) {
         if (code >= '0' && code <= '9') {
             timeseed(w);
             p.dirset = static_cast<int16_t>(code - '0');
-            setdirections(w, 1);
+            setdirections(w, DIRRESCALE);
             return Outcome::Redraw;
         }
         return Outcome::Unknown;

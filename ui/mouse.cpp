@@ -40,7 +40,7 @@ void flip(Surface& s, int x, int y, uint8_t mask) { s.putpixel(x, y, static_cast
 }  // namespace
 
 bool mousemotion(World& w) {
-    mousecall(w, 11);
+    mousecall(w, MOUSEMOTION);
     const int16_t mx = scaled(static_cast<int16_t>(w.mouseregs.cx));
     const int16_t my = scaled(static_cast<int16_t>(w.mouseregs.dx));
     w.motionx = static_cast<int16_t>(w.motionx + mx);
@@ -49,13 +49,13 @@ bool mousemotion(World& w) {
 }
 
 int mousebutton(World& w) {
-    mousecall(w, 3);
-    int b = w.mouseregs.bx & 3;
+    mousecall(w, MOUSEBUTTONS);
+    int b = w.mouseregs.bx & BUTTONBOTH;
     if (b == 0) return 0;
     // Confirm the press; a second button pressed meanwhile makes it both.
     w.platform.delay(100);
-    mousecall(w, 3);
-    b = w.mouseregs.bx & 3;
+    mousecall(w, MOUSEBUTTONS);
+    b = w.mouseregs.bx & BUTTONBOTH;
     if (b == 0) return 0;
     const uint32_t now = w.platform.ticks();
     if (static_cast<double>(now - w.lastpress) / TICKSPERSECOND < PRESSGAP) return 0;
@@ -118,17 +118,17 @@ void pausestep(World& w) {
     mousemotion(w);
     movecursor(w);
     const int b = mousebutton(w);
-    if (b == 1) {
+    if (b == BUTTONLEFT) {
         if (Ant* a = antundercursor(w)) {
             a->energy = changedenergy(a->energy, JUDGEMENT);
             chirp(w, 300, 700);
         }
-    } else if (b == 2) {
+    } else if (b == BUTTONRIGHT) {
         if (Ant* a = antundercursor(w)) {
             a->energy = changedenergy(a->energy, -JUDGEMENT);
             chirp(w, 600, 200);
         }
-    } else if (b == 3) {
+    } else if (b == BUTTONBOTH) {
         w.paused = 0;
         if (w.cursorshown) togglecursor(w);
         w.platform.delay(100);

@@ -5,6 +5,7 @@
 
 namespace quorl {
 
+// An accepted press: 0 for none, else a MouseButton.
 int mousebutton(World& w);
 bool mousemotion(World& w);
 void togglecursor(World& w);

@@ -21,7 +21,7 @@ void printpanel(World& w) {
     appendf(t, "C,Shift+C.  Foodvalue is %d.     |   ", p.foodvalue);
     appendf(t, "D,Shift+D.  Crapvalue is %d.\n", p.crapvalue);
     appendf(t, "E,Shift+E.  Wallvalue is %d.     |   ", p.wallvalue);
-    appendf(t, "G.    Gametype is %s.\n", p.gametype != 0 ? "EAT CYCLE" : "FREE FOR ALL");
+    appendf(t, "G.    Gametype is %s.\n", p.gametype != FREEFORALL ? "EAT CYCLE" : "FREE FOR ALL");
     appendf(t, "L,Shift+L.  Trail length is %d.|   ", p.traillength);
     appendf(t, "M,Shift+M.  Ants per colony is %d.\n", colony(w, 0).antcount);
     appendf(t, "N,Shift+N.  Colony count is %d.  |   ", p.colonycount);
@@ -91,7 +91,7 @@ void openpanel(World& w) {
 
 void closepanel(World& w) {
     resumegraphics(w);
-    scramblepalette(w, 1);
+    scramblepalette(w, PALETTEAGAIN);
 }
 
 }  // namespace quorl

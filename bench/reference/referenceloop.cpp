@@ -477,10 +477,10 @@ void runcycles(World& w, uint64_t cycles) {
             for (int i = 0; i < n; ++i) *ants[i].pixel = f.head;
         }
         // Breeding and the score line are the program's own.
-        const uint64_t bred = w.breedingsrun;
-        countcycle(w);
-        if (w.breedingsrun != bred) [[unlikely]]
+        if (countcycle(w)) [[unlikely]] {
+            breedcolonies(w);
             for (int i = 0; i < n; ++i) packgenome(ants[i], rows);
+        }
     }
 }
 

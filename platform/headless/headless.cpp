@@ -114,7 +114,7 @@ void HeadlessPlatform::grantquiet() {
     // The progress line, the cycle counter and a stop request are looked at
     // every 1024 cycles.
     next = std::min(next, (cycle_ | 1023) + 1);
-    if (next > cycle_ + 1) granted_ = quietcycles = static_cast<uint32_t>(next - cycle_ - 1);
+    if (next > cycle_ + 1) quietfor(static_cast<uint32_t>(next - cycle_ - 1));
 }
 
 int HeadlessPlatform::getch() {
@@ -152,7 +152,7 @@ void HeadlessPlatform::mousecall(MouseRegs& r) {
     catchup();
     answermouse(r);
     // All that a quiet cycle's motion reading would have left.
-    motionzero_ = r.ax == 11 && r.bx == 0 && r.cx == 0 && r.dx == 0;
+    motionzero_ = r.ax == MOUSEMOTION && r.bx == 0 && r.cx == 0 && r.dx == 0;
 }
 
 void HeadlessPlatform::answermouse(MouseRegs& r) {
@@ -160,13 +160,13 @@ void HeadlessPlatform::answermouse(MouseRegs& r) {
     if (!options_.mouse) {
         // No driver answers, but the mouse items are still used up where a
         // driver would have read them, so the keys after them come.
-        bool motion = r.ax == 11 && !items.empty() && items.front().kind == ScriptItem::Move;
-        bool button = r.ax == 3 && !items.empty() && items.front().kind == ScriptItem::Click;
+        bool motion = r.ax == MOUSEMOTION && !items.empty() && items.front().kind == ScriptItem::Move;
+        bool button = r.ax == MOUSEBUTTONS && !items.empty() && items.front().kind == ScriptItem::Click;
         if (motion || button) play_.items.pop_front();
         return;
     }
-    if (r.ax == 0) {
-        r.ax = 0xFFFF;
+    if (r.ax == MOUSERESET) {
+        r.ax = MOUSEPRESENT;
         r.bx = 2;
         return;
     }

@@ -81,7 +81,7 @@ class HeadlessPlatform : public Platform {
     void closeoutputs();
     // Failures of the output files (the runner reports them), one a line.
     const std::string& outputerror() const { return outputerror_; }
-    uint64_t cycle() const { return cycle_ + granted_ - quietcycles; }
+    uint64_t cycle() const { return cycle_ + quietpassed(); }
     uint64_t virtualms() const { return virtualms_; }
     // The time of day the program saw at start.
     int64_t clockstart() const { return clockstart_; }
@@ -130,10 +130,7 @@ class HeadlessPlatform : public Platform {
     void grantquiet();
     void answermouse(MouseRegs& regs);
     // Counts the quiet cycles passed so far and ends the rest.
-    void catchup() {
-        cycle_ += granted_ - quietcycles;
-        granted_ = quietcycles = 0;
-    }
+    void catchup() { cycle_ += endquiet(); }
     void writeframe();
     void adderror(const std::string& e);
 
@@ -147,7 +144,6 @@ class HeadlessPlatform : public Platform {
     ScriptPlay eventplay_;    // the keys of the events begun, typed before the script's
     bool fromevent_ = false;  // the key keyready found is eventplay_'s
     uint64_t cycle_ = 0;
-    uint32_t granted_ = 0;     // quiet cycles granted at the last key poll
     bool motionzero_ = false;  // the last mouse call was a motion reading of none
     bool forcedquit_ = false;
     uint64_t virtualms_ = 0;

@@ -147,7 +147,7 @@ void HeadlessPlatform::savestate(ByteWriter& out) const {
     putplay(eventplay_, out);
 
     // Taken at a boundary, where no quiet cycle is pending.
-    out.u64(cycle_ + granted_ - quietcycles);
+    out.u64(cycle());
     out.flag(motionzero_);
     out.flag(forcedquit_);
     out.u64(virtualms_);
@@ -174,7 +174,7 @@ bool HeadlessPlatform::restorestate(ByteReader& in, std::string& error) {
     getplay(eventplay_, in);
 
     cycle_ = in.u64();
-    granted_ = quietcycles = 0;
+    endquiet();
     motionzero_ = in.flag();
     forcedquit_ = in.flag();
     virtualms_ = in.u64();

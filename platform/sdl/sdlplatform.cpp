@@ -859,16 +859,13 @@ void SdlPlatform::grantquiet() {
     // screens and pause mode's loop poll elsewhere.) Motion still waiting,
     // or the pause it made, is for the next cycle.
     if (paused_ || motion_.pending()) return;
-    granted_ = quietcycles = quietspan(cadence_.countdown, kbcalls_);
+    quietfor(quietspan(cadence_.countdown, kbcalls_));
 }
 
-void SdlPlatform::endquiet() {
-    // What each quiet cycle would have counted in cycledone and kbhit.
-    const uint32_t passed = granted_ - quietcycles;
+void SdlPlatform::countquiet(uint32_t passed) {
     cycles_ += passed;
     kbcalls_ += passed;
     cadence_.countdown -= passed;
-    granted_ = quietcycles = 0;
 }
 
 int SdlPlatform::getch() {
@@ -902,16 +899,16 @@ void SdlPlatform::textwait() {
 void SdlPlatform::mousecall(MouseRegs& r) {
     catchup();
     switch (r.ax) {
-        case 0:
-            r.ax = 0xFFFF;
+        case MOUSERESET:
+            r.ax = MOUSEPRESENT;
             r.bx = 2;
             motion_.clear();
             break;
-        case 3:
+        case MOUSEBUTTONS:
             r.bx = buttons_;
             r.cx = r.dx = 0;
             break;
-        case 11: {
+        case MOUSEMOTION: {
             int cx = 0, cy = 0;
             // While the colonies run, the clock as the window's service last
             // read it (about every quarter millisecond, never more than a

@@ -43,7 +43,7 @@ class SdlPlatform : public Platform {
     // runs with and without quiet cycles).
     bool quietpass = true;
     // The cycles the title counts, quiet ones included.
-    uint64_t cyclescounted() const { return cycles_ + granted_ - quietcycles; }
+    uint64_t cyclescounted() const { return cycles_ + quietpassed(); }
     // A key or mouse motion has come and waits to be read.
     bool keywaiting() const { return !keys_.empty(); }
     bool motionwaiting() const { return motion_.pending(); }
@@ -56,9 +56,10 @@ class SdlPlatform : public Platform {
     // from the program comes through here first.
     void catchup() {
         keypollquiet_ = false;
-        if (granted_) endquiet();
+        if (const uint32_t passed = endquiet()) countquiet(passed);
     }
-    void endquiet();
+    // What each quiet cycle would have counted in cycledone and kbhit.
+    void countquiet(uint32_t passed);
     // After a running cycle's key poll found nothing: the cycles until the
     // next service pass quietly.
     void grantquiet();
@@ -123,7 +124,6 @@ class SdlPlatform : public Platform {
     uint64_t lastcheckus_ = 0;
     uint64_t clockms_ = 0;  // SDL_GetTicks64() at the last service
     uint32_t kbcalls_ = 0;
-    uint32_t granted_ = 0;  // quiet cycles granted at the last key poll
     // The next key poll is a running cycle's whose cycledone did not serve
     // the window: it may grant quiet cycles.
     bool keypollquiet_ = false;

@@ -514,8 +514,8 @@ void WebPlatform::writestdout(std::string_view text) { printed_.append(text); }
 // --- mouse, sound, time ---------------------------------------------------------
 
 void WebPlatform::mousecall(MouseRegs& r) {
-    if (r.ax == 0) {
-        r.ax = 0xFFFF;
+    if (r.ax == MOUSERESET) {
+        r.ax = MOUSEPRESENT;
         r.bx = 2;
         mickeysx_ = mickeysy_ = 0;
         return;
@@ -525,11 +525,11 @@ void WebPlatform::mousecall(MouseRegs& r) {
         return;
     }
     switch (r.ax) {
-        case 3:
+        case MOUSEBUTTONS:
             r.bx = buttons_;
             r.cx = r.dx = 0;
             break;
-        case 11: {
+        case MOUSEMOTION: {
             // Whole pixels of four mickeys; the rest waits for the next reading.
             const double px = std::trunc(mickeysx_ / 4), py = std::trunc(mickeysy_ / 4);
             mickeysx_ -= px * 4;

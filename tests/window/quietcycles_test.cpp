@@ -46,7 +46,7 @@ class WatchedWindow : public SdlPlatform {
         const bool hit = SdlPlatform::kbhit();
         watch();
         if (hit && keypumped >= 0 && keyseen < 0) keyseen = now();
-        if (quietcycles != 0) {
+        if (quietleft() != 0) {
             ++grants;
             const World& w = *world;
             if (hit || keywaiting()) fault("quiet cycles with a key waiting");
@@ -59,7 +59,7 @@ class WatchedWindow : public SdlPlatform {
         return hit;
     }
     void mousecall(MouseRegs& r) override {
-        if (r.ax == 11 && motionpumped >= 0) {
+        if (r.ax == MOUSEMOTION && motionpumped >= 0) {
             if (now() > motionpumped + 1) fault("motion read later than the cycle after its service");
             ++motionreads;
             motionpumped = -1;
