@@ -2,8 +2,10 @@
 // without its format parsing: the records write rows at every breeding.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace quorl {
@@ -18,8 +20,14 @@ inline void putint(std::string& out, Int v) {
 // places digits after the point, rounded as printf rounds the exact value.
 inline void putfixed(std::string& out, double v, int places) {
     char digits[352];
+#if defined(__cpp_lib_to_chars)
     auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, places);
     out.append(digits, r.ptr);
+#else
+    // A standard library without floating-point to_chars (the browser build's).
+    const int n = std::snprintf(digits, sizeof digits, "%.*f", places, v);
+    if (n > 0) out.append(digits, static_cast<size_t>(std::min<int>(n, sizeof digits - 1)));
+#endif
 }
 
 // A number below 1000 at p, as %u writes it; returns the end.
