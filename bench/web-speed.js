@@ -151,9 +151,10 @@ function compressed(file) {
   console.log(`native quorl-headless:   ${f(nat)} cycles/s (before ${f(before.cps)}, after ${f(after.cps)})`);
   console.log(`browser, slowdown 0:     ${f(web.cps)} cycles/s (title "${web.title}")`);
   console.log(`browser / native:        ${(web.cps / nat).toFixed(2)}`);
-  // The main thread runs the program except for the browser's turn once a
-  // frame; what is left of the gap to native is the wasm code's own speed.
-  console.log(`page's main thread:      ${(web.task * 100).toFixed(0)}% busy (the rest: the browser's turn between frames)`);
+  // The main thread runs the program except for the browser's short turns
+  // between slices; what is left of the gap to native is the wasm code's own
+  // speed.
+  console.log(`page's main thread:      ${(web.task * 100).toFixed(0)}% busy (the rest: the browser's turns between slices)`);
   console.log(`per busy second:         ${f(web.cps / web.task)} cycles/s (${(web.cps / web.task / nat).toFixed(2)} of native)`);
   console.log(`per CPU second:          ${f(web.cpu)} cycles in the browser's renderer, ${f(natcpu)} native ` +
               `(${(web.cpu / natcpu).toFixed(2)} of native)`);

@@ -18,6 +18,16 @@ list(APPEND QUORL_WEB_FLAGS ${QUORL_WEB_TUNING_LIST})
 set(QUORL_WEB_LINK_TUNING "" CACHE STRING "extra link options (-s settings) of the browser build")
 separate_arguments(QUORL_WEB_LINK_TUNING_LIST UNIX_COMMAND "${QUORL_WEB_LINK_TUNING}")
 target_compile_options(quorlcore PRIVATE ${QUORL_WEB_FLAGS})
+# The program sleeps through Asyncify, which slows every function it
+# instruments (any that may reach a sleep, or that calls through a pointer).
+# The ants' step and sensing never sleep: they are kept out of the functions
+# that do, by compiling them outside link-time optimisation and keeping the
+# optimizer from inlining large functions into their one caller, and the step
+# (whose pointer call only ever reaches the standard step) is left
+# uninstrumented. A step that waited for the browser would need it back.
+foreach(apart behaviour/step.cpp behaviour/sense.cpp)
+  set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${apart} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
+endforeach()
 add_compile_options(${QUORL_WEB_FLAGS})
 add_link_options(${QUORL_WEB_FLAGS})
 set(QUORL_WEB_SOURCES
@@ -37,6 +47,7 @@ set_target_properties(quorl-web PROPERTIES OUTPUT_NAME quorl SUFFIX .js
 target_link_libraries(quorl-web PRIVATE quorlweb)
 target_link_options(quorl-web PRIVATE ${QUORL_WEB_LINK_TUNING_LIST}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sBINARYEN_EXTRA_PASSES=-ocimfs=200 "-sASYNCIFY_REMOVE=['quorl::movecolon*']"
   # A rename into the page's storage waits for it (fsync.js).
   -sASYNCIFY_IMPORTS=['__syscall_rename','__syscall_renameat']
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432

@@ -39,27 +39,29 @@ EM_JS(void, quorl_scriptended, (), { quorlPage.scriptEnded(); });
 EM_JS(void, quorl_wake, (), {
     if (Module.quorlWake) Module.quorlWake();
 });
-// The browser's turn until its next display frame (or, in a page that
-// could not draw one, a quarter of a second). A page out of sight has no
-// frames and its timers are held back: there the turn ends with a message
-// to itself, which the browser does not hold back, so that the colonies
-// evolve on in a background tab.
-EM_JS(int, quorl_hidden, (), { return document.hidden ? 1 : 0; });
+// The browser's turn between two slices of running: a message to the page
+// itself, answered once the browser has handled what waits (input, and a
+// display frame when one is due). Waiting for the frame itself would leave
+// the main thread idle for the rest of each frame. A frame's callback notes
+// that the picture may be drawn again; out of sight none comes, so nothing
+// is drawn there.
+EM_JS(int, quorl_framedue, (), {
+    var due = Module.quorlFrameDue;
+    Module.quorlFrameDue = false;
+    return due ? 1 : 0;
+});
 EM_ASYNC_JS(void, quorl_nextframe, (), {
-    if (document.hidden) {
-        var channel = Module.quorlChannel || (Module.quorlChannel = new MessageChannel());
-        await new Promise(function(resume) {
-            channel.port1.onmessage = function() { resume(); };
-            channel.port2.postMessage(0);
-        });
-        return;
-    }
-    await new Promise(function(resume) {
-        var timer = setTimeout(resume, 250);
+    if (!Module.quorlFrameAsked) {
+        Module.quorlFrameAsked = true;
         requestAnimationFrame(function() {
-            clearTimeout(timer);
-            resume();
+            Module.quorlFrameAsked = false;
+            Module.quorlFrameDue = true;
         });
+    }
+    var channel = Module.quorlChannel || (Module.quorlChannel = new MessageChannel());
+    await new Promise(function(resume) {
+        channel.port1.onmessage = function() { resume(); };
+        channel.port2.postMessage(0);
     });
 });
 // Sleeps until an event wakes the program or ms pass.
@@ -90,6 +92,10 @@ WebPlatform* current = nullptr;
 constexpr double TEXTIDLEMS = 60000;  // a text screen sleeps until an event
 // So does pause mode: a key, the mouse and a finger each wake it.
 constexpr double PAUSEIDLEMS = 60000;
+// Running goes on in slices this long between the browser's turns: short
+// enough that a frame due is drawn within a few milliseconds of its time.
+constexpr double SLICEMS = 6;
+constexpr double FRAMEMS = 16.7;  // how often a slow run's picture is drawn
 constexpr int TEXTW = Console::COLS * 8, TEXTH = Console::ROWS * 16;
 constexpr const char* PLAINTITLE = "QUORL";
 constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
@@ -176,8 +182,8 @@ WebPlatform::WebPlatform(std::unique_ptr<TestMode> test) {
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onblur);
     title_ = PLAINTITLE;
     current = this;
-    slicestart_ = lastresume_ = now();
-    sliceend_ = slicestart_ + budget_;
+    slicestart_ = now();
+    sliceend_ = slicestart_ + SLICEMS;
 }
 
 WebPlatform::~WebPlatform() {
@@ -230,23 +236,11 @@ void WebPlatform::focuslost() { buttons_ = 0; }
 // --- pacing ---------------------------------------------------------------------
 
 void WebPlatform::yieldframe() {
-    // Out of sight the picture waits until it shows again.
-    if (!quorl_hidden()) present();
+    if (quorl_framedue()) present();
     updatetitle();
-    const double yielded = now();
     quorl_nextframe();
-    const double resumed = now();
-    const double interval = resumed - lastresume_;
-    lastresume_ = resumed;
-    // The running share of a frame grows while the browser waits idle for
-    // the next frame, and shrinks when a frame was missed.
-    if (interval > 0 && interval < 40) frameinterval_ = frameinterval_ * 0.9 + std::min(interval, 34.0) * 0.1;
-    if (interval > frameinterval_ * 1.4)
-        budget_ = std::max(4.0, budget_ - 1.0);
-    else if (resumed - yielded > 3.0)
-        budget_ = std::min(frameinterval_ - 2.0, budget_ + 0.5);
-    slicestart_ = resumed;
-    sliceend_ = resumed + budget_;
+    slicestart_ = now();
+    sliceend_ = slicestart_ + SLICEMS;
 }
 
 void WebPlatform::maybeyield() {
@@ -257,8 +251,8 @@ void WebPlatform::waitevent(double ms) {
     present();
     updatetitle();
     quorl_sleep(ms);
-    slicestart_ = lastresume_ = now();
-    sliceend_ = slicestart_ + budget_;
+    slicestart_ = now();
+    sliceend_ = slicestart_ + SLICEMS;
 }
 
 void WebPlatform::cycledone(World& w) {
@@ -558,12 +552,12 @@ void WebPlatform::delay(int ms) {
     for (;;) {
         const double t = now();
         if (t >= end) break;
-        if (t - lastpresent_ >= frameinterval_) present();
+        if (t - lastpresent_ >= FRAMEMS) present();
         emscripten_sleep(static_cast<unsigned>(std::ceil(std::min(end - t, 50.0))));
     }
     updatetitle();
     slicestart_ = now();
-    sliceend_ = slicestart_ + budget_;
+    sliceend_ = slicestart_ + SLICEMS;
 }
 
 double WebPlatform::virtualnow() const {

@@ -102,9 +102,6 @@ class WebPlatform : public Platform {
     // Slices of running between display frames.
     double slicestart_ = 0;
     double sliceend_ = 0;
-    double budget_ = 12;  // ms of running per frame, adapted to the display
-    double frameinterval_ = 16.7;
-    double lastresume_ = 0;
     ClockCadence cadence_;
     double lastcheck_ = 0;
     uint32_t kbcalls_ = 0;

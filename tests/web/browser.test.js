@@ -193,7 +193,12 @@ async function screen(page, want, what) {
     const state = await page.evaluate(() => JSON.stringify({
       url: location.href, loading: !document.getElementById('loading').hidden,
       ran: !!(window.Module && Module.calledRun), status: document.getElementById('status').textContent,
-      canvas: document.getElementById('screen').width + 'x' + document.getElementById('screen').height }));
+      canvas: document.getElementById('screen').width + 'x' + document.getElementById('screen').height,
+      // What a page that stays on "Loading" still waits for: the program's
+      // memory (its compiling), the storage, and whether a service worker serves it.
+      memory: typeof wasmMemory !== 'undefined' && !!wasmMemory, waits: typeof runDependencies !== 'undefined' ? runDependencies : null,
+      storage: typeof IDBFS !== 'undefined' && Object.keys(IDBFS.dbs).length > 0,
+      worker: !!(navigator.serviceWorker && navigator.serviceWorker.controller) }));
     throw new Error(`${what}: the canvas shows\n${got}\ninstead of\n${want}\n(${state})`);
   }
 }
