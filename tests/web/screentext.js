@@ -2,11 +2,12 @@
 // canvas's pixels, as the window tests read them from the window: each 8x16
 // cell matched against the program's console font (lit pixels in one colour,
 // the rest in another; the lowest two rows may hold the cursor). Null while
-// the canvas shows graphics.
+// the canvas shows graphics, and until the program runs: its exports are
+// there before the program is, and calling one then throws.
 function quorlScreenText() {
   const canvas = document.getElementById('screen');
   if (!canvas || document.getElementById('picture').hidden || canvas.width !== 640 || canvas.height !== 400 || !window.Module ||
-      !Module._quorl_consoleglyph) return null;
+      !Module.calledRun || !Module._quorl_consoleglyph) return null;
   const px = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
   const glyphs = [];
   for (let c = 0; c < 256; ++c) {
