@@ -47,13 +47,6 @@ void withquietstderr(F f) {
 }
 
 // --- drawer ------------------------------------------------------------------
-// Rows first..last-1 of a picture; empty when first == last.
-struct RowSpan {
-    int first = 0, last = 0;
-    bool empty() const { return first >= last; }
-};
-// The rows in which two w x h pictures of colour indices differ.
-RowSpan changedrows(const uint8_t* was, const uint8_t* now, int w, int h);
 // Draws rows of the w-wide picture src as lut's ARGB8888, each pixel sx x sy
 // pixels, into out: out's first row is the first copy of rows.first, pitch
 // bytes apart.

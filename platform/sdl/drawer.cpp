@@ -1,21 +1,10 @@
-// The drawer: the 16-colour frame buffer as the window's pixels.
+// The drawer: the 16-colour frame buffer as the window's pixels, at a
+// whole scale.
 #include <cstring>
 
 #include "platform/sdl/backend.h"
 
 namespace quorl {
-
-RowSpan changedrows(const uint8_t* was, const uint8_t* now, int w, int h) {
-    const size_t rowbytes = static_cast<size_t>(w);
-    auto same = [&](int y) {
-        const size_t at = static_cast<size_t>(y) * rowbytes;
-        return std::memcmp(was + at, now + at, rowbytes) == 0;
-    };
-    RowSpan r{0, h};
-    while (r.first < r.last && same(r.first)) ++r.first;
-    while (r.last > r.first && same(r.last - 1)) --r.last;
-    return r;
-}
 
 void drawindexed(const uint8_t* src, int w, RowSpan rows, const uint32_t lut[16], int sx, int sy, uint8_t* out,
                  int pitch) {

@@ -322,32 +322,21 @@ void SdlPlatform::present() {
     bool shown = false;
     if (textmode()) {
         const bool cursoron = ((SDL_GetTicks64() - blinkstart_) / BLINKMS) % 2 == 0;
-        const bool changed = !showntext_ || shownchanges_ != console.changes;
-        if (!dirty_ && !changed && showncursor_ == cursoron) return;
+        if (dirty_) shown_.forget();
+        if (!shown_.text(console) && showncursor_ == cursoron) return;
         const uint64_t t = nowus();
         shown = presenter_->showtext(console, cursoron, dirty_);
         drawus_ += nowus() - t;
-        showntext_ = true;
-        shownchanges_ = console.changes;
         showncursor_ = cursoron;
     } else {
-        const int w = surface.width, h = surface.height;
-        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
         uint32_t lut[16];
         palettelut(surface, lut);
-        RowSpan rows{0, h};
-        if (!dirty_ && !showntext_ && shownw_ == w && shownh_ == h && std::memcmp(lut, shownlut_, sizeof lut) == 0) {
-            rows = changedrows(shownpixels_.data(), surface.pixels, w, h);
-            if (rows.empty()) return;
-        }
+        if (dirty_) shown_.forget();
+        const RowSpan rows = shown_.graphics(surface, lut);
+        if (rows.empty()) return;
         const uint64_t t = nowus();
-        shown = presenter_->showgraphics(surface.pixels, w, h, lut, rows);
+        shown = presenter_->showgraphics(surface.pixels, surface.width, surface.height, lut, rows);
         drawus_ += nowus() - t;
-        shownpixels_.assign(surface.pixels, surface.pixels + n);
-        std::memcpy(shownlut_, lut, sizeof lut);
-        shownw_ = w;
-        shownh_ = h;
-        showntext_ = false;
     }
     if (shown) ++frames_;
     presentus_ += nowus() - startus;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clockcadence.h"
+#include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/sdl/windowparts.h"
 
@@ -105,11 +106,7 @@ class SdlPlatform : public Platform {
     uint64_t nextpump_ = 0;
     bool dirty_ = true;  // the window needs drawing whatever the frame holds
     bool minimised_ = false;
-    std::vector<uint8_t> shownpixels_;
-    uint32_t shownlut_[16] = {};
-    int shownw_ = 0, shownh_ = 0;
-    bool showntext_ = false;
-    uint32_t shownchanges_ = 0;
+    ShownPicture shown_;
     bool showncursor_ = false;
     uint64_t blinkstart_ = 0;
 

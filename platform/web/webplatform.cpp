@@ -90,19 +90,11 @@ WebPlatform* current = nullptr;
 constexpr double TEXTIDLEMS = 60000;  // a text screen sleeps until an event
 // So does pause mode: a key, the mouse and a finger each wake it.
 constexpr double PAUSEIDLEMS = 60000;
-constexpr int TEXTW = Console::COLS * 8, TEXTH = Console::ROWS * 16;
 constexpr const char* PLAINTITLE = "QUORL";
 constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
 
-// The default EGA palette: the 16 text colours.
-constexpr uint8_t textega[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-// ImageData's byte order, R G B A, as a little-endian word.
-uint32_t rgba(Rgb c) {
-    return 0xFF000000u | (static_cast<uint32_t>(c.b) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.r;
-}
-
-uint32_t textcolor(int index) { return rgba(egargb(textega[index & 15])); }
+// A text colour in ImageData's byte order.
+uint32_t textcolor(int index) { return pixelword(textrgb(index), PixelOrder::Rgba); }
 
 EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
@@ -361,22 +353,10 @@ void WebPlatform::textwait() {
 void WebPlatform::present() {
     lastpresent_ = now();
     if (textmode()) {
-        if (dirty_ || !showntext_ || shownchanges_ != console.changes) {
-            for (int row = 0; row < Console::ROWS; ++row)
-                for (int col = 0; col < Console::COLS; ++col) {
-                    const Console::Cell& cell = console.cells[row][col];
-                    const uint32_t fg = textcolor(cell.color & 15);
-                    const uint32_t bg = textcolor((cell.color >> 4) & 7);
-                    const uint8_t* glyph = consoleglyph8x16(static_cast<unsigned char>(cell.ch));
-                    for (int y = 0; y < 16; ++y) {
-                        const uint8_t bits = glyph[y];
-                        uint32_t* out = rgba_.data() + (row * 16 + y) * TEXTW + col * 8;
-                        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
-                    }
-                }
+        if (dirty_) shown_.forget();
+        if (shown_.text(console)) {
+            rasterconsole(console, PixelOrder::Rgba, rgba_.data());
             quorl_draw(rgba_.data(), TEXTW, TEXTH, 0, 0, TEXTW, TEXTH);
-            showntext_ = true;
-            shownchanges_ = console.changes;
         }
         if (fileprompt() != promptshown_) {
             promptshown_ = !promptshown_;
@@ -396,24 +376,21 @@ void WebPlatform::present() {
         }
     } else {
         const int w = surface.width, h = surface.height;
-        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
         uint32_t lut[16];
-        for (int i = 0; i < 16; ++i) lut[i] = rgba(shownrgb(surface, i));
-        if (!dirty_ && !showntext_ && shownw_ == w && shownh_ == h && std::memcmp(lut, shownlut_, sizeof lut) == 0 &&
-            std::memcmp(shownpixels_.data(), surface.pixels, n) == 0)
-            return;
-        for (size_t i = 0; i < n; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
-        quorl_draw(rgba_.data(), w, h, 0, 0, w, h);
+        surfacelut(surface, PixelOrder::Rgba, lut);
+        if (dirty_) shown_.forget();
+        const RowSpan rows = shown_.graphics(surface, lut);
+        if (rows.empty()) return;
+        // Only the rows that changed are converted and handed to the page.
+        const size_t from = static_cast<size_t>(rows.first) * static_cast<size_t>(w);
+        const size_t to = static_cast<size_t>(rows.last) * static_cast<size_t>(w);
+        for (size_t i = from; i < to; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
+        quorl_draw(rgba_.data(), w, h, 0, rows.first, w, rows.last - rows.first);
         if (cursorrow_ >= 0) quorl_cursor(cursorrow_ = cursorcol_ = -1, -1, 0);
         if (promptshown_) {
             promptshown_ = false;
             quorl_prompt(0);
         }
-        shownpixels_.assign(surface.pixels, surface.pixels + n);
-        std::memcpy(shownlut_, lut, sizeof lut);
-        shownw_ = w;
-        shownh_ = h;
-        showntext_ = false;
     }
     dirty_ = false;
 }
@@ -566,9 +543,7 @@ void WebPlatform::delay(int ms) {
     sliceend_ = slicestart_ + budget_;
 }
 
-double WebPlatform::virtualnow() const {
-    return scriptended_ ? now() - realbase_ : static_cast<double>(virtualms_);
-}
+double WebPlatform::virtualnow() const { return scriptended_ ? now() - realbase_ : static_cast<double>(virtualms_); }
 
 uint32_t WebPlatform::ticks() {
     const double ms = virtualclock_ ? virtualnow() : now() - started_;
