@@ -59,11 +59,11 @@ otherticks() {
     done | awk '{s += $1} END {print s + 0}'
 }
 a=$(otherticks)
-sleep 2
+sleep 4
 b=$(otherticks)
-awk -v t=$((b - a)) -v hz="$hz" 'BEGIN {exit !(t / hz / 2 < 0.05)}' ||
-    fail "threads other than the window's use $(awk -v t=$((b - a)) -v hz="$hz" 'BEGIN {printf "%.0f%%", 100 * t / hz / 2}') of a core"
-echo "the window's other threads: $((b - a)) ticks in 2 s"
+awk -v t=$((b - a)) -v hz="$hz" 'BEGIN {exit !(t / hz / 4 < 0.01)}' ||
+    fail "threads other than the window's use $(awk -v t=$((b - a)) -v hz="$hz" 'BEGIN {printf "%.1f%%", 100 * t / hz / 4}') of a core"
+echo "the window's other threads: $((b - a)) ticks in 4 s"
 # The seconds of full speed: the lines quorl writes from now on.
 skip=$(grep -c 'frames/s' "$work/err" || true)
 stats() { grep 'frames/s' "$work/err" | tail -n +$((skip + 1)); }
