@@ -559,9 +559,23 @@ int64_t WebPlatform::timeofday() {
 
 extern "C" {
 // For the page's tests: the console font, to read text back from the canvas,
-// and the cycles run so far.
+// the frame buffer's hash and the cycles run so far.
 EMSCRIPTEN_KEEPALIVE const uint8_t* quorl_consoleglyph(int c) {
     return quorl::consoleglyph8x16(static_cast<unsigned char>(c));
+}
+// The frame buffer in its colours, converted whole, as a hash (FNV-1a of
+// its bytes R, G, B, A): the canvas, drawn from each frame's changed rows,
+// must hash the same once the picture rests.
+EMSCRIPTEN_KEEPALIVE uint32_t quorl_framehash() {
+    if (!quorl::current) return 0;
+    const quorl::Surface& s = quorl::current->surface;
+    uint32_t lut[16];
+    quorl::surfacelut(s, quorl::PixelOrder::Rgba, lut);
+    uint32_t h = 2166136261u;
+    const size_t n = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    for (size_t i = 0; i < n; ++i)
+        for (uint32_t word = lut[s.pixels[i] & 15], k = 0; k < 4; ++k, word >>= 8) h = (h ^ (word & 255)) * 16777619u;
+    return h;
 }
 EMSCRIPTEN_KEEPALIVE double quorl_cycles() {
     return quorl::current ? static_cast<double>(quorl::current->cycles()) : 0;

@@ -294,6 +294,15 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
   for (const resume of ['ENTER', 'both buttons']) {
     await page.keyboard.press('Space');
     await until('the paused title', async () => (await title(page)) === PAUSETITLE);
+    // Frames hand the page only the rows that changed; together they make
+    // the whole frame buffer.
+    await until('the canvas showing the whole frame buffer', () => page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let h = 2166136261;
+      for (let i = 0; i < d.length; ++i) h = Math.imul(h ^ d[i], 16777619) >>> 0;
+      return h === Module._quorl_framehash() >>> 0;
+    }));
     if (resume === 'ENTER') {
       await page.keyboard.press('Enter');
     } else {
