@@ -15,8 +15,8 @@
 # Usage: bench/window-ratio.sh [BUILD_DIR]
 #   ROUNDS (default 15), CORE (default 11) the core, CYCLES (default
 #   1000000) of each headless run. DRAWCORE moves the window's other
-#   threads (the one that draws) to a core of their own, as a desktop runs
-#   them; by default they share CORE with the cycle.
+#   threads (the sound device's; it draws on the cycle's) to a core of their
+#   own; by default they share CORE with the cycle.
 set -euo pipefail
 build=${1:-build/rel}
 realquorl=$(realpath "$build/quorl")
@@ -73,7 +73,7 @@ windowround() {
     echo "$rate $(awk -v r="$rate" -v t=$((b - a)) -v hz="$hz" 'BEGIN {print t ? r / (t / hz) : 0}')"
 }
 
-echo "core $core${drawcore:+, drawing on $drawcore}; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "core $core${drawcore:+, other threads on $drawcore}; load $(cut -d' ' -f1-3 /proc/loadavg)"
 startquorl
 key Return
 waittitle 'cycles/s$'

@@ -1,15 +1,16 @@
 // The window: the program's screen, keyboard, mouse and speaker on SDL2.
+// Everything here runs on the program's one thread, which made the window
+// (the sound device's callback aside).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/clockcadence.h"
+#include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/sdl/windowparts.h"
 
@@ -70,6 +71,7 @@ class SdlPlatform : public Platform {
     bool openaudiodevice();
     // Closes the sound device once it has been silent long enough.
     void closeidleaudio(uint64_t nowms);
+    void closeaudio();
     // Handles every pending event.
     void pump();
     void handle(const SDL_Event& e);
@@ -79,22 +81,15 @@ class SdlPlatform : public Platform {
     void sleepforevent(uint32_t ms);
     // Milliseconds until the text cursor next blinks (or a frame is due).
     uint32_t textwaitms() const;
-    // Hands a changed frame to the presenter (or draws it, when the
-    // presenter has no renderer of its own).
+    // Shows what changed on the screen since the last frame.
     void present();
     void settitle(const std::string& title);
-    void applytitle();
     void updatepointer();
     void togglefullscreen();
     void requestquit();
     void pushkey(int code) { keys_.push_back(code); }
 
     SDL_Window* window_ = nullptr;
-    // Drawing runs on a thread of its own so that a present that waits for
-    // the display never holds up the cycle. SDL's renderer watches window
-    // events on the thread that pumps them, so pumping and drawing take
-    // this lock in turn; the cycle only ever tries it.
-    std::recursive_mutex videolock_;
     struct Presenter;
     std::unique_ptr<Presenter> presenter_;
     bool videoup_ = false;
@@ -112,11 +107,7 @@ class SdlPlatform : public Platform {
     uint64_t nextpump_ = 0;
     bool dirty_ = true;  // the window needs drawing whatever the frame holds
     bool minimised_ = false;
-    std::vector<uint8_t> shownpixels_;
-    uint32_t shownlut_[16] = {};
-    int shownw_ = 0, shownh_ = 0;
-    bool showntext_ = false;
-    uint32_t shownchanges_ = 0;
+    ShownPicture shown_;
     bool showncursor_ = false;
     uint64_t blinkstart_ = 0;
 
@@ -129,14 +120,15 @@ class SdlPlatform : public Platform {
     bool keypollquiet_ = false;
 
     // Title.
-    std::string title_;          // what the title should say
-    bool titlepending_ = false;  // not yet on the window
+    std::string title_;
     uint64_t cycles_ = 0;
     uint64_t titlecycles_ = 0;
     uint64_t titlems_ = 0;
     // QUORL_STATS set: each speed update also goes to standard error with
     // the frames presented meanwhile, for measuring from outside.
     bool stats_ = false;
+    uint64_t frames_ = 0;
+    uint64_t drawus_ = 0;  // time spent in the renderer
     uint64_t titleframes_ = 0;
     uint64_t titledrawus_ = 0;
     uint64_t presentus_ = 0;  // time the cycle spent presenting since the last report

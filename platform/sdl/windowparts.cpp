@@ -32,13 +32,6 @@ constexpr ExtendedKey keypadkeys[] = {
     {SDLK_KP_1, 79}, {SDLK_KP_9, 73}, {SDLK_KP_3, 81}, {SDLK_KP_0, 82}, {SDLK_KP_PERIOD, 83},
 };
 
-// The default EGA palette: the 16 text colours.
-constexpr uint8_t textega[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-uint32_t argb(Rgb c) {
-    return 0xFF000000u | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
-}
-
 }  // namespace
 
 KeyAction translatekey(SDL_Keycode key, uint16_t mod) {
@@ -183,28 +176,6 @@ void initialwindowsize(int deskw, int deskh, int& w, int& h) {
     k = std::max(k, 1);
     w = 640 * k;
     h = 480 * k;
-}
-
-void palettelut(const Surface& s, uint32_t lut[16]) {
-    for (int i = 0; i < 16; ++i) lut[i] = argb(shownrgb(s, i));
-}
-
-uint32_t textcolor(int index) { return argb(egargb(textega[index & 15])); }
-
-void rasterconsole(const Console& c, uint32_t* out) {
-    for (int row = 0; row < Console::ROWS; ++row) {
-        for (int col = 0; col < Console::COLS; ++col) {
-            const Console::Cell& cell = c.cells[row][col];
-            const uint32_t fg = textcolor(cell.color & 15);
-            const uint32_t bg = textcolor((cell.color >> 4) & 7);
-            const uint8_t* glyph = consoleglyph8x16(static_cast<unsigned char>(cell.ch));
-            for (int y = 0; y < 16; ++y) {
-                const uint8_t bits = glyph[y];
-                uint32_t* p = out + (row * 16 + y) * TEXTW + col * 8;
-                for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
-            }
-        }
-    }
 }
 
 Box cursorbox(const Box& screen, int row, int col) {

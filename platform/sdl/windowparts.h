@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/picture.h"
 #include "platform/surface.h"
 
 namespace quorl {
@@ -102,13 +103,11 @@ Box screenbox(int fbw, int outw, int outh);
 void initialwindowsize(int deskw, int deskh, int& w, int& h);
 
 // ARGB8888 of the 16 colour indices as the surface shows them now.
-void palettelut(const Surface& s, uint32_t lut[16]);
+inline void palettelut(const Surface& s, uint32_t lut[16]) { surfacelut(s, PixelOrder::Argb, lut); }
 // ARGB8888 of the 16 text-mode colours.
-uint32_t textcolor(int index);
+inline uint32_t textcolor(int index) { return pixelword(textrgb(index), PixelOrder::Argb); }
 // The console as 640 x 400 ARGB8888 pixels.
-constexpr int TEXTW = Console::COLS * 8;
-constexpr int TEXTH = Console::ROWS * 16;
-void rasterconsole(const Console& c, uint32_t* out);
+inline void rasterconsole(const Console& c, uint32_t* out) { quorl::rasterconsole(c, PixelOrder::Argb, out); }
 // Where the text cursor (an underline over the cell's two lowest rows) lies
 // when the console is drawn in screen; empty when the cursor is off the
 // console.

@@ -96,19 +96,11 @@ constexpr double PAUSEIDLEMS = 60000;
 // enough that a frame due is drawn within a few milliseconds of its time.
 constexpr double SLICEMS = 6;
 constexpr double FRAMEMS = 16.7;  // how often a slow run's picture is drawn
-constexpr int TEXTW = Console::COLS * 8, TEXTH = Console::ROWS * 16;
 constexpr const char* PLAINTITLE = "QUORL";
 constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
 
-// The default EGA palette: the 16 text colours.
-constexpr uint8_t textega[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-// ImageData's byte order, R G B A, as a little-endian word.
-uint32_t rgba(Rgb c) {
-    return 0xFF000000u | (static_cast<uint32_t>(c.b) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.r;
-}
-
-uint32_t textcolor(int index) { return rgba(egargb(textega[index & 15])); }
+// A text colour in ImageData's byte order.
+uint32_t textcolor(int index) { return pixelword(textrgb(index), PixelOrder::Rgba); }
 
 EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent* e, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
@@ -355,22 +347,10 @@ void WebPlatform::textwait() {
 void WebPlatform::present() {
     lastpresent_ = now();
     if (textmode()) {
-        if (dirty_ || !showntext_ || shownchanges_ != console.changes) {
-            for (int row = 0; row < Console::ROWS; ++row)
-                for (int col = 0; col < Console::COLS; ++col) {
-                    const Console::Cell& cell = console.cells[row][col];
-                    const uint32_t fg = textcolor(cell.color & 15);
-                    const uint32_t bg = textcolor((cell.color >> 4) & 7);
-                    const uint8_t* glyph = consoleglyph8x16(static_cast<unsigned char>(cell.ch));
-                    for (int y = 0; y < 16; ++y) {
-                        const uint8_t bits = glyph[y];
-                        uint32_t* out = rgba_.data() + (row * 16 + y) * TEXTW + col * 8;
-                        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
-                    }
-                }
+        if (dirty_) shown_.forget();
+        if (shown_.text(console)) {
+            rasterconsole(console, PixelOrder::Rgba, rgba_.data());
             quorl_draw(rgba_.data(), TEXTW, TEXTH, 0, 0, TEXTW, TEXTH);
-            showntext_ = true;
-            shownchanges_ = console.changes;
         }
         if (fileprompt() != promptshown_) {
             promptshown_ = !promptshown_;
@@ -390,24 +370,21 @@ void WebPlatform::present() {
         }
     } else {
         const int w = surface.width, h = surface.height;
-        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
         uint32_t lut[16];
-        for (int i = 0; i < 16; ++i) lut[i] = rgba(shownrgb(surface, i));
-        if (!dirty_ && !showntext_ && shownw_ == w && shownh_ == h && std::memcmp(lut, shownlut_, sizeof lut) == 0 &&
-            std::memcmp(shownpixels_.data(), surface.pixels, n) == 0)
-            return;
-        for (size_t i = 0; i < n; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
-        quorl_draw(rgba_.data(), w, h, 0, 0, w, h);
+        surfacelut(surface, PixelOrder::Rgba, lut);
+        if (dirty_) shown_.forget();
+        const RowSpan rows = shown_.graphics(surface, lut);
+        if (rows.empty()) return;
+        // Only the rows that changed are converted and handed to the page.
+        const size_t from = static_cast<size_t>(rows.first) * static_cast<size_t>(w);
+        const size_t to = static_cast<size_t>(rows.last) * static_cast<size_t>(w);
+        for (size_t i = from; i < to; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
+        quorl_draw(rgba_.data(), w, h, 0, rows.first, w, rows.last - rows.first);
         if (cursorrow_ >= 0) quorl_cursor(cursorrow_ = cursorcol_ = -1, -1, 0);
         if (promptshown_) {
             promptshown_ = false;
             quorl_prompt(0);
         }
-        shownpixels_.assign(surface.pixels, surface.pixels + n);
-        std::memcpy(shownlut_, lut, sizeof lut);
-        shownw_ = w;
-        shownh_ = h;
-        showntext_ = false;
     }
     dirty_ = false;
 }
@@ -560,9 +537,7 @@ void WebPlatform::delay(int ms) {
     sliceend_ = slicestart_ + SLICEMS;
 }
 
-double WebPlatform::virtualnow() const {
-    return scriptended_ ? now() - realbase_ : static_cast<double>(virtualms_);
-}
+double WebPlatform::virtualnow() const { return scriptended_ ? now() - realbase_ : static_cast<double>(virtualms_); }
 
 uint32_t WebPlatform::ticks() {
     const double ms = virtualclock_ ? virtualnow() : now() - started_;
@@ -578,9 +553,23 @@ int64_t WebPlatform::timeofday() {
 
 extern "C" {
 // For the page's tests: the console font, to read text back from the canvas,
-// and the cycles run so far.
+// the frame buffer's hash and the cycles run so far.
 EMSCRIPTEN_KEEPALIVE const uint8_t* quorl_consoleglyph(int c) {
     return quorl::consoleglyph8x16(static_cast<unsigned char>(c));
+}
+// The frame buffer in its colours, converted whole, as a hash (FNV-1a of
+// its bytes R, G, B, A): the canvas, drawn from each frame's changed rows,
+// must hash the same once the picture rests.
+EMSCRIPTEN_KEEPALIVE uint32_t quorl_framehash() {
+    if (!quorl::current) return 0;
+    const quorl::Surface& s = quorl::current->surface;
+    uint32_t lut[16];
+    quorl::surfacelut(s, quorl::PixelOrder::Rgba, lut);
+    uint32_t h = 2166136261u;
+    const size_t n = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    for (size_t i = 0; i < n; ++i)
+        for (uint32_t word = lut[s.pixels[i] & 15], k = 0; k < 4; ++k, word >>= 8) h = (h ^ (word & 255)) * 16777619u;
+    return h;
 }
 EMSCRIPTEN_KEEPALIVE double quorl_cycles() {
     return quorl::current ? static_cast<double>(quorl::current->cycles()) : 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clockcadence.h"
+#include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/web/scriptplayer.h"
 
@@ -109,11 +110,7 @@ class WebPlatform : public Platform {
 
     // Picture.
     std::vector<uint32_t> rgba_;
-    std::vector<uint8_t> shownpixels_;
-    uint32_t shownlut_[16] = {};
-    int shownw_ = 0, shownh_ = 0;
-    bool showntext_ = false;
-    uint32_t shownchanges_ = 0;
+    ShownPicture shown_;
     bool dirty_ = true;
     int cursorrow_ = -1, cursorcol_ = -1;  // as the page shows it
     uint32_t cursorcolour_ = 0;

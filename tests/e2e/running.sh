@@ -2,7 +2,8 @@
 # The simulation runs in the window: with the colonies slowed down the
 # playfield shows their colours and the score band stays empty until the
 # first breeding; at full speed the title reports cycles per second, at
-# least half of what quorl-headless runs, with at least 50 frames a second.
+# least half of what quorl-headless runs, with at least 50 frames a second,
+# all drawn on the window's own thread.
 # QUORL_STATS makes quorl report the frames it presents on standard error.
 # Usage: running.sh QUORL QUORL-HEADLESS SOURCEDIR QUORL-E2E
 set -euo pipefail
@@ -47,6 +48,22 @@ key period
 waittitle 'M cycles/s$|k cycles/s$'
 shoot
 [ "$(band -format %k info:)" -gt 1 ] || fail "no score line after the first breeding"
+# The window draws and presents on its one thread, the one that made it:
+# while the colonies run at full speed its other threads (the sound
+# device's) use next to no CPU.
+hz=$(getconf CLK_TCK)
+otherticks() {
+    local t
+    for t in /proc/"$pid"/task/*; do
+        [ "${t##*/}" = "$pid" ] || awk '{print $14 + $15}' "$t/stat" 2>/dev/null || true
+    done | awk '{s += $1} END {print s + 0}'
+}
+a=$(otherticks)
+sleep 4
+b=$(otherticks)
+awk -v t=$((b - a)) -v hz="$hz" 'BEGIN {exit !(t / hz / 4 < 0.01)}' ||
+    fail "threads other than the window's use $(awk -v t=$((b - a)) -v hz="$hz" 'BEGIN {printf "%.1f%%", 100 * t / hz / 4}') of a core"
+echo "the window's other threads: $((b - a)) ticks in 4 s"
 # The seconds of full speed: the lines quorl writes from now on.
 skip=$(grep -c 'frames/s' "$work/err" || true)
 stats() { grep 'frames/s' "$work/err" | tail -n +$((skip + 1)); }

@@ -315,6 +315,15 @@ test('ENTER starts the colonies: their colours on the canvas, cycles/s in the ti
   await page.close();
 });
 
+// Frames hand the page only the rows that changed; together they must make
+// the whole frame buffer (as the program hashes it) once the picture rests.
+const wholeframe = (page) => until('the canvas showing the whole frame buffer', () => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let h = 2166136261;
+  for (let i = 0; i < d.length; ++i) h = Math.imul(h ^ d[i], 16777619) >>> 0;
+  return h === Module._quorl_framehash() >>> 0;
+}));
 // The canvas's pixels as 0xRRGGBB.
 const pixels = (page) => page.evaluate(() => {
   const c = document.getElementById('screen');
@@ -376,6 +385,7 @@ test('the mouse counts only over the picture, never locked: the square follows i
   const got = { x: moved.x1 - first.x1, y: moved.y1 - first.y1 };
   if (Math.abs(got.x - want.x) > 2 || Math.abs(got.y - want.y) > 2)
     throw new Error('the square moved ' + JSON.stringify(got) + ' for ' + JSON.stringify(want));
+  await wholeframe(page);
 
   // Off the picture to a button: the click is the button's, the program
   // stays paused, and the pointer was never asked for.
