@@ -71,6 +71,13 @@ struct Ant {
     // is erased to. A ring slot not filled since the last reset holds the
     // guard, so erasing needs no test. Rebuilt by rebuildhot.
     int32_t at = 0;
+    // By heading + turn as 8 bits, the new heading: the sum modulo the
+    // ant's headings, built for turnedfor headings.
+    uint8_t turned[256] = {};
+    int16_t turnedfor = 0;
+    // Each heading's step (of those in use) as a distance in the screen's
+    // bytes.
+    int32_t stepat[HEADINGSLOTS] = {};
     int16_t energy = 0;
     uint8_t direction = 0;
     uint8_t state = 0;
