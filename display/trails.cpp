@@ -83,6 +83,9 @@ void drawallbodies(World& w, const AntSpots& spots) {
     // In locals: a byte store could otherwise be taken to change them.
     const int32_t* const at = spots.at;
     const int n = spots.n;
+    // Two heads an iteration: fewer loop instructions per ant, and a lone
+    // colony's pair takes one.
+#pragma GCC unroll 2
     for (int i = 0; i < n; ++i) pixels[at[i]] = head;
     pixels[Surface::GUARD] = 0;
 }
