@@ -28,7 +28,7 @@ int leftmost(World& w, uint8_t color) {
     return -1;
 }
 
-void setscores(World& w, std::initializer_list<int> scores) {
+void setscores(World& w, const std::vector<int>& scores) {
     int i = 0;
     for (int v : scores) colony(w, i++).score = static_cast<int16_t>(v);
 }
@@ -144,7 +144,7 @@ int lowest(World& w, uint8_t color) {
 TEST(ScoreLine, ADrawingLeftOutLeavesTheScreenAsDrawingIt) {
     enum Poke { None, LabelPixel, LowestTextRow, OffText, NewColor };
     struct Step {
-        std::initializer_list<int> scores;
+        std::vector<int> scores;
         int16_t food;
         Poke poke;
     };
