@@ -89,7 +89,8 @@ inline TrailFrame pointframe(World& w) {
     const Surface& s = w.platform.surface;
     const Params& p = w.params;
     const int n = p.traillength;
-    const int top = toplimit(w);
+    // toplimit by arithmetic: as a choice it came out as three.
+    const int top = 30 - 18 * (w.graphdriver == CGA);
     const int maxx = w.maxx, maxy = w.maxy;
     TrailFrame f{};
     f.pixels = w.platform.surface.pixels;
