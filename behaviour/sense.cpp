@@ -146,7 +146,7 @@ int32_t* scoreall(World& w, int32_t* spots) {
     const SenseFrame f = senseframe(w);
     w.platform.surface.pixels[Surface::GUARD] = 0;
     // Tables kept from before must hold the values in force.
-    if (std::memcmp(w.sensevalues, f.values, sizeof f.values) != 0) [[unlikely]] {
+    if (std::memcmp(w.sensevalues, &w.params.preyvalue, sizeof f.values) != 0) [[unlikely]] {
         std::memcpy(w.sensevalues, f.values, sizeof f.values);
         for (Colony* c : w.colonies)
             if (c) c->sensetable.key = ~uint64_t{0};

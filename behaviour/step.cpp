@@ -33,19 +33,6 @@ inline int wrapped(int maxx, int maxy, int top, int16_t& x, int16_t& y) {
     return crossed;
 }
 
-// sum mod n. A heading and a turn are each at most n as a rule (a file, or
-// fewer headings than a genome was made for, can leave larger ones), so one
-// subtraction does: a few instructions where a table would put one more load
-// on the step's longest chain.
-inline uint8_t reduced(uint8_t sum, int n) {
-    if (sum >= 2 * n) [[unlikely]]
-        return static_cast<uint8_t>(sum % n);
-    // Without a jump: whether the sum reaches n is as hard to guess as the
-    // turn. n is added back where the difference is negative.
-    const int d = sum - n;
-    return static_cast<uint8_t>(d + (n & (d >> 31)));
-}
-
 // One step; the trail painter's mode is fixed for the pass.
 template <TrailMode M>
 inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
@@ -63,7 +50,7 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     ant.writecode = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
     ant.state = static_cast<uint8_t>(g >> 8);
     // The sum wraps in 8 bits before it is reduced to the colony's headings.
-    ant.direction = reduced(static_cast<uint8_t>(ant.direction + g), headings(ant));
+    ant.direction = ant.turned[static_cast<uint8_t>(ant.direction + g)];
 
     const int dx = ant.dx[ant.direction], dy = ant.dy[ant.direction];
     int16_t nx = static_cast<int16_t>(x0 + dx);
@@ -74,7 +61,7 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     // the screen, a step's distance in bytes away: no bounds test.
     if (static_cast<unsigned>(nx) <= static_cast<unsigned>(f.maxx) &&
         static_cast<unsigned>(ny - f.firstrow) < static_cast<unsigned>(f.rows) && from != Surface::GUARD) [[likely]] {
-        to = from + dy * f.width + dx;
+        to = from + ant.stepat[ant.direction];
         refused = f.pixels[to] == COLORWALL;
     } else {
         const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
@@ -136,13 +123,17 @@ void stepcolonies(World& w, const TrailFrame f) {
 }  // namespace
 
 void movecolonies(World& w) {
-    const TrailFrame f = trailframe(w);
-    // Line trails keep the loop per colony: in one loop over all ants GCC
-    // lays the segments' code out a tenth slower.
-    if (f.mode == TrailMode::PointsErased || f.mode == TrailMode::PointsPermanent) {
-        withtrailmode(f.mode, [&](auto mode) { stepactive<decltype(mode)::value>(w, f, w.active, w.activecount); });
+    if (!w.params.linetrails) [[likely]] {
+        const TrailFrame f = pointframe(w);
+        if (f.mode == TrailMode::PointsErased)
+            stepactive<TrailMode::PointsErased>(w, f, w.active, w.activecount);
+        else
+            stepactive<TrailMode::PointsPermanent>(w, f, w.active, w.activecount);
         return;
     }
+    // Line trails keep the loop per colony: in one loop over all ants GCC
+    // lays the segments' code out a tenth slower.
+    const TrailFrame f = trailframe(w);
     withtrailmode(f.mode, [&](auto mode) { stepcolonies<decltype(mode)::value>(w, f); });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorl {
 
@@ -76,6 +77,13 @@ struct Ant {
     // is erased to. A ring slot not filled since the last reset holds the
     // guard, so erasing needs no test. Rebuilt by rebuildhot.
     int32_t at = 0;
+    // By heading + turn as 8 bits, the new heading: the sum modulo the
+    // ant's headings, built for turnedfor headings.
+    uint8_t turned[256] = {};
+    int16_t turnedfor = 0;
+    // Each heading's step (of those in use) as a distance in the screen's
+    // bytes.
+    int32_t stepat[HEADINGSLOTS] = {};
     int16_t energy = 0;
     uint8_t direction = 0;
     uint8_t state = 0;
@@ -168,6 +176,15 @@ struct Params {
     int16_t colonycolor[MAXCOLONIES] = {14, 12, 10, 9, 13, 11};
 };
 
+// What one drawing of the score line shows, and on what screen.
+struct ScoreLineLook {
+    int width = 0, height = 0;
+    int16_t cga = 0, show = 0, colonies = 0;
+    int16_t colors[MAXCOLONIES] = {};
+    char texts[MAXCOLONIES][7] = {};
+    bool operator==(const ScoreLineLook&) const = default;
+};
+
 // Registers of one mouse driver call.
 struct MouseRegs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
@@ -242,6 +259,11 @@ struct World {
     // Score line state.
     char scoretext[MAXCOLONIES][7] = {};
     int16_t scoresshown = 0;
+    // What the last drawing of the score line that erased nothing showed,
+    // and the rows its text reaches as it left them (empty: none kept).
+    // The same drawing over the same pixels changes nothing.
+    ScoreLineLook scorelook;
+    std::vector<uint8_t> scorerows;
 
     // Mouse state.
     int16_t cursorx = 0, cursory = 0;

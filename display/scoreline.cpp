@@ -1,5 +1,6 @@
 #include "display/scoreline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,8 @@ const char* label(bool cga, bool scores) {
     return cga ? "Left-click good, Right-click bad." : "Use mouse to left-click good ants and right-click bad ants.";
 }
 
+constexpr int TEXTY = 5;
+
 }  // namespace
 
 void drawscoreline(World& w) {
@@ -22,19 +25,44 @@ void drawscoreline(World& w) {
     const Params& p = w.params;
     const bool cga = w.graphdriver == CGA;
     const bool show = p.preyvalue != 0 || p.predatorvalue != 0 || p.foodvalue != 0 || p.wallvalue != 0;
+    const int n = p.colonycount;
 
     if (cga)
         settextstyle(s, TextFont::Bitmap8x8, 1);
     else
         settextstyle(s, TextFont::Triplex, 2);
 
+    // A drawing that erases nothing only sets pixels, each to a colour that
+    // does not depend on the screen, so drawing it twice leaves what drawing
+    // it once did. When the one before was the same and its rows are as it
+    // left them, it is left out.
+    ScoreLineLook look{s.width, s.height, cga, show, static_cast<int16_t>(n), {}, {}};
+    bool erases = (w.scoresshown != 0) != show;
+    const bool kept = n >= 0 && n <= MAXCOLONIES;
+    for (int i = 0; kept && i < n; ++i) {
+        look.colors[i] = colony(w, i).color;
+        if (show) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%-6d", static_cast<int>(colony(w, i).score));
+            std::memcpy(look.texts[i], text, 6);
+        }
+        if (w.scoresshown && !(show && std::memcmp(look.texts[i], w.scoretext[i], 7) == 0)) erases = true;
+    }
+    const int rows = std::min(s.height, TEXTY + textheight(s, ""));
+    const size_t bytes = static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(s.width);
+    if (kept && !erases && look == w.scorelook && w.scorerows.size() == bytes &&
+        std::memcmp(w.scorerows.data(), s.pixels, bytes) == 0) {
+        setcolor(s, cga ? 3 : 8);
+        return;
+    }
+
     // Old text goes by drawing it again in the background colour, so the
     // rest of the band is left as it is. Text drawn again unchanged covers
     // the same pixels, and nothing reads them in between: its erase is left
     // out.
     setcolor(s, 0);
-    if ((w.scoresshown != 0) != show) outtextxy(s, 5, 5, label(cga, w.scoresshown != 0));
-    for (int i = 0; i < p.colonycount; ++i) {
+    if ((w.scoresshown != 0) != show) outtextxy(s, TEXTY, TEXTY, label(cga, w.scoresshown != 0));
+    for (int i = 0; i < n; ++i) {
         const int x = cga ? 100 + 40 * i : 180 + 80 * i;
         char text[16] = "";
         if (show) {
@@ -43,17 +71,23 @@ void drawscoreline(World& w) {
         }
         if (w.scoresshown && !(show && std::memcmp(text, w.scoretext[i], 7) == 0)) {
             setcolor(s, 0);
-            outtextxy(s, x, 5, w.scoretext[i]);
+            outtextxy(s, x, TEXTY, w.scoretext[i]);
         }
         if (show) {
             std::memcpy(w.scoretext[i], text, 7);
             setcolor(s, colony(w, i).color);
-            outtextxy(s, x, 5, w.scoretext[i]);
+            outtextxy(s, x, TEXTY, w.scoretext[i]);
         }
     }
     setcolor(s, cga ? 3 : 8);
-    outtextxy(s, 5, 5, label(cga, show));
+    outtextxy(s, TEXTY, TEXTY, label(cga, show));
     w.scoresshown = show ? 1 : 0;
+    if (kept && !erases) {
+        w.scorelook = look;
+        w.scorerows.assign(s.pixels, s.pixels + bytes);
+    } else {
+        w.scorerows.clear();
+    }
 }
 
 }  // namespace quorl

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/directions.h"
 #include "display/trailpaint.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -81,6 +82,9 @@ void drawallbodies(World& w, const AntSpots& spots) {
     const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
     const int32_t* const at = spots.at;
     const int n = spots.n;
+    // Two heads an iteration: fewer loop instructions per ant, and a lone
+    // colony's pair takes one.
+#pragma GCC unroll 2
     for (int i = 0; i < n; ++i) pixels[at[i]] = head;
     pixels[Surface::GUARD] = 0;
 }
@@ -156,6 +160,12 @@ int32_t ringslot(const Surface& screen, const Ant& ant, int s, int filled) {
 
 void placehot(World& w, Ant& ant) {
     const Surface& screen = w.platform.surface;
+    if (const int n = headings(ant); ant.turnedfor != n) {
+        for (int s = 0, k = 0; s < 256; ++s, k = k + 1 == n ? 0 : k + 1) ant.turned[s] = static_cast<uint8_t>(k);
+        ant.turnedfor = static_cast<int16_t>(n);
+    }
+    // A step turns first, so only the headings in use are read.
+    for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d) ant.stepat[d] = ant.dy[d] * screen.width + ant.dx[d];
     ant.at = trail::offset(screen.width, screen.height, ant.x, ant.y);
     const int filled = trailfilled(w, ant);
     for (int s = 0; s <= TRAILSLOTS; ++s) {
@@ -167,6 +177,10 @@ void placehot(World& w, Ant& ant) {
 
 int unbuilthot(const World& w, const Ant& ant) {
     const Surface& screen = w.platform.surface;
+    for (int s = 0; s < 256; ++s)
+        if (ant.turned[s] != s % headings(ant)) return TRAILSLOTS + 1;
+    for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d)
+        if (ant.stepat[d] != ant.dy[d] * screen.width + ant.dx[d]) return TRAILSLOTS + 1;
     if (ant.at != trail::offset(screen.width, screen.height, ant.x, ant.y)) return TRAILSLOTS;
     const int filled = trailfilled(w, ant);
     // The spare slot after the ring holds whatever the last point not kept

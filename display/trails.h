@@ -16,11 +16,12 @@ void drawallbodies(World& w, const AntSpots& spots);
 void drawbody(World& w, Ant& ant);
 // Empties the trail ring of all 42 ants.
 void resettrails(World& w);
-// One ant's place and trail ring as offsets into the screen, from its
-// records (see rebuildhot).
+// One ant's place and trail ring as offsets into the screen, and its
+// headings after a turn, from its records (see rebuildhot).
 void placehot(World& w, Ant& ant);
 // What of them differs from its records: a ring slot, TRAILSLOTS for the
-// place, or -1 when nothing does.
+// place, TRAILSLOTS + 1 for the headings after a turn or the steps, or -1 when nothing
+// does.
 int unbuilthot(const World& w, const Ant& ant);
 
 }  // namespace quorl

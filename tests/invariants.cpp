@@ -84,8 +84,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
                 return ant(c, j) + "direction " + num(a->direction) + " of " + num(a->directions);
             int allowed = limits.statesallowed ? limits.statesallowed[c * MAXANTS + j] : 0;
             if (allowed < states) allowed = states;
-            if (a->state >= allowed)
-                return ant(c, j) + "state " + num(a->state) + " with statesperant " + num(states);
+            if (a->state >= allowed) return ant(c, j) + "state " + num(a->state) + " with statesperant " + num(states);
             if (a->energy < -MAXENERGY || a->energy > MAXENERGY) return ant(c, j) + "energy " + num(a->energy);
             if (a->trailpos < 0 || a->trailpos >= p.traillength)
                 return ant(c, j) + "trailpos " + num(a->trailpos) + " with traillength " + num(p.traillength);
@@ -115,6 +114,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
         for (int j = 0; j < w.colonies[c]->antcount; ++j)
             if (const Ant* a = w.colonies[c]->ants[j]; a && unbuilthot(w, *a) >= 0) {
                 const int s = unbuilthot(w, *a);
+                if (s == TRAILSLOTS + 1) return ant(c, j) + "headings after a turn or steps differ from its headings";
                 return ant(c, j) + (s == TRAILSLOTS ? "place" : "trail ring slot " + num(s)) +
                        " differs from its offset";
             }

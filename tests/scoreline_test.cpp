@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +28,7 @@ int leftmost(World& w, uint8_t color) {
     return -1;
 }
 
-void setscores(World& w, std::initializer_list<int> scores) {
+void setscores(World& w, const std::vector<int>& scores) {
     int i = 0;
     for (int v : scores) colony(w, i++).score = static_cast<int16_t>(v);
 }
@@ -126,6 +127,83 @@ TEST(ScoreLine, ErasingLeavesTheBandAsAFreshDrawingWould) {
         drawscoreline(f);
         EXPECT_TRUE(band(w) == band(f));
         EXPECT_NE(leftmost(w, 8), -1);
+    }
+}
+
+// The lowest of the top 64 rows that holds a pixel of the colour, or -1.
+int lowest(World& w, uint8_t color) {
+    const Surface& s = w.platform.surface;
+    for (int y = std::min(s.height, 64) - 1; y >= 0; --y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.pixels[y * s.width + x] == color) return y;
+    return -1;
+}
+
+// A drawing left out because it would change nothing must leave the screen
+// as drawing it does: beside each world runs one that draws every time.
+TEST(ScoreLine, ADrawingLeftOutLeavesTheScreenAsDrawingIt) {
+    enum Poke { None, LabelPixel, LowestTextRow, OffText, NewColor };
+    struct Step {
+        std::vector<int> scores;
+        int16_t food;
+        Poke poke;
+    };
+    struct Case {
+        const char* name;
+        bool cga;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"unchanged", false, {{{1, 2, 3, 4}, 3, None}, {{1, 2, 3, 4}, 3, None}, {{1, 2, 3, 4}, 3, None}}},
+        {"a trail over the label", false, {{{1, 2, 3, 4}, 3, None}, {{1, 2, 3, 4}, 3, LabelPixel}}},
+        {"a trail over the text's lowest row",
+         false,
+         {{{-16000, 2, 3, 4}, 3, None}, {{-16000, 2, 3, 4}, 3, LowestTextRow}}},
+        {"a trail over the instructions' lowest row", false, {{{1}, 0, None}, {{1}, 0, LowestTextRow}}},
+        {"a pixel off the text", false, {{{1, 2, 3, 4}, 3, None}, {{1, 2, 3, 4}, 3, OffText}}},
+        {"a colony's new colour", false, {{{1, 2, 3, 4}, 3, None}, {{1, 2, 3, 4}, 3, NewColor}}},
+        {"the instructions", false, {{{1, 2, 3, 4}, 0, None}, {{1, 2, 3, 4}, 0, LabelPixel}, {{5}, 0, None}}},
+        {"scores back", false, {{{1, 2, 3, 4}, 0, None}, {{1, 2, 3, 4}, 3, None}, {{1, 2, 3, 4}, 3, None}}},
+        // On CGA a six-character score reaches into the next column: erasing
+        // the next one's text takes pixels off it, which the drawing after
+        // puts back.
+        {"an erase that clips a neighbour",
+         true,
+         {{{0, -16000, 7}, 3, None}, {{0, -16000, 8}, 3, None}, {{0, -16000, 8}, 3, None}}},
+        {"CGA, a trail over the text's lowest row",
+         true,
+         {{{0, -16000, 7}, 3, None}, {{0, -16000, 7}, 3, None}, {{0, -16000, 7}, 3, LowestTextRow}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started a = startworld(), b = startworld();
+        for (World* w : {&*a, &*b}) {
+            if (c.cga) docommand(*w, 'f');
+            w->params.preyvalue = w->params.predatorvalue = w->params.wallvalue = 0;
+        }
+        for (const Step& st : c.steps) {
+            for (World* w : {&*a, &*b}) {
+                Surface& s = w->platform.surface;
+                w->params.foodvalue = st.food;
+                setscores(*w, st.scores);
+                const uint8_t labelcolor = c.cga ? 3 : 8;
+                if (st.poke == LabelPixel) s.putpixel(leftmost(*w, labelcolor), lowest(*w, labelcolor), 0);
+                if (st.poke == LowestTextRow) {
+                    const int y =
+                        std::max(lowest(*w, labelcolor), lowest(*w, static_cast<uint8_t>(colony(*w, 1).color)));
+                    ASSERT_GE(y, 0);
+                    for (int x = 0; x < s.width; ++x) s.putpixel(x, y, 0);
+                }
+                if (st.poke == OffText) s.putpixel(1, 1, 5);
+                if (st.poke == NewColor) colony(*w, 0).color = 5;
+            }
+            b->scorerows.clear();
+            drawscoreline(*a);
+            drawscoreline(*b);
+            const Surface &sa = a->platform.surface, &sb = b->platform.surface;
+            ASSERT_EQ(std::memcmp(sa.pixels, sb.pixels, sizeof sa.pixels), 0);
+            EXPECT_EQ(sa.color, sb.color);
+        }
     }
 }
 
