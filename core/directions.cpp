@@ -56,28 +56,41 @@ constexpr void put(Table& t, int at, const int16_t (&dx)[N], const int16_t (&dy)
 constexpr Table maketable(int number) {
     Table t;
     switch (number) {
-    case 1: put(t, 0, set1dx, set1dy); break;
-    case 2: put(t, 0, set2dx, set2dy); break;
-    case 3: put(t, 0, set3dx, set3dy); break;
-    case 4: put(t, 0, set4dx, set4dy); break;
-    case 5: put(t, 0, set5dx, set5dy); break;
-    case 6: put(t, 0, set6dx, set6dy); break;
-    case 7:
-        put(t, 0, set5dx, set5dy);
-        put(t, 16, set6dx, set6dy);
-        break;
-    case 8:
-        put(t, 0, set5dx, set5dy);
-        put(t, 16, set8ringdx, set8ringdy);
-        break;
-    case 9:
-        put(t, 0, set9halfdx, set9halfdy);
-        for (int i = 0; i < 64; ++i) {
-            t.dx[64 + i] = static_cast<int16_t>(-set9halfdx[i]);
-            t.dy[64 + i] = static_cast<int16_t>(-set9halfdy[i]);
-        }
-        break;
-    default: break;
+        case 1:
+            put(t, 0, set1dx, set1dy);
+            break;
+        case 2:
+            put(t, 0, set2dx, set2dy);
+            break;
+        case 3:
+            put(t, 0, set3dx, set3dy);
+            break;
+        case 4:
+            put(t, 0, set4dx, set4dy);
+            break;
+        case 5:
+            put(t, 0, set5dx, set5dy);
+            break;
+        case 6:
+            put(t, 0, set6dx, set6dy);
+            break;
+        case 7:
+            put(t, 0, set5dx, set5dy);
+            put(t, 16, set6dx, set6dy);
+            break;
+        case 8:
+            put(t, 0, set5dx, set5dy);
+            put(t, 16, set8ringdx, set8ringdy);
+            break;
+        case 9:
+            put(t, 0, set9halfdx, set9halfdy);
+            for (int i = 0; i < 64; ++i) {
+                t.dx[64 + i] = static_cast<int16_t>(-set9halfdx[i]);
+                t.dy[64 + i] = static_cast<int16_t>(-set9halfdy[i]);
+            }
+            break;
+        default:
+            break;
     }
     return t;
 }

@@ -79,37 +79,37 @@ void scramblepalette(World& w, int16_t how) {
     if (how != PALETTENEW && !w.scrambled) return;
     Surface& s = w.platform.surface;
     switch (w.graphdriver) {
-    case VGA:
-        if (!w.palettesaved) {
-            getpalette(s, w.savedpalette);
-            w.palettesaved = true;
-        }
-        if (how == PALETTENEW) {
-            w.scrambled = 1;
-            for (int i = 1; i <= 14; ++i) {
-                w.scramblered[i] = static_cast<int16_t>(stdrandom(w, 256) | 12);
-                w.scramblegreen[i] = static_cast<int16_t>(stdrandom(w, 256) | 12);
-                w.scrambleblue[i] = static_cast<int16_t>(stdrandom(w, 256) | 12);
+        case VGA:
+            if (!w.palettesaved) {
+                getpalette(s, w.savedpalette);
+                w.palettesaved = true;
             }
-        }
-        for (int i = 1; i <= 14; ++i)
-            setrgbpalette(s, w.savedpalette[i], w.scramblered[i], w.scramblegreen[i], w.scrambleblue[i]);
-        break;
-    case CGA:
-        w.graphmode = static_cast<int16_t>(w.graphmode + 1);
-        if (w.graphmode > CGAHI) w.graphmode = CGAC0;
-        setupgraphics(w);
-        foldants(w);
-        break;
-    case EGA:
-        if (how == PALETTENEW) {
-            w.scrambled = 1;
-            for (int i = 1; i <= 14; ++i) w.scramblered[i] = static_cast<int16_t>(stdrandom(w, 64));
-        }
-        for (int i = 1; i <= 14; ++i) setpalette(s, i, w.scramblered[i]);
-        break;
-    default:
-        break;
+            if (how == PALETTENEW) {
+                w.scrambled = 1;
+                for (int i = 1; i <= 14; ++i) {
+                    w.scramblered[i] = static_cast<int16_t>(stdrandom(w, 256) | 12);
+                    w.scramblegreen[i] = static_cast<int16_t>(stdrandom(w, 256) | 12);
+                    w.scrambleblue[i] = static_cast<int16_t>(stdrandom(w, 256) | 12);
+                }
+            }
+            for (int i = 1; i <= 14; ++i)
+                setrgbpalette(s, w.savedpalette[i], w.scramblered[i], w.scramblegreen[i], w.scrambleblue[i]);
+            break;
+        case CGA:
+            w.graphmode = static_cast<int16_t>(w.graphmode + 1);
+            if (w.graphmode > CGAHI) w.graphmode = CGAC0;
+            setupgraphics(w);
+            foldants(w);
+            break;
+        case EGA:
+            if (how == PALETTENEW) {
+                w.scrambled = 1;
+                for (int i = 1; i <= 14; ++i) w.scramblered[i] = static_cast<int16_t>(stdrandom(w, 64));
+            }
+            for (int i = 1; i <= 14; ++i) setpalette(s, i, w.scramblered[i]);
+            break;
+        default:
+            break;
     }
 }
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-
 namespace quorl {
 
 // Longest name taken at a file prompt.

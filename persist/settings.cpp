@@ -51,9 +51,7 @@ struct Row {
     Field field;
     const char* what = nullptr;  // the name unless told
 
-    constexpr Setting entry() const {
-        return {name, range, meaning, field.initial, field.at, what ? what : name};
-    }
+    constexpr Setting entry() const { return {name, range, meaning, field.initial, field.at, what ? what : name}; }
 };
 
 constexpr Row rows[] = {
@@ -66,9 +64,13 @@ constexpr Row rows[] = {
     {"traillength", {2, TRAILSLOTS}, "trail points per ant", param<&Params::traillength>},
     {"antspercolony", {2, MAXANTS}, "ants in each colony", param<&Params::antspercolony>},
     {"colonycount", {1, MAXCOLONIES}, "colonies taking part", param<&Params::colonycount>},
-    {"statesperant", {1, MAXSTATES, Rule::powerof2}, "states of each genome, a power of two",
+    {"statesperant",
+     {1, MAXSTATES, Rule::powerof2},
+     "states of each genome, a power of two",
      param<&Params::statesperant>},
-    {"breedcycles", {-32768, 32767, Rule::mask}, "breeding every breedcycles+1 cycles, a mask 2^k-1 (-1 is 65535)",
+    {"breedcycles",
+     {-32768, 32767, Rule::mask},
+     "breeding every breedcycles+1 cycles, a mask 2^k-1 (-1 is 65535)",
      param<&Params::breedcycles>},
     {"screenwrap", ONOFF, "1: ants leaving one edge come in at the other", param<&Params::screenwrap>},
     {"dirset", {0, 9}, "the direction set", param<&Params::dirset>},

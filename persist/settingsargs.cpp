@@ -1,9 +1,9 @@
 #include "persist/settingsargs.h"
 
 #include "core/random.h"
-#include "platform/seed.h"
 #include "persist/paramfile.h"
 #include "platform/platform.h"
+#include "platform/seed.h"
 
 namespace quorl {
 

@@ -6,13 +6,9 @@ namespace quorl {
 
 namespace {
 
-const struct BlankRow {
-    Console::Cell cells[Console::COLS];
-} blankrow{};
+const struct BlankRow { Console::Cell cells[Console::COLS]; } blankrow{};
 
-const struct BlankScreen {
-    Console::Cell cells[Console::ROWS][Console::COLS];
-} blankscreen{};
+const struct BlankScreen { Console::Cell cells[Console::ROWS][Console::COLS]; } blankscreen{};
 
 }  // namespace
 
@@ -36,25 +32,25 @@ void Console::linefeed() {
 void Console::put(char ch, uint8_t color, bool newlinereturns) {
     ++changes;
     switch (ch) {
-    case '\n':
-        if (newlinereturns) col = 0;
-        linefeed();
-        return;
-    case '\r':
-        col = 0;
-        return;
-    case '\t':
-        do {
-            put(' ', color, newlinereturns);
-        } while (col % 8 != 0);
-        return;
-    case '\b':
-        if (col > 0) --col;
-        return;
-    case '\a':
-        return;
-    default:
-        break;
+        case '\n':
+            if (newlinereturns) col = 0;
+            linefeed();
+            return;
+        case '\r':
+            col = 0;
+            return;
+        case '\t':
+            do {
+                put(' ', color, newlinereturns);
+            } while (col % 8 != 0);
+            return;
+        case '\b':
+            if (col > 0) --col;
+            return;
+        case '\a':
+            return;
+        default:
+            break;
     }
     if (col >= COLS) {
         col = 0;

@@ -415,8 +415,7 @@ bool checkreopen(const std::string& name, int64_t length, std::string& why) {
         return false;
     }
     if (st.st_size < length) {
-        why = "shorter than at the checkpoint: " + std::to_string(st.st_size) + " bytes, not " +
-              std::to_string(length);
+        why = "shorter than at the checkpoint: " + std::to_string(st.st_size) + " bytes, not " + std::to_string(length);
         return false;
     }
     if (::access(name.c_str(), W_OK) != 0) {

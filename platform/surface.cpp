@@ -32,13 +32,13 @@ Rgb egargb(int v) {
 
 ModeInfo modeinfo(int driver, int mode) {
     switch (driver) {
-    case CGA:
-        if (mode == CGAHI) return {640, 200, 1};
-        return {320, 200, 3};
-    case EGA:
-        return {640, 350, 15};
-    default:
-        return {640, 480, 15};
+        case CGA:
+            if (mode == CGAHI) return {640, 200, 1};
+            return {320, 200, 3};
+        case EGA:
+            return {640, 350, 15};
+        default:
+            return {640, 480, 15};
     }
 }
 

@@ -225,12 +225,9 @@ bool wholenumber(std::string_view text, int64_t& out) {
 }
 
 std::string sweepoptionsmanual() {
-    const std::pair<const char*, unsigned> commands[] = {{"run", SWEEPRUN},
-                                                         {"summarize", SWEEPSUMMARIZE},
-                                                         {"list", SWEEPLIST},
-                                                         {"slurm", SWEEPSLURM},
-                                                         {"inspect", SWEEPINSPECT},
-                                                         {"lineage", SWEEPLINEAGE}};
+    const std::pair<const char*, unsigned> commands[] = {{"run", SWEEPRUN},         {"summarize", SWEEPSUMMARIZE},
+                                                         {"list", SWEEPLIST},       {"slurm", SWEEPSLURM},
+                                                         {"inspect", SWEEPINSPECT}, {"lineage", SWEEPLINEAGE}};
     std::string out;
     for (auto [name, taker] : commands)
         if (std::string entries = optionsmanual(taker, SWEEP); !entries.empty())

@@ -34,8 +34,7 @@ const std::string adapters = [] {
     for (const Adapter& a : ADAPTERS)
         if (a.driver >= 0) names.push_back(std::string("\"") + a.name + "\"");
     std::string list;
-    for (size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
     return list;
 }();
 const char* const NOGRAPHICS = "No graphics hardware detected.";
@@ -187,11 +186,11 @@ class Prescan {
     // Each open inline table or list: '{' or '[', and the depth of the value
     // it is.
     std::vector<std::pair<char, int>> open_;
-    int header_ = 0;          // the parts of the last [table] header
-    bool inkey_ = true;       // reading a key (else a value)
-    int keyparts_ = 1;        // the parts of the key so far
-    int valuedepth_ = 0;      // the depth of the value being read
-    bool linestart_ = true;   // nothing but white space before on the line
+    int header_ = 0;         // the parts of the last [table] header
+    bool inkey_ = true;      // reading a key (else a value)
+    int keyparts_ = 1;       // the parts of the key so far
+    int valuedepth_ = 0;     // the depth of the value being read
+    bool linestart_ = true;  // nothing but white space before on the line
     // Where a key, a part of one or a value begins. A quote or a bracket
     // anywhere else opens nothing: the reader takes it and what follows as
     // a bare word.
@@ -334,8 +333,8 @@ class Prescan {
                 while (i_ < t_.size() && blank()) character(false);
                 if (i_ < t_.size() && static_cast<unsigned char>(t_[i_]) >= 0x80) {
                     if (utf8sequence(t_, i_) == 0) return character(true);
-                    return std::string("a character outside ASCII cannot follow a ") +
-                           (trimmed ? "line-ending " : "") + "backslash in a \"\"\" string";
+                    return std::string("a character outside ASCII cannot follow a ") + (trimmed ? "line-ending " : "") +
+                           "backslash in a \"\"\" string";
                 }
                 if (trimmed) continue;
             }
@@ -514,15 +513,17 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
         } else if (key == "conditions") {
             conditionlist = v.as_array();
             if (!conditionlist || !conditionlist->is_array_of_tables()) {
-                c.at(v, "conditions must be [[conditions]] tables, each with name = \"...\" and settings = { name "
-                        "= value, ... }");
+                c.at(v,
+                     "conditions must be [[conditions]] tables, each with name = \"...\" and settings = { name "
+                     "= value, ... }");
                 conditionlist = nullptr;
             }
         } else if (key == "events") {
             eventlist = v.as_array();
             if (!eventlist || !eventlist->is_array_of_tables()) {
-                c.at(v, "events must be [[events]] tables, each with cycle = N or breeding = N and keys = \"...\" or "
-                        "set = { name = value, ... }");
+                c.at(v,
+                     "events must be [[events]] tables, each with cycle = N or breeding = N and keys = \"...\" or "
+                     "set = { name = value, ... }");
                 eventlist = nullptr;
             }
         } else if (key == "outputs") {
@@ -533,9 +534,8 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
             }
             for (auto [okp, ovp] : infileorder(*t)) {
                 std::string ok(okp->str());
-                auto row = std::find_if(optionrows().begin(), optionrows().end(), [&](const OptionRow& r) {
-                    return r.outputkey && ok == r.outputkey;
-                });
+                auto row = std::find_if(optionrows().begin(), optionrows().end(),
+                                        [&](const OptionRow& r) { return r.outputkey && ok == r.outputkey; });
                 if (row != optionrows().end() && !row->keycount) {
                     auto b = ovp->value_exact<bool>();
                     if (!b)
@@ -603,8 +603,9 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                     named = true;
                     auto s = vp->value_exact<std::string>();
                     if (!s || !goodconditionname(*s)) {
-                        c.at(*vp, "a condition's name must be 1 to 60 letters, digits, '-' and '.', not first, like "
-                                  "\"sex-only\": it begins the folder names of its runs");
+                        c.at(*vp,
+                             "a condition's name must be 1 to 60 letters, digits, '-' and '.', not first, like "
+                             "\"sex-only\": it begins the folder names of its runs");
                         continue;
                     }
                     for (const NamedCondition& other : e.conditions)
@@ -632,8 +633,8 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                             nc.settings.emplace_back(index, value);
                     }
                 } else {
-                    c.at(kp->source(), "unknown key " + quotename(ck) + " in [[conditions]]; its keys are " +
-                                           conditionkeys);
+                    c.at(kp->source(),
+                         "unknown key " + quotename(ck) + " in [[conditions]]; its keys are " + conditionkeys);
                 }
             }
             if (!named) c.at(t, "a condition needs a name, like name = \"sex-only\"");
@@ -666,8 +667,9 @@ bool loadexperiment(const std::string& path, Experiment& e, std::vector<std::str
                     }
                     const toml::table* st = vp->as_table();
                     if (!st || st->empty()) {
-                        c.at(*vp, "an event's set must be a table of one or more settings, like set = "
-                                  "{ foodon = 1 }");
+                        c.at(*vp,
+                             "an event's set must be a table of one or more settings, like set = "
+                             "{ foodon = 1 }");
                         continue;
                     }
                     for (auto [skp, svp] : infileorder(*st)) {

@@ -444,12 +444,10 @@ std::string linedot(const std::vector<const Birth*>& line, const std::string& ti
     return dot + "}\n";
 }
 
-
 }  // namespace
 
 int lineagecommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const DrawLimits& limits) {
-    CommandLine cl("quorl-sweep", SWEEPLINEAGE, usage, "One ant's line of descent, read from a run's records.",
-                   help);
+    CommandLine cl("quorl-sweep", SWEEPLINEAGE, usage, "One ant's line of descent, read from a run's records.", help);
     cl.out = out, cl.err = err;
     uint64_t colonyn = 0, antn = 0, idarg = 0;
     std::string outfile;

@@ -35,7 +35,8 @@ int listcommand(const Args& given) {
                               {"the output folder's path", outdirpath},
                               {"quorl-sweep's own path", selfname}})
         if (std::string c = controlcharacter(path); !c.empty()) {
-            tell(std::string(what) + " holds " + c + ", which cannot stand in a command line of the list (one "
+            tell(std::string(what) + " holds " + c +
+                 ", which cannot stand in a command line of the list (one "
                  "command a line): give a path without control characters; nothing was prepared");
             return 2;
         }

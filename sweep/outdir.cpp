@@ -211,7 +211,10 @@ std::string controlcharacter(const std::string& path) {
     for (unsigned char c : path)
         if (c < 0x20 || c == 0x7f) {
             char text[40];
-            std::snprintf(text, sizeof text, c == '\n' ? "a newline" : c == '\t' ? "a tab" : "the control character 0x%02x",
+            std::snprintf(text, sizeof text,
+                          c == '\n'   ? "a newline"
+                          : c == '\t' ? "a tab"
+                                      : "the control character 0x%02x",
                           c);
             return text;
         }
@@ -338,7 +341,8 @@ bool prepareoutdir(const std::string& outdir, const Experiment& e, const std::st
             return false;
         }
         if (had > e.cycles) {
-            error = outdir + " holds runs of " + std::to_string(had) + " cycles; cycles can be raised (the runs go on " +
+            error = outdir + " holds runs of " + std::to_string(had) +
+                    " cycles; cycles can be raised (the runs go on " +
                     "from their checkpoints) but not lowered: give " + std::to_string(had) + " or more, or a new " +
                     "output folder";
             return false;

@@ -20,11 +20,11 @@
 #include <system_error>
 #include <thread>
 
-#include "program/headless/json.h"
 #include "core/version.h"
-#include "platform/headless/headless.h"
 #include "platform/files.h"
+#include "platform/headless/headless.h"
 #include "program/commandline.h"
+#include "program/headless/json.h"
 #include "program/headless/sidecar.h"
 #include "sweep/commands.h"
 #include "sweep/experiment.h"
@@ -95,7 +95,8 @@ class CatchSignals {
     CatchSignals& operator=(const CatchSignals&) = delete;
 
   private:
-    struct sigaction oldint_ {}, oldterm_ {};
+    struct sigaction oldint_ {
+    }, oldterm_{};
     bool restored_ = false;
 };
 
@@ -227,8 +228,8 @@ Outcome runone(const std::string& outdir, const Experiment& e, const PlannedRun&
 }
 
 // One try at a chosen run: claim it, or see that another process has it.
-Outcome attempt(const std::string& outdir, const Experiment& e, const PlannedRun& run, Pending& p,
-                Progress& progress, std::string& failure, uint64_t& cycles, std::atomic<uint64_t>* counter) {
+Outcome attempt(const std::string& outdir, const Experiment& e, const PlannedRun& run, Pending& p, Progress& progress,
+                std::string& failure, uint64_t& cycles, std::atomic<uint64_t>* counter) {
     static const std::string host = hostname();
     const bool waited = !p.holder.empty();
     if (finished(outdir, e, run.id)) return waited ? Outcome::Elsewhere : Outcome::AlreadyDone;
@@ -381,15 +382,14 @@ int runcommand(const Args& args) {
         if (std::string why = choose([&](size_t k) { return lineid(lines[k]); }, lines.size()); !why.empty())
             return bad(why);
         for (const PlannedRun& r : chosen) {
-            size_t k = static_cast<size_t>(r.condition) * static_cast<size_t>(e.replicates) +
-                       static_cast<size_t>(r.replicate);
+            size_t k =
+                static_cast<size_t>(r.condition) * static_cast<size_t>(e.replicates) + static_cast<size_t>(r.replicate);
             if (lines[k] != planline(e, r)) quick = false;
         }
     }
     if (!quick) {
         std::vector<PlannedRun> runs = planruns(e);
-        if (std::string why = choose([&](size_t k) { return std::string_view(runs[k].id); }, runs.size());
-            !why.empty())
+        if (std::string why = choose([&](size_t k) { return std::string_view(runs[k].id); }, runs.size()); !why.empty())
             return bad(why);
         plan = plantext(e, runs);
         runs.clear();
@@ -548,7 +548,8 @@ int runcommand(const Args& args) {
                     takeover(path, holder);
                     continue;
                 } else if (!holder.empty() && !quiet) {
-                    tell("the summary is being written by " + holdertext(holder) + " at the same time (if that process is gone, remove " + path + ")");
+                    tell("the summary is being written by " + holdertext(holder) +
+                         " at the same time (if that process is gone, remove " + path + ")");
                 } else if (holder.empty()) {
                     continue;
                 }

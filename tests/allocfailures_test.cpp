@@ -118,8 +118,7 @@ TEST(AllocFailures, ReadingAWorldFileTellsEveryFailureAndChangesNothing) {
                 FailNth fail(n);
                 told = op.run(w);
             }
-            EXPECT_NE(told.find("other.wld: there is not enough memory to read the file."), std::string::npos)
-                << told;
+            EXPECT_NE(told.find("other.wld: there is not enough memory to read the file."), std::string::npos) << told;
             EXPECT_EQ(worldtext(*w), before) << "nothing of the file is in the world";
         }
         // Without a failure the same read goes through.

@@ -1,12 +1,13 @@
 // Checkpoints whose checksum is right but whose content is not one the
 // program writes: each is refused before anything runs, or runs without
 // harm, and never reaches past the records.
+#include "program/headless/checkpoint.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "filetest.h"
-#include "program/headless/checkpoint.h"
 #include "program/headless/runner.h"
 
 namespace quorl::test {

@@ -236,11 +236,13 @@ TEST(Experiment, TheRunCountIsCheckedWhereItWouldWrap) {
                                 "wallvalue", "mazex",         "mazey",     "foodx0"};
     const Case cases[] = {
         // 2^64 runs: none, in 64 bits.
-        {{256, 256, 256, 256, 256, 256, 256, 256}, 1,
+        {{256, 256, 256, 256, 256, 256, 256, 256},
+         1,
          "x.toml:1: the experiment has more runs than can be counted (the grid's lists of 256 x 256 x 256 x 256 x "
          "256 x 256 x 256 x 256 values, 1 replicate each); at most 100000 runs are allowed"},
         // 2^64 + 6464 runs: 6464, in 64 bits.
-        {{180, 167, 167, 761, 859, 859}, 6544,
+        {{180, 167, 167, 761, 859, 859},
+         6544,
          "x.toml:1: the experiment has more runs than can be counted (the grid's lists of 180 x 167 x 167 x 761 x "
          "859 x 859 values, 6544 replicates each)"},
         {{11, 9091}, 1, "x.toml:1: the experiment has 100001 runs (100001 conditions of 1 replicate); at most 100000"},
@@ -413,9 +415,10 @@ TEST(Experiment, NamedConditionsAreCrossedWithTheGridAndSlowest) {
     EXPECT_EQ(eventsof(runs[2].config), "4000:set:foodon=1,foodcount=1 4096:s T ");
 
     // Without a grid the label is the name.
-    ASSERT_TRUE(load("name = \"c\"\ncycles = 10\n[[conditions]]\nname = \"a\"\n[[conditions]]\nname = \"b.2\"\n"
-                     "settings = { dirset = 2 }\n",
-                     e, errors));
+    ASSERT_TRUE(
+        load("name = \"c\"\ncycles = 10\n[[conditions]]\nname = \"a\"\n[[conditions]]\nname = \"b.2\"\n"
+             "settings = { dirset = 2 }\n",
+             e, errors));
     runs = planruns(e);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].id, "b.2_r0");

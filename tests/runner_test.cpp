@@ -358,8 +358,9 @@ TEST(Events, AtIsRefusedClearlyAndSortedIntoItsCommandLine) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--at", "g"}, "--at needs CYCLE:KEYS or CYCLE:set:NAME=VALUE,..., CYCLE a whole number from 1 to "
-                        "1000000000, not g"},
+        {{"--at", "g"},
+         "--at needs CYCLE:KEYS or CYCLE:set:NAME=VALUE,..., CYCLE a whole number from 1 to "
+         "1000000000, not g"},
         {{"--at", "0:g"}, "CYCLE a whole number from 1 to 1000000000, not 0:g"},
         {{"--at", "1000000001:g"}, "not 1000000001:g"},
         {{"--at", "-5:g"}, "not -5:g"},

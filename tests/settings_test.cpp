@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "program/headless/json.h"
 #include "filetest.h"
 #include "harness.h"
 #include "persist/paramfile.h"
+#include "program/headless/json.h"
 
 namespace quorl::test {
 namespace {

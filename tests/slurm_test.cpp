@@ -114,17 +114,20 @@ TEST(Slurm, TaskToldOfItsTimeLimitStopsItsRunsAndRequeues) {
     ScratchDir dir;
     const std::string d = dir.path();
     // Stops slowly on SIGTERM, as runs writing their checkpoints would.
-    writefile("prog", "#!/bin/bash\ntrap 'sleep 0.3; echo stopped >>\"" + d +
-                          "/log\"; exit 143' TERM\n[ \"${FAIL:-}\" ] && exit 3\n"
-                          "touch \"" + d + "/started\"; for i in $(seq 100); do sleep 0.1; done; exit 0\n",
+    writefile("prog",
+              "#!/bin/bash\ntrap 'sleep 0.3; echo stopped >>\"" + d +
+                  "/log\"; exit 143' TERM\n[ \"${FAIL:-}\" ] && exit 3\n"
+                  "touch \"" +
+                  d + "/started\"; for i in $(seq 100); do sleep 0.1; done; exit 0\n",
               true);
     ::mkdir("bin", 0755);
     writefile("bin/scontrol", "#!/bin/sh\necho \"scontrol $*\" >>\"" + d + "/log\"\n", true);
     SlurmJob job{d + "/prog", "/e/x.toml", "/o", "quorl-x", 2, 1, {}};
     writefile("task.sh", sweep::arrayscript(job));
     const std::string env = "PATH=" + d + "/bin:$PATH SLURM_JOB_ID=79 SLURM_ARRAY_JOB_ID=77 SLURM_ARRAY_TASK_ID=2 ";
-    const std::string told = env + "bash task.sh & t=$!; while [ ! -e started ]; do sleep 0.05; done; "
-                                   "kill -USR1 $t; wait $t";
+    const std::string told = env +
+                             "bash task.sh & t=$!; while [ ! -e started ]; do sleep 0.05; done; "
+                             "kill -USR1 $t; wait $t";
     EXPECT_EQ(std::system(("bash -c '" + told + "'").c_str()), 0);
     EXPECT_EQ(readtext("log"), "stopped\nscontrol requeue 77_2\n");
     std::remove("log");

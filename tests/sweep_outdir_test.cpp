@@ -1,17 +1,15 @@
 // A sweep's output folder: the plan that one experiment alone can store,
 // the cheap check of a prepared folder, runs planned one at a time, claims
 // and the names of temporaries.
-#include "sweep/outdir.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "filetest.h"
+#include "sweep/outdir.h"
 
 namespace quorl::test {
 namespace {
@@ -30,7 +28,8 @@ std::string planof(const Experiment& e) { return sweep::plantext(e, sweep::planr
 
 TEST(SweepPlan, RunKAloneIsRunKOfTheWholePlan) {
     ScratchDir dir;
-    writetext("base.prm", "3 -1 4 -5 -1 1 200 7 6 16 511 1 4 7 5 3 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 50 50 0 0 0 0 0 ");
+    writetext("base.prm",
+              "3 -1 4 -5 -1 1 200 7 6 16 511 1 4 7 5 3 7 7 7 4321 0 0 0 1 2 200 250 60 40 450 350 50 50 0 0 0 0 0 ");
     const char* cases[] = {
         "name = \"one\"\ncycles = 10\n",
         "name = \"reps\"\ncycles = 10\nreplicates = 12\nseed = -20\n",
@@ -86,8 +85,8 @@ TEST(SweepPlan, APreparedFolderIsKnownWithoutPlanning) {
     const char* const text = "name = \"q\"\ncycles = 10\nreplicates = 4\n[grid]\ntraillength = [5, 9]\n";
     struct Case {
         const char* what;
-        std::string experiment;         // what the command is given
-        void (*spoil)();                // done to the folder
+        std::string experiment;  // what the command is given
+        void (*spoil)();         // done to the folder
         bool known;
     };
     const Case cases[] = {
@@ -146,9 +145,9 @@ TEST(SweepClaims, OneHolderAtATimeAndTheDeadAreTakenOver) {
         bool gone;
     };
     const Case cases[] = {
-        {host + "\t999999999\t.r0.tmp-y\n", true},                       // this machine, no such process
-        {host + "\t" + std::to_string(::getpid()) + "\t\n", false},      // this machine, alive
-        {"elsewhere.example\t999999999\t.r0.tmp-y\n", false},            // another machine: not asked
+        {host + "\t999999999\t.r0.tmp-y\n", true},                   // this machine, no such process
+        {host + "\t" + std::to_string(::getpid()) + "\t\n", false},  // this machine, alive
+        {"elsewhere.example\t999999999\t.r0.tmp-y\n", false},        // another machine: not asked
         {"", false},
         {"garbage", false},
     };

@@ -111,179 +111,224 @@ void panelcommand(World& w) {
 Outcome command(World& w, int code) {
     Params& p = w.params;
     switch (code) {
-    case 13:
-        w.paused = 0;
-        w.panelopen = 0;
-        if (w.cursorshown && !w.intextmode) togglecursor(w);
-        return Outcome::Done;
-    case 27:
-    case 'Q':
-    case 'q':
-        w.quitrequested = 1;
-        w.panelopen = 0;
-        return Outcome::Done;
-    case ' ':
-        w.paused = 1;
-        if (w.cursorshown && !w.intextmode) togglecursor(w);
-        return Outcome::Done;
-    case '!':
-    case '@':
-    case '#':
-    case '$':
-    case '%':
-    case '^': {
-        static constexpr char shifted[] = "!@#$%^";
-        int i = 0;
-        while (shifted[i] != code) ++i;
-        Colony& c = colony(w, i);
-        c.breedmethods = plus(c.breedmethods, 1);
-        if (c.breedmethods == 8) c.breedmethods = 0;
-        return Outcome::Done;
-    }
-    case ',':
-        w.slowdown = static_cast<int16_t>(w.slowdown * 2);
-        if (w.slowdown > 64) w.slowdown = 64;
-        if (w.slowdown == 0) w.slowdown = 1;
-        return Outcome::Done;
-    case '.': w.slowdown = static_cast<int16_t>(w.slowdown / 2); return Outcome::Done;
-    case 'A': p.preyvalue = plus(p.preyvalue, 1); return Outcome::Done;
-    case 'a': p.preyvalue = plus(p.preyvalue, -1); return Outcome::Done;
-    case 'B': p.predatorvalue = plus(p.predatorvalue, 1); return Outcome::Done;
-    case 'b': p.predatorvalue = plus(p.predatorvalue, -1); return Outcome::Done;
-    case 'C': p.foodvalue = plus(p.foodvalue, 1); return Outcome::Done;
-    case 'c': p.foodvalue = plus(p.foodvalue, -1); return Outcome::Done;
-    case 'D': p.crapvalue = plus(p.crapvalue, 1); return Outcome::Done;
-    case 'd': p.crapvalue = plus(p.crapvalue, -1); return Outcome::Done;
-    case 'E': p.wallvalue = plus(p.wallvalue, 1); return Outcome::Done;
-    case 'e': p.wallvalue = plus(p.wallvalue, -1); return Outcome::Done;
-    case 'f':
-        if (!w.intextmode) modeswitch(w);
-        return Outcome::Done;
-    case 'g': p.gametype = toggled(p.gametype); return Outcome::Done;
-    case 'h': textscreen(w, [&] { showhelp(w); }); return Outcome::Done;
-    case 'H': textscreen(w, [&] { showinfo(w); }); return Outcome::Done;
-    case 'i': p.linetrails = toggled(p.linetrails); return Outcome::Redraw;
-    case 'I':
-        p.thicklines = toggled(p.thicklines);
-        setlinestyle(w.platform.surface, p.thicklines ? 3 : 1);
-        return Outcome::Redraw;
-    case 'j':
-        if (w.intextmode || w.graphdriver == CGA) return Outcome::Done;
-        w.foodon = 1;
-        drawfood(w, 0);
-        return Outcome::Done;
-    case 'J':
-        w.foodon = 0;
-        w.foodcount = 0;
-        return Outcome::Redraw;
-    case 'k':
-        if (w.intextmode || w.graphdriver == CGA) return Outcome::Done;
-        w.mazeon = toggled(w.mazeon);
-        if (w.mazeon) {
-            cleardevice(w.platform.surface);
-            drawmaze(w, 0);
-        }
-        return Outcome::Redraw;
-    case 'K':
-        if (w.intextmode) return Outcome::Done;
-        resetants(w);
-        return Outcome::Redraw;
-    case 'l': p.traillength = shortertrail(p.traillength); return Outcome::Redraw;
-    case 'L': p.traillength = longertrail(p.traillength); return Outcome::Redraw;
-    case 'm':
-        if (p.antspercolony == 2) return Outcome::Done;
-        p.antspercolony = plus(p.antspercolony, -1);
-        for (Colony* c : w.colonies) {
-            c->antcount = p.antspercolony;
-            resetranks(*c);
-        }
-        return Outcome::Redraw;
-    case 'M':
-        if (p.antspercolony == 7) return Outcome::Done;
-        p.antspercolony = plus(p.antspercolony, 1);
-        for (Colony* c : w.colonies) c->antcount = p.antspercolony;
-        return Outcome::Done;
-    case 'n':
-        if (p.colonycount == 1) return Outcome::Done;
-        p.colonycount = plus(p.colonycount, -1);
-        resetcolonyranks(w);
-        setrelations(w);
-        return Outcome::Redraw;
-    case 'N':
-        if (p.colonycount < 6) p.colonycount = plus(p.colonycount, 1);
-        setrelations(w);
-        return Outcome::Done;
-    case 'p': scramblepalette(w, PALETTENEW); return Outcome::Done;
-    case 'P':
-        resumegraphics(w);
-        scramblepalette(w, PALETTEFORGET);
-        return Outcome::Done;
-    case 'r':
-        textscreen(w, [&] {
-            if (askparamname(w)) loadparams(w, w.paramfilename);
-        });
-        return Outcome::Done;
-    case 'w':
-        textscreen(w, [&] {
-            if (askparamname(w)) saveparams(w, w.paramfilename);
-        });
-        return Outcome::Done;
-    case 'R':
-        textscreen(w, [&] {
-            if (askworldname(w)) loadworld(w, w.worldfilename);
-        });
-        return Outcome::Done;
-    case 'W':
-        textscreen(w, [&] {
-            if (askworldname(w)) saveworld(w, w.worldfilename);
-        });
-        return Outcome::Done;
-    case 's': p.screenwrap = toggled(p.screenwrap); return Outcome::Done;
-    case 't': p.bodylines = toggled(p.bodylines); return Outcome::Done;
-    case 'T': p.trailserased = toggled(p.trailserased); return p.trailserased ? Outcome::Redraw : Outcome::Done;
-    case 'u':
-        if (p.breedcycles == 255) return Outcome::Done;
-        p.breedcycles = static_cast<int16_t>(static_cast<uint16_t>(p.breedcycles) >> 1);
-        return Outcome::Done;
-    case 'U':
-        if (p.breedcycles == -1) return Outcome::Done;
-        p.breedcycles = static_cast<int16_t>(static_cast<uint16_t>(p.breedcycles) * 2 + 1);
-        return Outcome::Done;
-    case 'v':
-        if (p.statesperant == 1) return Outcome::Done;
-        p.statesperant = static_cast<int16_t>(p.statesperant / 2);
-        forallants(w, halvestates);
-        return Outcome::Done;
-    case 'V':
-        if (p.statesperant == MAXSTATES) return Outcome::Done;
-        p.statesperant = static_cast<int16_t>(p.statesperant * 2);
-        forallants(w, doublestates);
-        return Outcome::Done;
-    case 'x':
-        for (int i = 0; i < p.colonycount; ++i) {
+        case 13:
+            w.paused = 0;
+            w.panelopen = 0;
+            if (w.cursorshown && !w.intextmode) togglecursor(w);
+            return Outcome::Done;
+        case 27:
+        case 'Q':
+        case 'q':
+            w.quitrequested = 1;
+            w.panelopen = 0;
+            return Outcome::Done;
+        case ' ':
+            w.paused = 1;
+            if (w.cursorshown && !w.intextmode) togglecursor(w);
+            return Outcome::Done;
+        case '!':
+        case '@':
+        case '#':
+        case '$':
+        case '%':
+        case '^': {
+            static constexpr char shifted[] = "!@#$%^";
+            int i = 0;
+            while (shifted[i] != code) ++i;
             Colony& c = colony(w, i);
-            for (int j = 0; j < activeants(c); ++j) mutateant(w, *c.ants[j], 10);
+            c.breedmethods = plus(c.breedmethods, 1);
+            if (c.breedmethods == 8) c.breedmethods = 0;
+            return Outcome::Done;
         }
-        return Outcome::Done;
-    case 'X':
-        timeseed(w);
-        for (int i = 0; i < p.colonycount; ++i) {
-            Colony& c = colony(w, i);
-            createants(w, c);
-            c.score = 0;
-        }
-        w.cyclecount = 0;
-        return Outcome::Redraw;
-    case PANELKEY: panelcommand(w); return Outcome::Done;
-    case 'z': return Outcome::Redraw;
-    default:
-        if (code >= '0' && code <= '9') {
-            timeseed(w);
-            p.dirset = static_cast<int16_t>(code - '0');
-            setdirections(w, DIRRESCALE);
+        case ',':
+            w.slowdown = static_cast<int16_t>(w.slowdown * 2);
+            if (w.slowdown > 64) w.slowdown = 64;
+            if (w.slowdown == 0) w.slowdown = 1;
+            return Outcome::Done;
+        case '.':
+            w.slowdown = static_cast<int16_t>(w.slowdown / 2);
+            return Outcome::Done;
+        case 'A':
+            p.preyvalue = plus(p.preyvalue, 1);
+            return Outcome::Done;
+        case 'a':
+            p.preyvalue = plus(p.preyvalue, -1);
+            return Outcome::Done;
+        case 'B':
+            p.predatorvalue = plus(p.predatorvalue, 1);
+            return Outcome::Done;
+        case 'b':
+            p.predatorvalue = plus(p.predatorvalue, -1);
+            return Outcome::Done;
+        case 'C':
+            p.foodvalue = plus(p.foodvalue, 1);
+            return Outcome::Done;
+        case 'c':
+            p.foodvalue = plus(p.foodvalue, -1);
+            return Outcome::Done;
+        case 'D':
+            p.crapvalue = plus(p.crapvalue, 1);
+            return Outcome::Done;
+        case 'd':
+            p.crapvalue = plus(p.crapvalue, -1);
+            return Outcome::Done;
+        case 'E':
+            p.wallvalue = plus(p.wallvalue, 1);
+            return Outcome::Done;
+        case 'e':
+            p.wallvalue = plus(p.wallvalue, -1);
+            return Outcome::Done;
+        case 'f':
+            if (!w.intextmode) modeswitch(w);
+            return Outcome::Done;
+        case 'g':
+            p.gametype = toggled(p.gametype);
+            return Outcome::Done;
+        case 'h':
+            textscreen(w, [&] { showhelp(w); });
+            return Outcome::Done;
+        case 'H':
+            textscreen(w, [&] { showinfo(w); });
+            return Outcome::Done;
+        case 'i':
+            p.linetrails = toggled(p.linetrails);
             return Outcome::Redraw;
-        }
-        return Outcome::Unknown;
+        case 'I':
+            p.thicklines = toggled(p.thicklines);
+            setlinestyle(w.platform.surface, p.thicklines ? 3 : 1);
+            return Outcome::Redraw;
+        case 'j':
+            if (w.intextmode || w.graphdriver == CGA) return Outcome::Done;
+            w.foodon = 1;
+            drawfood(w, 0);
+            return Outcome::Done;
+        case 'J':
+            w.foodon = 0;
+            w.foodcount = 0;
+            return Outcome::Redraw;
+        case 'k':
+            if (w.intextmode || w.graphdriver == CGA) return Outcome::Done;
+            w.mazeon = toggled(w.mazeon);
+            if (w.mazeon) {
+                cleardevice(w.platform.surface);
+                drawmaze(w, 0);
+            }
+            return Outcome::Redraw;
+        case 'K':
+            if (w.intextmode) return Outcome::Done;
+            resetants(w);
+            return Outcome::Redraw;
+        case 'l':
+            p.traillength = shortertrail(p.traillength);
+            return Outcome::Redraw;
+        case 'L':
+            p.traillength = longertrail(p.traillength);
+            return Outcome::Redraw;
+        case 'm':
+            if (p.antspercolony == 2) return Outcome::Done;
+            p.antspercolony = plus(p.antspercolony, -1);
+            for (Colony* c : w.colonies) {
+                c->antcount = p.antspercolony;
+                resetranks(*c);
+            }
+            return Outcome::Redraw;
+        case 'M':
+            if (p.antspercolony == 7) return Outcome::Done;
+            p.antspercolony = plus(p.antspercolony, 1);
+            for (Colony* c : w.colonies) c->antcount = p.antspercolony;
+            return Outcome::Done;
+        case 'n':
+            if (p.colonycount == 1) return Outcome::Done;
+            p.colonycount = plus(p.colonycount, -1);
+            resetcolonyranks(w);
+            setrelations(w);
+            return Outcome::Redraw;
+        case 'N':
+            if (p.colonycount < 6) p.colonycount = plus(p.colonycount, 1);
+            setrelations(w);
+            return Outcome::Done;
+        case 'p':
+            scramblepalette(w, PALETTENEW);
+            return Outcome::Done;
+        case 'P':
+            resumegraphics(w);
+            scramblepalette(w, PALETTEFORGET);
+            return Outcome::Done;
+        case 'r':
+            textscreen(w, [&] {
+                if (askparamname(w)) loadparams(w, w.paramfilename);
+            });
+            return Outcome::Done;
+        case 'w':
+            textscreen(w, [&] {
+                if (askparamname(w)) saveparams(w, w.paramfilename);
+            });
+            return Outcome::Done;
+        case 'R':
+            textscreen(w, [&] {
+                if (askworldname(w)) loadworld(w, w.worldfilename);
+            });
+            return Outcome::Done;
+        case 'W':
+            textscreen(w, [&] {
+                if (askworldname(w)) saveworld(w, w.worldfilename);
+            });
+            return Outcome::Done;
+        case 's':
+            p.screenwrap = toggled(p.screenwrap);
+            return Outcome::Done;
+        case 't':
+            p.bodylines = toggled(p.bodylines);
+            return Outcome::Done;
+        case 'T':
+            p.trailserased = toggled(p.trailserased);
+            return p.trailserased ? Outcome::Redraw : Outcome::Done;
+        case 'u':
+            if (p.breedcycles == 255) return Outcome::Done;
+            p.breedcycles = static_cast<int16_t>(static_cast<uint16_t>(p.breedcycles) >> 1);
+            return Outcome::Done;
+        case 'U':
+            if (p.breedcycles == -1) return Outcome::Done;
+            p.breedcycles = static_cast<int16_t>(static_cast<uint16_t>(p.breedcycles) * 2 + 1);
+            return Outcome::Done;
+        case 'v':
+            if (p.statesperant == 1) return Outcome::Done;
+            p.statesperant = static_cast<int16_t>(p.statesperant / 2);
+            forallants(w, halvestates);
+            return Outcome::Done;
+        case 'V':
+            if (p.statesperant == MAXSTATES) return Outcome::Done;
+            p.statesperant = static_cast<int16_t>(p.statesperant * 2);
+            forallants(w, doublestates);
+            return Outcome::Done;
+        case 'x':
+            for (int i = 0; i < p.colonycount; ++i) {
+                Colony& c = colony(w, i);
+                for (int j = 0; j < activeants(c); ++j) mutateant(w, *c.ants[j], 10);
+            }
+            return Outcome::Done;
+        case 'X':
+            timeseed(w);
+            for (int i = 0; i < p.colonycount; ++i) {
+                Colony& c = colony(w, i);
+                createants(w, c);
+                c.score = 0;
+            }
+            w.cyclecount = 0;
+            return Outcome::Redraw;
+        case PANELKEY:
+            panelcommand(w);
+            return Outcome::Done;
+        case 'z':
+            return Outcome::Redraw;
+        default:
+            if (code >= '0' && code <= '9') {
+                timeseed(w);
+                p.dirset = static_cast<int16_t>(code - '0');
+                setdirections(w, DIRRESCALE);
+                return Outcome::Redraw;
+            }
+            return Outcome::Unknown;
     }
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bench/reference/referenceloop.h"
-#include "program/program.h"
 #include "persist/worldfile.h"
 #include "program/headless/runner.h"
+#include "program/program.h"
 #include "ui/filedialogs.h"
 
 int main(int argc, char** argv) {

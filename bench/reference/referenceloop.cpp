@@ -18,7 +18,7 @@ struct Frame {
     int width, height;
     int maxx, maxy, top;
     int firstrow, rows;  // of the playfield
-    int length;  // trail ring length
+    int length;          // trail ring length
     bool wrap;
     bool thick;
     int gametype;
@@ -245,8 +245,7 @@ void build(World& w, const Frame& f, Mode m, Hots& hots) {
                 const uint32_t erase = code == COLORCRAP ? COLORFOOD | crapflag : COLOREMPTY;
                 h.codes[code] = paintof(m, a, code) | uint32_t{kept} << 8 | erase << 16;
             }
-            for (int d = 0; d < HEADINGSLOTS; ++d)
-                h.moves[d] = Move{a.dx[d], a.dy[d], a.dy[d] * f.width + a.dx[d]};
+            for (int d = 0; d < HEADINGSLOTS; ++d) h.moves[d] = Move{a.dx[d], a.dy[d], a.dy[d] * f.width + a.dx[d]};
             const int filled = a.trailfull ? f.length : a.trailpos;
             for (int s = 0; s <= TRAILSLOTS; ++s) {
                 const int x = plainx(a.trailx[s]), y = a.traily[s];
@@ -344,7 +343,6 @@ inline void step(const Frame& f, Hot& h) {
     }
 }
 
-
 // The frame by value: a copy no byte store to the screen can change.
 template <Mode M, bool Thick>
 void moveall(const Frame f, Hot* ants, int n) {
@@ -402,7 +400,6 @@ void body(const Frame& f, const Ant& a) {
                 at(f, x, y) ^= mask;
         }
 }
-
 
 Frame frameof(World& w) {
     Surface& s = w.platform.surface;

@@ -11,8 +11,8 @@
 
 #include "platform/files.h"
 #include "platform/headless/progress.h"
-#include "platform/platform.h"
 #include "platform/headless/statebytes.h"
+#include "platform/platform.h"
 #include "platform/scriptplay.h"
 
 namespace quorl {

@@ -196,8 +196,8 @@ bool HeadlessPlatform::restorestate(ByteReader& in, std::string& error) {
     nextevent_ = begun;
     // The frames go on where they were, at the interval they had.
     const bool framesright = options_.framesdir.empty() ? nextframe_ == 0 && frame_ == 0
-                             : framesfailed_           ? nextframe_ % options_.every == 0
-                                                       : nextframe_ == (frame_ + 1) * options_.every;
+                             : framesfailed_            ? nextframe_ % options_.every == 0
+                                                        : nextframe_ == (frame_ + 1) * options_.every;
     if (!framesright) {
         error = "its frames do not match its frame interval";
         return false;

@@ -20,7 +20,7 @@ namespace quorl {
 
 namespace {
 
-constexpr size_t MAXNAME = 4096;     // a path or a file-prompt name
+constexpr size_t MAXNAME = 4096;  // a path or a file-prompt name
 constexpr size_t MAXSCRIPT = MAXSCRIPTFILE;
 constexpr size_t MAXSECTIONS = 64;
 
@@ -122,8 +122,8 @@ void putparams(const Params& p, ByteWriter& out) {
 
 void getparams(Params& p, ByteReader& in) {
     for (int16_t* v : {&p.preyvalue, &p.predatorvalue, &p.foodvalue, &p.crapvalue, &p.wallvalue, &p.gametype,
-                       &p.traillength, &p.antspercolony, &p.colonycount, &p.statesperant, &p.breedcycles,
-                       &p.screenwrap, &p.dirset, &p.linetrails, &p.thicklines, &p.trailserased, &p.bodylines})
+                       &p.traillength, &p.antspercolony, &p.colonycount, &p.statesperant, &p.breedcycles, &p.screenwrap,
+                       &p.dirset, &p.linetrails, &p.thicklines, &p.trailserased, &p.bodylines})
         *v = in.i16();
     in.i16s(p.colonycolor);
 }
@@ -131,11 +131,11 @@ void getparams(Params& p, ByteReader& in) {
 // The scalars of the world, in one list for both directions.
 template <typename F>
 void worldscalars(World& w, F&& each) {
-    for (int16_t* v : {&w.cyclecount, &w.slowdown, &w.seed, &w.paused, &w.quitrequested, &w.intextmode, &w.panelopen,
-                       &w.mazeon, &w.foodon, &w.graphdriver, &w.graphmode, &w.detecteddriver, &w.detectedmode,
-                       &w.maxx, &w.maxy, &w.maxcolor, &w.antsallocated, &w.mazex, &w.mazey, &w.foodcount,
-                       &w.scrambled, &w.scoresshown, &w.cursorx, &w.cursory, &w.cursorshown, &w.motionx, &w.motiony,
-                       &w.warnnomouse})
+    for (int16_t* v : {&w.cyclecount,   &w.slowdown,  &w.seed,      &w.paused,      &w.quitrequested, &w.intextmode,
+                       &w.panelopen,    &w.mazeon,    &w.foodon,    &w.graphdriver, &w.graphmode,     &w.detecteddriver,
+                       &w.detectedmode, &w.maxx,      &w.maxy,      &w.maxcolor,    &w.antsallocated, &w.mazex,
+                       &w.mazey,        &w.foodcount, &w.scrambled, &w.scoresshown, &w.cursorx,       &w.cursory,
+                       &w.cursorshown,  &w.motionx,   &w.motiony,   &w.warnnomouse})
         each(*v);
 }
 
@@ -257,11 +257,10 @@ bool getrun(Resume& z, ByteReader& in, std::string& error) {
     if (!in.done()) return false;
     std::vector<RunEvent> sorted = c.events;
     std::string why;
-    if ((!checkevents(sorted, 0, why) || sorted.size() != c.events.size()) ||
-        (o.framesdir.empty() != (o.every == 0)) || (o.textfile.empty() && z.textplace != -2) ||
-        (c.scoresfile.empty() && z.scoresplace != -2) || z.textplace < -2 || z.scoresplace < -2 ||
-        (o.cycles && o.cycles < z.cycle) || k.colonyevery == 0 || k.antevery == 0 ||
-        (!k.genomes.empty() && k.lineage.empty()) ||
+    if ((!checkevents(sorted, 0, why) || sorted.size() != c.events.size()) || (o.framesdir.empty() != (o.every == 0)) ||
+        (o.textfile.empty() && z.textplace != -2) || (c.scoresfile.empty() && z.scoresplace != -2) ||
+        z.textplace < -2 || z.scoresplace < -2 || (o.cycles && o.cycles < z.cycle) || k.colonyevery == 0 ||
+        k.antevery == 0 || (!k.genomes.empty() && k.lineage.empty()) ||
         (k.snapshotdir.empty() != (k.snapshotevery == 0))) {
         error = "its run is not one this program makes";
         return false;
@@ -547,7 +546,8 @@ bool restorerun(const Resume& z, HeadlessPlatform& platform, World& world, const
     // places as screen offsets, which the checkpoint leaves out: made again
     // from what was just read.
     rebuildhot(world);
-    if (world.cyclesrun != z.cycle || platform.cycle() != z.cycle) return damaged("world", "its cycle is not the run's");
+    if (world.cyclesrun != z.cycle || platform.cycle() != z.cycle)
+        return damaged("world", "its cycle is not the run's");
     for (const CheckpointPart& part : parts) {
         const std::string* data = findsection(z.sections, part.name);
         if (!data) {

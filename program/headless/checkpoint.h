@@ -22,9 +22,9 @@
 
 #include "core/world.h"
 #include "platform/headless/headless.h"
-#include "program/headless/scorelog.h"
 #include "platform/headless/statebytes.h"
 #include "program/headless/runner.h"
+#include "program/headless/scorelog.h"
 
 namespace quorl {
 
@@ -61,7 +61,7 @@ bool getworld(World& w, ByteReader& in, std::string& error);
 // the run noted at its start, and the places of its outputs.
 struct Resume {
     RunConfig config;
-    RunResult result;   // ran, started, settings, clockseed, clock
+    RunResult result;    // ran, started, settings, clockseed, clock
     uint64_t cycle = 0;  // the boundary's
     int64_t textplace = -2;
     int64_t scoresplace = -2;  // -2: no log open (none, or it failed: scoreserror)

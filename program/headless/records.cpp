@@ -17,8 +17,8 @@
 #include "persist/worldfile.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
-#include "program/headless/scorelog.h"
 #include "platform/headless/outputs.h"
+#include "program/headless/scorelog.h"
 
 namespace quorl {
 
@@ -474,9 +474,9 @@ void Records::writecolonystats(const World& w, const Replaced replaced[MAXCOLONI
         while (place < n && w.colonyrank[place] != i) ++place;
         const Energies& e = energies_[i];
         const ColonyGenomes g = colonygenomes(w, c);
-        for (int64_t v : {static_cast<int64_t>(w.breedingsrun), static_cast<int64_t>(w.cyclesrun), int64_t{i},
-                          int64_t{c.score}, int64_t{place}, int64_t{c.zaprate}, int64_t{c.breedmethods},
-                          int64_t{e.min}}) {
+        for (int64_t v :
+             {static_cast<int64_t>(w.breedingsrun), static_cast<int64_t>(w.cyclesrun), int64_t{i}, int64_t{c.score},
+              int64_t{place}, int64_t{c.zaprate}, int64_t{c.breedmethods}, int64_t{e.min}}) {
             putint(rows, v);
             rows += ',';
         }
@@ -508,8 +508,8 @@ void Records::writeantstats(const World& w) {
             const Ant& a = *c.ants[j];
             const SlotRecord& r = slots[i][j];
             for (int64_t v : {static_cast<int64_t>(w.breedingsrun + 1), static_cast<int64_t>(w.cyclesrun),
-                              static_cast<int64_t>(r.id), int64_t{i}, int64_t{j}, int64_t{a.energy},
-                              int64_t{a.state}, int64_t{a.x}, int64_t{a.y}, int64_t{a.direction}}) {
+                              static_cast<int64_t>(r.id), int64_t{i}, int64_t{j}, int64_t{a.energy}, int64_t{a.state},
+                              int64_t{a.x}, int64_t{a.y}, int64_t{a.direction}}) {
                 putint(rows, v);
                 rows += ',';
             }

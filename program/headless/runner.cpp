@@ -284,8 +284,8 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
                                    config.records.colonystats, config.records.antstats, config.records.lineage})
         if (!config.checkpointfile.empty() && out == config.checkpointfile)
             return bad("the checkpoint " + out + " cannot also be an output of the run");
-    for (const std::string& file : {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json",
-                                    config.checkpointfile})
+    for (const std::string& file :
+         {config.worldfile, config.scoresfile.empty() ? "" : config.scoresfile + ".json", config.checkpointfile})
         if (!file.empty() && !canwritewhole(file, error)) return bad("cannot write " + file + " (" + error + ")");
     const bool newtext = !resuming && !options.textfile.empty() && !exists(options.textfile);
     const bool newscores = !resuming && !config.scoresfile.empty() && !exists(config.scoresfile);
@@ -423,8 +423,7 @@ int headlessmain(int argc, char** argv) {
     // A continued run tells the cycles it ran itself.
     const uint64_t ran = r.cycles - r.resumedat;
     std::fprintf(stderr, "quorl-headless: %" PRIu64 " cycles in %.3f s, %.0f cycles/s%s\n", ran, r.seconds,
-                 r.seconds > 0 ? static_cast<double>(ran) / r.seconds : 0.0,
-                 r.stopped ? ", stopped by a signal" : "");
+                 r.seconds > 0 ? static_cast<double>(ran) / r.seconds : 0.0, r.stopped ? ", stopped by a signal" : "");
     if (int sig = stopsignal.load(); r.stopped && sig) {
         std::fflush(nullptr);
         std::signal(sig, SIG_DFL);

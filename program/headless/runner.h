@@ -33,17 +33,17 @@ const char* adaptername(const HeadlessOptions& options);
 // Everything one headless run needs, as the command line gives it.
 struct RunConfig {
     HeadlessOptions options;
-    std::string keys;        // the script's text
-    std::string scoresfile;  // also writes scoresfile + ".json", the sidecar
-    std::string worldfile;   // the world file of the final world
+    std::string keys;            // the script's text
+    std::string scoresfile;      // also writes scoresfile + ".json", the sidecar
+    std::string worldfile;       // the world file of the final world
     bool replaceframes = false;  // old frames in the frame directory go
     bool quiet = false;
     StartSettings settings;  // --set and --params
     bool showparams = false;
     std::atomic<uint64_t>* cyclecounter = nullptr;  // see HeadlessPlatform
-    StartOptions start;  // the file to open at start, and --start
-    std::vector<RunEvent> events;  // --at, in order of their cycles
-    RecordsOptions records;  // the evolution records
+    StartOptions start;                             // the file to open at start, and --start
+    std::vector<RunEvent> events;                   // --at, in order of their cycles
+    RecordsOptions records;                         // the evolution records
     // Checkpoints (program/headless/checkpoint.h): the file, written every
     // checkpointevery cycles (0: only at the end) and at the last boundary
     // of a run that its cycle limit or a stop request ends.

@@ -2,10 +2,10 @@
 
 #include <ctime>
 
-#include "program/headless/json.h"
 #include "core/version.h"
 #include "persist/settingsargs.h"
 #include "platform/headless/headless.h"
+#include "program/headless/json.h"
 
 namespace quorl {
 
