@@ -69,8 +69,8 @@ int main() {
     int status = 0;
     {
         quorl::World world(platform);
-        world.onstart = quorl::startsettingshook;
-        world.onstartcontext = &settings;
+        world.hooks.onstart = quorl::startsettingshook;
+        world.hooks.onstartcontext = &settings;
         quorl::setsharesettings(sharesettings, &world);
         status = quorl::quorlmain(world);
         quorl::setsharesettings(nullptr, nullptr);

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     quorl::World world(platform);
     // Named settings start the world as a parameter file read on the title
     // page would.
-    world.onstart = quorl::startsettingshook;
-    world.onstartcontext = &settings;
+    world.hooks.onstart = quorl::startsettingshook;
+    world.hooks.onstartcontext = &settings;
     int status = quorl::quorlmain(world, start);
     // The exit screen is the program's report; losing it is a failure too.
     if (int e = platform.stdouterror()) {

@@ -24,8 +24,8 @@ static_assert(offsetof(Params, predatorvalue) == offsetof(Params, preyvalue) + 2
 
 SenseFrame senseframe(World& w) {
     const Surface& s = w.platform.surface;
-    SenseFrame f{s.pixels, s.width, s.height, w.params.gametype, {}};
-    std::memcpy(f.values, &w.params.preyvalue, sizeof f.values);
+    SenseFrame f{s.pixels, s.width, s.height, w.sim.params.gametype, {}};
+    std::memcpy(f.values, &w.sim.params.preyvalue, sizeof f.values);
     return f;
 }
 
@@ -146,13 +146,13 @@ int32_t* scoreall(World& w, int32_t* spots) {
     const SenseFrame f = senseframe(w);
     w.platform.surface.pixels[Surface::GUARD] = 0;
     // Tables kept from before must hold the values in force.
-    if (std::memcmp(w.sensevalues, &w.params.preyvalue, sizeof f.values) != 0) [[unlikely]] {
-        std::memcpy(w.sensevalues, f.values, sizeof f.values);
-        for (Colony* c : w.colonies)
+    if (std::memcmp(w.sim.sensevalues, &w.sim.params.preyvalue, sizeof f.values) != 0) [[unlikely]] {
+        std::memcpy(w.sim.sensevalues, f.values, sizeof f.values);
+        for (Colony* c : w.sim.colonies)
             if (c) c->sensetable.key = ~uint64_t{0};
     }
-    const ActiveAnt* const active = w.active;
-    const int n = w.activecount;
+    const ActiveAnt* const active = w.sim.active;
+    const int n = w.sim.activecount;
     withgame(f.gametype, [&](auto game) {
         for (int i = 0; i < n; ++i) {
             Ant& a = *active[i].ant;

@@ -114,8 +114,8 @@ namespace {
 // to change.
 template <TrailMode M>
 void stepcolonies(World& w, const TrailFrame f) {
-    for (int i = 0; i < w.params.colonycount; ++i) {
-        Colony& c = *w.colonies[i];
+    for (int i = 0; i < w.sim.params.colonycount; ++i) {
+        Colony& c = *w.sim.colonies[i];
         stepants<M>(w, f, c, activeants(c));
     }
 }
@@ -123,12 +123,12 @@ void stepcolonies(World& w, const TrailFrame f) {
 }  // namespace
 
 void movecolonies(World& w) {
-    if (!w.params.linetrails) [[likely]] {
+    if (!w.sim.params.linetrails) [[likely]] {
         const TrailFrame f = pointframe(w);
         if (f.mode == TrailMode::PointsErased)
-            stepactive<TrailMode::PointsErased>(w, f, w.active, w.activecount);
+            stepactive<TrailMode::PointsErased>(w, f, w.sim.active, w.sim.activecount);
         else
-            stepactive<TrailMode::PointsPermanent>(w, f, w.active, w.activecount);
+            stepactive<TrailMode::PointsPermanent>(w, f, w.sim.active, w.sim.activecount);
         return;
     }
     // Line trails keep the loop per colony: in one loop over all ants GCC
@@ -137,7 +137,9 @@ void movecolonies(World& w) {
     withtrailmode(f.mode, [&](auto mode) { stepcolonies<decltype(mode)::value>(w, f); });
 }
 
-int wrapposition(const World& w, int16_t& x, int16_t& y) { return wrapped(w.maxx, w.maxy, toplimit(w), x, y); }
+int wrapposition(const World& w, int16_t& x, int16_t& y) {
+    return wrapped(w.screen.maxx, w.screen.maxy, toplimit(w), x, y);
+}
 
 uint32_t packedentry(const Ant& ant, int state, int footprint) {
     const int column = footprint < FOOTPRINTS ? footprint : FPWALL;
@@ -170,17 +172,17 @@ void packgenome(Ant& ant, int rows) {
 void packgenome(Ant& ant) { packgenome(ant, MAXSTATES); }
 
 void packgenomes(World& w) {
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         if (c)
             for (Ant* a : c->ants)
                 if (a) packgenome(*a);
 }
 
 void packbred(World& w) {
-    const int states = w.params.statesperant;
+    const int states = w.sim.params.statesperant;
     const int rows = states < 1 ? 1 : states > MAXSTATES ? MAXSTATES : states;
-    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
-        Colony& c = *w.colonies[i];
+    for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) {
+        Colony& c = *w.sim.colonies[i];
         const int n = activeants(c);
         for (int j = 0; j < n; ++j) packgenome(*c.ants[j], rows);
     }
@@ -188,15 +190,15 @@ void packbred(World& w) {
 
 void rebuildhot(World& w) {
     packgenomes(w);
-    w.activecount = 0;
-    const int colonies = w.params.colonycount < 0             ? 0
-                         : w.params.colonycount > MAXCOLONIES ? MAXCOLONIES
-                                                              : w.params.colonycount;
+    w.sim.activecount = 0;
+    const int colonies = w.sim.params.colonycount < 0             ? 0
+                         : w.sim.params.colonycount > MAXCOLONIES ? MAXCOLONIES
+                                                                  : w.sim.params.colonycount;
     for (int i = 0; i < colonies; ++i) {
-        Colony& c = *w.colonies[i];
-        for (int j = 0; j < activeants(c); ++j) w.active[w.activecount++] = ActiveAnt{c.ants[j], &c.sensetable};
+        Colony& c = *w.sim.colonies[i];
+        for (int j = 0; j < activeants(c); ++j) w.sim.active[w.sim.activecount++] = ActiveAnt{c.ants[j], &c.sensetable};
     }
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         if (c)
             for (Ant* a : c->ants)
                 if (a) placehot(w, *a);
@@ -205,14 +207,14 @@ void rebuildhot(World& w) {
 
 std::string unbuiltactive(const World& w) {
     int n = 0;
-    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
-        const Colony& c = *w.colonies[i];
+    for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.sim.colonies[i];
         for (int j = 0; j < activeants(c); ++j, ++n)
-            if (n >= w.activecount || w.active[n].ant != c.ants[j] || w.active[n].table != &c.sensetable)
+            if (n >= w.sim.activecount || w.sim.active[n].ant != c.ants[j] || w.sim.active[n].table != &c.sensetable)
                 return "active ant " + std::to_string(n) + " is not colony " + std::to_string(i) + " ant " +
                        std::to_string(j);
     }
-    if (n != w.activecount) return "active ants " + std::to_string(w.activecount) + " of " + std::to_string(n);
+    if (n != w.sim.activecount) return "active ants " + std::to_string(w.sim.activecount) + " of " + std::to_string(n);
     return {};
 }
 

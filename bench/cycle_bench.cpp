@@ -18,7 +18,7 @@ void runcycles(benchmark::State& state, test::Started& s) {
     for (auto _ : state) runcycle(w);
     state.counters["cycles/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["breedings"] = static_cast<double>(w.breedingsrun);
+    state.counters["breedings"] = static_cast<double>(w.sim.breedingsrun);
 }
 
 // 4 colonies of 5 ants, 8 states, point trails erased, 300 trail points.
@@ -38,12 +38,12 @@ void referencedefaults(benchmark::State& state) {
 BENCHMARK(referencedefaults);
 
 void busyworld(World& w) {
-    w.params.colonycount = 6;
-    w.params.antspercolony = 7;
-    for (Colony* c : w.colonies) c->antcount = 7;
-    w.params.statesperant = 128;
-    w.params.linetrails = 1;
-    w.params.bodylines = 1;
+    w.sim.params.colonycount = 6;
+    w.sim.params.antspercolony = 7;
+    for (Colony* c : w.sim.colonies) c->antcount = 7;
+    w.sim.params.statesperant = 128;
+    w.sim.params.linetrails = 1;
+    w.sim.params.bodylines = 1;
     setdirections(w, DIRNEWANTS);
     setrelations(w);
 }
@@ -60,11 +60,11 @@ BENCHMARK(sixbyseven);
 void breeding(benchmark::State& state) {
     test::Started s = test::startworld(quietkeys);
     World& w = *s;
-    w.params.statesperant = 128;
+    w.sim.params.statesperant = 128;
     setdirections(w, DIRNEWANTS);
     setrelations(w);
     for (auto _ : state) {
-        for (int i = 0; i < w.params.colonycount; ++i) {
+        for (int i = 0; i < w.sim.params.colonycount; ++i) {
             Colony& c = colony(w, i);
             rankants(w, c);
             breed(w, c);

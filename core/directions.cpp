@@ -131,14 +131,14 @@ void copydirections(const Colony& c, Ant& a) {
 }
 
 void setrelations(World& w) {
-    int n = w.params.colonycount;
+    int n = w.sim.params.colonycount;
     if (n > MAXCOLONIES) n = MAXCOLONIES;
     for (int i = 0; i < n; ++i) {
         int next = i == n - 1 ? 0 : i + 1;
         int previous = i == 0 ? n - 1 : i - 1;
-        int16_t predator = w.params.colonycolor[next];
-        int16_t prey = w.params.colonycolor[previous];
-        if (w.graphdriver == CGA) {
+        int16_t predator = w.sim.params.colonycolor[next];
+        int16_t prey = w.sim.params.colonycolor[previous];
+        if (w.screen.graphdriver == CGA) {
             predator = foldcolor(predator);
             prey = foldcolor(prey);
         }
@@ -155,16 +155,16 @@ void foldcolors(World& w) {
         c.color = foldcolor(c.color);
         for (Ant* a : c.ants) a->color = c.color;
     }
-    if (w.params.gametype == EATCYCLE) setrelations(w);
+    if (w.sim.params.gametype == EATCYCLE) setrelations(w);
 }
 
 void unfoldcolors(World& w) {
     for (int i = 0; i < MAXCOLONIES; ++i) {
         Colony& c = colony(w, i);
-        c.color = w.params.colonycolor[i];
+        c.color = w.sim.params.colonycolor[i];
         for (Ant* a : c.ants) a->color = c.color;
     }
-    if (w.params.gametype == EATCYCLE) setrelations(w);
+    if (w.sim.params.gametype == EATCYCLE) setrelations(w);
 }
 
 }  // namespace quorl

@@ -4,8 +4,8 @@ namespace quorl {
 
 uint16_t rand16(World& w, uint16_t a) {
     if (a != 0) {
-        w.randstate = a;
-        w.randcount = 1;
+        w.sim.randstate = a;
+        w.sim.randcount = 1;
         return a;
     }
     RandDraws draws(w);

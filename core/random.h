@@ -18,7 +18,7 @@ uint16_t rand16(World& w, uint16_t a = 0);
 struct RandDraws {
     uint16_t state;
     uint16_t count;
-    explicit RandDraws(const World& w) : state(w.randstate), count(w.randcount) {}
+    explicit RandDraws(const World& w) : state(w.sim.randstate), count(w.sim.randcount) {}
     uint16_t next() {
         // One step of rule 30 on a ring of 16 cells, mixed with a step counter.
         const uint16_t s = state;
@@ -29,8 +29,8 @@ struct RandDraws {
         return state;
     }
     void putback(World& w) const {
-        w.randstate = state;
-        w.randcount = count;
+        w.sim.randstate = state;
+        w.sim.randcount = count;
     }
 };
 

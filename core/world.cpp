@@ -2,7 +2,7 @@
 
 namespace quorl {
 
-World::~World() {
+Simulation::~Simulation() {
     for (Colony* c : colonies) {
         if (!c) continue;
         for (Ant* a : c->ants) delete a;

@@ -9,6 +9,7 @@
 namespace quorl {
 
 class Platform;
+struct World;
 
 constexpr int MAXCOLONIES = 6;
 constexpr int MAXANTS = 7;
@@ -39,10 +40,10 @@ enum : uint8_t {
 // Breeding method bits.
 enum : int16_t { CLONING = 1, ZAPPING = 2, SEX = 4 };
 
-// Adapter classes (World::graphdriver).
+// Adapter classes (Screen::graphdriver).
 enum GraphDriver : int16_t { CGA = 1, EGA = 3, VGA = 9 };
 
-// Adapter modes the program uses (World::graphmode). CGA's four-colour
+// Adapter modes the program uses (Screen::graphmode). CGA's four-colour
 // modes are its palettes 0..3, CGAHI its two-colour mode.
 enum GraphMode : int16_t {
     CGAC0 = 0,
@@ -110,7 +111,7 @@ struct Ant {
 
 // Sensing's footprint and energy change for each of the 16 colours the
 // screen holds (footprint | change << 8), for the colour, prey and predator
-// (and game) in key and the values in World::sensevalues. Rebuilt whenever
+// (and game) in key and the values in Simulation::sensevalues. Rebuilt whenever
 // an ant's or the values do not match, so it is only ever a cache.
 struct SenseTable {
     uint64_t key = ~uint64_t{0};
@@ -201,13 +202,15 @@ constexpr uint16_t MOUSEPRESENT = 0xFFFF;
 // the cursor, right punishes it and both end the pause.
 enum MouseButton : int { BUTTONLEFT = 1, BUTTONRIGHT = 2, BUTTONBOTH = 3 };
 
-struct World {
-    explicit World(Platform& p) : platform(p) {}
-    ~World();
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
+// What evolves: the parameters, the colonies and their ants, the scenery
+// and the generator. The step, sensing and breeding read and write it; a
+// world file holds it.
+struct Simulation {
+    Simulation() = default;
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
 
-    Platform& platform;
     Params params;
 
     Colony* colonies[MAXCOLONIES] = {};
@@ -220,67 +223,86 @@ struct World {
     int16_t activecount = 0;
     int16_t colonyrank[MAXCOLONIES] = {0, 1, 2, 3, 4, 5};
     int16_t cyclecount = 0;
-    int16_t slowdown = 0;
     int16_t seed = 0;
-    int16_t paused = 0;
-    int16_t quitrequested = 0;
-    int16_t intextmode = 0;
-    int16_t panelopen = 0;
-    int16_t mazeon = 0;
-    int16_t foodon = 0;
-    int16_t graphdriver = 0;
-    int16_t graphmode = 0;
-    int16_t detecteddriver = 0;
-    int16_t detectedmode = 0;
-    int16_t maxx = 0;
-    int16_t maxy = 0;
-    int16_t maxcolor = 0;
     int16_t antsallocated = 0;
 
     // Random generator.
     uint16_t randstate = 0;
     uint16_t randcount = 0;
 
-    // Scenery geometry.
+    // Scenery.
+    int16_t mazeon = 0;
+    int16_t foodon = 0;
     int16_t mazex = 0, mazey = 0;
     int16_t foodx[3] = {}, foody[3] = {};
     int16_t foodxradius[3] = {}, foodyradius[3] = {};
     int16_t foodcount = 0;
 
+    // Cycles run since start; the runner and the window report it.
+    uint64_t cyclesrun = 0;
+    // Breedings since start.
+    uint64_t breedingsrun = 0;
+};
+
+// The screen the world is drawn on: the adapter found and the mode set, the
+// size and colours of that mode, text or graphics, and the palette.
+struct Screen {
     // Set once the adapter has been detected.
     bool graphicsdetected = false;
+    int16_t detecteddriver = 0;
+    int16_t detectedmode = 0;
+    int16_t graphdriver = 0;  // a GraphDriver
+    int16_t graphmode = 0;    // a GraphMode
+    int16_t maxx = 0;
+    int16_t maxy = 0;
+    int16_t maxcolor = 0;
+    int16_t intextmode = 0;
 
-    // Palette state.
+    // The palette the program found, and the colours scrambled over it.
     bool palettesaved = false;
     uint8_t savedpalette[16] = {};
     int16_t scrambled = 0;
     int16_t scramblered[15] = {}, scramblegreen[15] = {}, scrambleblue[15] = {};
+};
 
-    // Score line state.
-    char scoretext[MAXCOLONIES][7] = {};
-    int16_t scoresshown = 0;
-    // What the last drawing of the score line that erased nothing showed,
-    // and the rows its text reaches as it left them (empty: none kept).
-    // The same drawing over the same pixels changes nothing.
-    ScoreLineLook scorelook;
-    std::vector<uint8_t> scorerows;
+// The scores or instructions drawn across the top of the screen.
+struct ScoreLine {
+    char texts[MAXCOLONIES][7] = {};
+    int16_t shown = 0;
+    // What the last drawing that erased nothing showed, and the rows its
+    // text reaches as it left them (empty: none kept). The same drawing over
+    // the same pixels changes nothing.
+    ScoreLineLook look;
+    std::vector<uint8_t> rows;
+};
 
-    // Mouse state.
+// The mouse as pause mode uses it: the cursor square, the motion read from
+// the driver and the last press.
+struct Mouse {
     int16_t cursorx = 0, cursory = 0;
     int16_t cursorshown = 0;
     int16_t motionx = 0, motiony = 0;
     uint32_t lastpress = 0;
     int16_t warnnomouse = 1;
-    MouseRegs mouseregs;
+    MouseRegs regs;
+};
 
-    // Names typed at the file prompts.
+// Names typed at the file prompts, offered again at the next one.
+struct Prompts {
     std::string paramfilename;
     std::string worldfilename;
+};
 
-    // Cycles run since start; the runner and the window report it.
-    uint64_t cyclesrun = 0;
-    // Breedings since start.
-    uint64_t breedingsrun = 0;
+// What the user's keys set to steer the run.
+struct Controls {
+    int16_t slowdown = 0;
+    int16_t paused = 0;
+    int16_t quitrequested = 0;
+    int16_t panelopen = 0;
+};
+
+// Where a runner above the program follows the run.
+struct RunHooks {
     // Called after every breeding, once the score line is drawn; the
     // headless runner logs scores through it.
     void (*onbreeding)(World&, void* context) = nullptr;
@@ -299,17 +321,35 @@ struct World {
     void* onstartcontext = nullptr;
 };
 
-// Rows 0..toplimit belong to the score line.
-inline int16_t toplimit(const World& w) { return w.graphdriver == CGA ? 12 : 30; }
+// One running program: its simulation and what shows and steers it.
+struct World {
+    explicit World(Platform& p) : platform(p) {}
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
 
-inline Colony& colony(World& w, int i) { return *w.colonies[i]; }
+    Platform& platform;
+    Simulation sim;
+    Screen screen;
+    ScoreLine scoreline;
+    Mouse mouse;
+    Prompts prompts;
+    Controls controls;
+    RunHooks hooks;
+};
+
+// Rows 0..toplimit belong to the score line.
+inline int16_t toplimit(const Screen& s) { return s.graphdriver == CGA ? 12 : 30; }
+inline int16_t toplimit(const World& w) { return toplimit(w.screen); }
+
+inline Colony& colony(Simulation& s, int i) { return *s.colonies[i]; }
+inline Colony& colony(World& w, int i) { return colony(w.sim, i); }
 
 // Ranks in slot order, as after creation.
 inline void resetranks(Colony& c) {
     for (int j = 0; j < MAXANTS; ++j) c.rank[j] = static_cast<int16_t>(j);
 }
-inline void resetcolonyranks(World& w) {
-    for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(i);
+inline void resetcolonyranks(Simulation& s) {
+    for (int i = 0; i < MAXCOLONIES; ++i) s.colonyrank[i] = static_cast<int16_t>(i);
 }
 
 }  // namespace quorl

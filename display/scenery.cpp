@@ -16,15 +16,15 @@ int draw(World& w) { return static_cast<int>(rand16(w)); }
 void drawmaze(World& w, int redraw) {
     Surface& s = w.platform.surface;
     setcolor(s, COLORFOOD);
-    int cx = w.mazex;
-    int cy = w.mazey;
+    int cx = w.sim.mazex;
+    int cy = w.sim.mazey;
     if (!redraw) {
         const int r1 = draw(w);
         const int r2 = draw(w);
-        cx = w.maxx / 5 + r1 % (3 * w.maxx / 5);
-        cy = w.maxy / 5 + r2 % (3 * w.maxy / 5);
-        w.mazex = static_cast<int16_t>(cx);
-        w.mazey = static_cast<int16_t>(cy);
+        cx = w.screen.maxx / 5 + r1 % (3 * w.screen.maxx / 5);
+        cy = w.screen.maxy / 5 + r2 % (3 * w.screen.maxy / 5);
+        w.sim.mazex = static_cast<int16_t>(cx);
+        w.sim.mazey = static_cast<int16_t>(cy);
     }
     circle(s, cx, cy, 10);
     setfillstyle(s, COLORFOOD);
@@ -43,12 +43,12 @@ void drawmaze(World& w, int redraw) {
         line(s, x, y, nx, y);
         x = nx;
         int ny = y + len;
-        if (ny > w.maxy) break;
+        if (ny > w.screen.maxy) break;
         line(s, x, y, x, ny);
         y = ny;
         len += 50;
         nx = x + len;
-        if (nx > w.maxx) break;
+        if (nx > w.screen.maxx) break;
         line(s, x, y, nx, y);
         x = nx;
         ny = y - len;
@@ -57,7 +57,7 @@ void drawmaze(World& w, int redraw) {
         y = ny;
         len += 50;
     }
-    if (!w.params.thicklines) setlinestyle(s, 1);
+    if (!w.sim.params.thicklines) setlinestyle(s, 1);
 }
 
 void drawfood(World& w, int redraw) {
@@ -65,23 +65,24 @@ void drawfood(World& w, int redraw) {
     setcolor(s, COLORFOOD);
     setfillstyle(s, COLORFOOD);
     // foodcount can come from a file; only the three slots are ever used.
-    const int count = w.foodcount < 0 ? 0 : w.foodcount > 3 ? 3 : w.foodcount;
+    const int count = w.sim.foodcount < 0 ? 0 : w.sim.foodcount > 3 ? 3 : w.sim.foodcount;
     if (redraw) {
-        for (int i = 0; i < count; ++i) fillellipse(s, w.foodx[i], w.foody[i], w.foodxradius[i], w.foodyradius[i]);
+        for (int i = 0; i < count; ++i)
+            fillellipse(s, w.sim.foodx[i], w.sim.foody[i], w.sim.foodxradius[i], w.sim.foodyradius[i]);
     } else {
         const int k = count < 3 ? count : 0;
         const int r1 = draw(w);
         const int r2 = draw(w);
         const int r3 = draw(w);
         const int r4 = draw(w);
-        w.foodx[k] = static_cast<int16_t>(2 * w.maxx / 5 + r1 % (w.maxx / 5));
-        w.foody[k] = static_cast<int16_t>(2 * w.maxy / 5 + r2 % (w.maxy / 5));
-        w.foodxradius[k] = static_cast<int16_t>(1 + r3 % (2 * w.maxy / 5 - 2));
-        w.foodyradius[k] = static_cast<int16_t>(1 + r4 % (2 * w.maxy / 5 - 2));
-        fillellipse(s, w.foodx[k], w.foody[k], w.foodxradius[k], w.foodyradius[k]);
-        w.foodcount = static_cast<int16_t>(k + 1 == 3 ? 0 : k + 1);
+        w.sim.foodx[k] = static_cast<int16_t>(2 * w.screen.maxx / 5 + r1 % (w.screen.maxx / 5));
+        w.sim.foody[k] = static_cast<int16_t>(2 * w.screen.maxy / 5 + r2 % (w.screen.maxy / 5));
+        w.sim.foodxradius[k] = static_cast<int16_t>(1 + r3 % (2 * w.screen.maxy / 5 - 2));
+        w.sim.foodyradius[k] = static_cast<int16_t>(1 + r4 % (2 * w.screen.maxy / 5 - 2));
+        fillellipse(s, w.sim.foodx[k], w.sim.foody[k], w.sim.foodxradius[k], w.sim.foodyradius[k]);
+        w.sim.foodcount = static_cast<int16_t>(k + 1 == 3 ? 0 : k + 1);
     }
-    setlinestyle(s, w.params.thicklines ? 3 : 1);
+    setlinestyle(s, w.sim.params.thicklines ? 3 : 1);
 }
 
 }  // namespace quorl

@@ -22,8 +22,8 @@ constexpr int TEXTY = 5;
 
 void drawscoreline(World& w) {
     Surface& s = w.platform.surface;
-    const Params& p = w.params;
-    const bool cga = w.graphdriver == CGA;
+    const Params& p = w.sim.params;
+    const bool cga = w.screen.graphdriver == CGA;
     const bool show = p.preyvalue != 0 || p.predatorvalue != 0 || p.foodvalue != 0 || p.wallvalue != 0;
     const int n = p.colonycount;
 
@@ -37,7 +37,7 @@ void drawscoreline(World& w) {
     // it once did. When the one before was the same and its rows are as it
     // left them, it is left out.
     ScoreLineLook look{s.width, s.height, cga, show, static_cast<int16_t>(n), {}, {}};
-    bool erases = (w.scoresshown != 0) != show;
+    bool erases = (w.scoreline.shown != 0) != show;
     const bool kept = n >= 0 && n <= MAXCOLONIES;
     for (int i = 0; kept && i < n; ++i) {
         look.colors[i] = colony(w, i).color;
@@ -46,12 +46,12 @@ void drawscoreline(World& w) {
             std::snprintf(text, sizeof text, "%-6d", static_cast<int>(colony(w, i).score));
             std::memcpy(look.texts[i], text, 6);
         }
-        if (w.scoresshown && !(show && std::memcmp(look.texts[i], w.scoretext[i], 7) == 0)) erases = true;
+        if (w.scoreline.shown && !(show && std::memcmp(look.texts[i], w.scoreline.texts[i], 7) == 0)) erases = true;
     }
     const int rows = std::min(s.height, TEXTY + textheight(s, ""));
     const size_t bytes = static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(s.width);
-    if (kept && !erases && look == w.scorelook && w.scorerows.size() == bytes &&
-        std::memcmp(w.scorerows.data(), s.pixels, bytes) == 0) {
+    if (kept && !erases && look == w.scoreline.look && w.scoreline.rows.size() == bytes &&
+        std::memcmp(w.scoreline.rows.data(), s.pixels, bytes) == 0) {
         setcolor(s, cga ? 3 : 8);
         return;
     }
@@ -61,7 +61,7 @@ void drawscoreline(World& w) {
     // the same pixels, and nothing reads them in between: its erase is left
     // out.
     setcolor(s, 0);
-    if ((w.scoresshown != 0) != show) outtextxy(s, TEXTY, TEXTY, label(cga, w.scoresshown != 0));
+    if ((w.scoreline.shown != 0) != show) outtextxy(s, TEXTY, TEXTY, label(cga, w.scoreline.shown != 0));
     for (int i = 0; i < n; ++i) {
         const int x = cga ? 100 + 40 * i : 180 + 80 * i;
         char text[16] = "";
@@ -69,24 +69,24 @@ void drawscoreline(World& w) {
             std::snprintf(text, sizeof text, "%-6d", static_cast<int>(colony(w, i).score));
             text[6] = '\0';
         }
-        if (w.scoresshown && !(show && std::memcmp(text, w.scoretext[i], 7) == 0)) {
+        if (w.scoreline.shown && !(show && std::memcmp(text, w.scoreline.texts[i], 7) == 0)) {
             setcolor(s, 0);
-            outtextxy(s, x, TEXTY, w.scoretext[i]);
+            outtextxy(s, x, TEXTY, w.scoreline.texts[i]);
         }
         if (show) {
-            std::memcpy(w.scoretext[i], text, 7);
+            std::memcpy(w.scoreline.texts[i], text, 7);
             setcolor(s, colony(w, i).color);
-            outtextxy(s, x, TEXTY, w.scoretext[i]);
+            outtextxy(s, x, TEXTY, w.scoreline.texts[i]);
         }
     }
     setcolor(s, cga ? 3 : 8);
     outtextxy(s, TEXTY, TEXTY, label(cga, show));
-    w.scoresshown = show ? 1 : 0;
+    w.scoreline.shown = show ? 1 : 0;
     if (kept && !erases) {
-        w.scorelook = look;
-        w.scorerows.assign(s.pixels, s.pixels + bytes);
+        w.scoreline.look = look;
+        w.scoreline.rows.assign(s.pixels, s.pixels + bytes);
     } else {
-        w.scorerows.clear();
+        w.scoreline.rows.clear();
     }
 }
 

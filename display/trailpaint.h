@@ -55,11 +55,11 @@ struct TrailFrame {
 
 inline TrailFrame trailframe(World& w) {
     const Surface& s = w.platform.surface;
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     const int n = p.traillength;
     const bool erased = p.trailserased != 0;
     const int edge = s.linewidth >= 2 ? 1 : 0;
-    const bool fits = w.maxx < s.width && w.maxy < s.height && toplimit(w) >= -1;
+    const bool fits = w.screen.maxx < s.width && w.screen.maxy < s.height && toplimit(w) >= -1;
     TrailMode mode = p.linetrails ? (erased ? TrailMode::LinesErased : TrailMode::LinesPermanent)
                                   : (erased ? TrailMode::PointsErased : TrailMode::PointsPermanent);
     return TrailFrame{w.platform.surface.pixels,
@@ -69,11 +69,11 @@ inline TrailFrame trailframe(World& w) {
                       : n > TRAILSLOTS ? TRAILSLOTS
                                        : n,
                       mode,
-                      w.maxx,
-                      w.maxy,
+                      w.screen.maxx,
+                      w.screen.maxy,
                       toplimit(w),
                       toplimit(w) + 1,
-                      fits && w.maxy > toplimit(w) ? w.maxy - toplimit(w) : 0,
+                      fits && w.screen.maxy > toplimit(w) ? w.screen.maxy - toplimit(w) : 0,
                       p.screenwrap != 0,
                       s.linewidth >= 2,
                       fits,
@@ -86,11 +86,11 @@ inline TrailFrame trailframe(World& w) {
 // pass builds it every cycle. The line fields stay 0.
 inline TrailFrame pointframe(World& w) {
     const Surface& s = w.platform.surface;
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     const int n = p.traillength;
     // toplimit by arithmetic: as a choice it came out as three.
-    const int top = 30 - 18 * (w.graphdriver == CGA);
-    const int maxx = w.maxx, maxy = w.maxy;
+    const int top = 30 - 18 * (w.screen.graphdriver == CGA);
+    const int maxx = w.screen.maxx, maxy = w.screen.maxy;
     TrailFrame f{};
     f.pixels = w.platform.surface.pixels;
     f.width = s.width;

@@ -23,8 +23,8 @@ void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8
     // segment is not drawn across it.
     constexpr int margin = 16;
     const int top = toplimit(w);
-    if ((x1 <= margin && w.maxx - x2 <= margin) || (x2 <= margin && w.maxx - x1 <= margin) ||
-        (y1 - top <= margin && w.maxy - y2 <= margin) || (y2 - top <= margin && w.maxy - y1 <= margin))
+    if ((x1 <= margin && w.screen.maxx - x2 <= margin) || (x2 <= margin && w.screen.maxx - x1 <= margin) ||
+        (y1 - top <= margin && w.screen.maxy - y2 <= margin) || (y2 - top <= margin && w.screen.maxy - y1 <= margin))
         return;
     Surface& s = w.platform.surface;
     setcolor(s, color);
@@ -51,35 +51,35 @@ void drawheads(uint8_t* pixels, unsigned width, unsigned height, uint8_t head, c
 }  // namespace
 
 void drawbodies(World& w, Colony& colony) {
-    if (w.params.bodylines) {
+    if (w.sim.params.bodylines) {
         const int n = activeants(colony);
         for (int i = 0; i < n; ++i) drawbody(w, *colony.ants[i]);
-    } else if (!w.params.linetrails) {
+    } else if (!w.sim.params.linetrails) {
         Surface& s = w.platform.surface;
         drawheads(s.pixels, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height),
-                  static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK), colony);
+                  static_cast<uint8_t>(w.screen.maxcolor & Surface::INDEXMASK), colony);
     }
 }
 
 void drawallbodies(World& w) {
-    if (w.params.bodylines || w.params.linetrails) {
-        for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, *w.colonies[i]);
+    if (w.sim.params.bodylines || w.sim.params.linetrails) {
+        for (int i = 0; i < w.sim.params.colonycount; ++i) drawbodies(w, *w.sim.colonies[i]);
         return;
     }
     Surface& s = w.platform.surface;
     uint8_t* const pixels = s.pixels;
     const unsigned width = static_cast<unsigned>(s.width), height = static_cast<unsigned>(s.height);
-    const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
-    for (int i = 0; i < w.params.colonycount; ++i) drawheads(pixels, width, height, head, *w.colonies[i]);
+    const uint8_t head = static_cast<uint8_t>(w.screen.maxcolor & Surface::INDEXMASK);
+    for (int i = 0; i < w.sim.params.colonycount; ++i) drawheads(pixels, width, height, head, *w.sim.colonies[i]);
 }
 
 void drawallbodies(World& w, const AntSpots& spots) {
-    if (w.params.bodylines || w.params.linetrails) {
+    if (w.sim.params.bodylines || w.sim.params.linetrails) {
         drawallbodies(w);
         return;
     }
     uint8_t* const pixels = w.platform.surface.pixels;
-    const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
+    const uint8_t head = static_cast<uint8_t>(w.screen.maxcolor & Surface::INDEXMASK);
     const int32_t* const at = spots.at;
     const int n = spots.n;
     // Two heads an iteration: fewer loop instructions per ant, and a lone
@@ -93,7 +93,7 @@ void drawbody(World& w, Ant& ant) {
     Surface& s = w.platform.surface;
     // The body colour shows the state; a display with fewer than three
     // colours has only mask 1 to show.
-    const int shades = w.maxcolor - 1;
+    const int shades = w.screen.maxcolor - 1;
     const uint8_t mask = static_cast<uint8_t>(shades > 0 ? ant.state % shades + 1 : 1);
     const int ddx = ant.dx[ant.direction];
     const int ddy = ant.dy[ant.direction];
@@ -134,7 +134,7 @@ void drawbody(World& w, Ant& ant) {
 }
 
 void resettrails(World& w) {
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (Ant* a : c->ants) {
             a->trailpos = a->trailfull = 0;
             placehot(w, *a);
@@ -144,7 +144,7 @@ void resettrails(World& w) {
 namespace {
 
 int trailfilled(const World& w, const Ant& ant) {
-    const int n = w.params.traillength;
+    const int n = w.sim.params.traillength;
     const int length = n < 1 ? 1 : n > TRAILSLOTS ? TRAILSLOTS : n;
     return ant.trailfull ? length : ant.trailpos;
 }

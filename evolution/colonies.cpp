@@ -6,11 +6,11 @@
 namespace quorl {
 
 void rankcolonies(World& w) {
-    int n = w.params.colonycount;
+    int n = w.sim.params.colonycount;
     if (n > MAXCOLONIES) n = MAXCOLONIES;
     if (n < 1) return;
-    int16_t* rank = w.colonyrank;
-    auto score = [&w, rank](int i) { return w.colonies[rank[i]]->score; };
+    int16_t* rank = w.sim.colonyrank;
+    auto score = [&w, rank](int i) { return w.sim.colonies[rank[i]]->score; };
     for (int i = 0; i < n - 1; ++i)
         for (int j = i + 1; j < n; ++j)
             if (score(i) < score(j)) {
@@ -19,9 +19,9 @@ void rankcolonies(World& w) {
                 rank[j] = t;
             }
     // The best colony's clones mutate less, the worst one's more.
-    Colony& best = *w.colonies[rank[0]];
+    Colony& best = *w.sim.colonies[rank[0]];
     if (best.zaprate - 1 >= 0) best.zaprate = static_cast<int16_t>(best.zaprate - 1);
-    Colony& worst = *w.colonies[rank[n - 1]];
+    Colony& worst = *w.sim.colonies[rank[n - 1]];
     if (worst.zaprate + 1 <= 20) worst.zaprate = static_cast<int16_t>(worst.zaprate + 1);
 }
 

@@ -9,7 +9,7 @@
 namespace quorl {
 
 void createants(World& w, Colony& colony) {
-    if (w.quitrequested) return;
+    if (w.controls.quitrequested) return;
     for (Ant* a : colony.ants) initant(w, colony, *a);
 }
 
@@ -22,8 +22,8 @@ void initant(World& w, Colony& colony, Ant& ant) {
     }
     ant.writecode = 1;
     int32_t top = toplimit(w);
-    ant.x = static_cast<int16_t>(int32_t{rand16(w)} * w.maxx / 65535);
-    ant.y = static_cast<int16_t>(top + 1 + int32_t{rand16(w)} * (w.maxy - top - 1) / 65535);
+    ant.x = static_cast<int16_t>(int32_t{rand16(w)} * w.screen.maxx / 65535);
+    ant.y = static_cast<int16_t>(top + 1 + int32_t{rand16(w)} * (w.screen.maxy - top - 1) / 65535);
     ant.energy = 0;
     ant.direction = static_cast<uint8_t>(rand16(w) % headings(ant));
     ant.readcolor = 0;

@@ -8,7 +8,7 @@ namespace quorl {
 // statesperant as the number of genome rows in use, held within the table
 // whatever a file may have put there.
 inline int statecount(const World& w) {
-    int n = w.params.statesperant;
+    int n = w.sim.params.statesperant;
     return n < 1 ? 1 : n > MAXSTATES ? MAXSTATES : n;
 }
 

@@ -23,7 +23,7 @@ GenomeScope genomescope(const World& w, const Colony& c) {
     GenomeScope s;
     s.states = statecount(w);
     s.headings = c.directions > 0 ? c.directions : 1;
-    s.footprints = sensablefootprints(w.params.gametype, w.params.colonycount);
+    s.footprints = sensablefootprints(w.sim.params.gametype, w.sim.params.colonycount);
     return s;
 }
 

@@ -7,7 +7,7 @@
 namespace quorl {
 
 void setdirections(World& w, int16_t mode) {
-    int16_t dirset = w.params.dirset;
+    int16_t dirset = w.sim.params.dirset;
     if (dirset >= 0 && dirset <= 9)
         for (int i = 0; i < MAXCOLONIES; ++i) installdirections(colony(w, i), colonyset(dirset, i));
     if (mode == DIRNEWANTS) {

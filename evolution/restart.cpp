@@ -33,25 +33,25 @@ void storeant(const World& w, Ant& ant, const AntRecord& a, int states) {
 
 void settlecounts(World& w, int16_t oldcolonycount) {
     bool lowered = false;
-    for (Colony* c : w.colonies) {
-        if (c->antcount > w.params.antspercolony) lowered = true;
-        c->antcount = w.params.antspercolony;
+    for (Colony* c : w.sim.colonies) {
+        if (c->antcount > w.sim.params.antspercolony) lowered = true;
+        c->antcount = w.sim.params.antspercolony;
     }
     if (lowered)
-        for (Colony* c : w.colonies) resetranks(*c);
-    if (w.params.colonycount < oldcolonycount) resetcolonyranks(w);
+        for (Colony* c : w.sim.colonies) resetranks(*c);
+    if (w.sim.params.colonycount < oldcolonycount) resetcolonyranks(w.sim);
 }
 
 void restartcolonies(World& w, int16_t oldcolonycount) {
-    rand16(w, static_cast<uint16_t>(w.seed));
+    rand16(w, static_cast<uint16_t>(w.sim.seed));
     settlecounts(w, oldcolonycount);
     setdirections(w, DIRNEWANTS);
     setrelations(w);
-    w.cyclecount = 0;
+    w.sim.cyclecount = 0;
 }
 
 void restorecolonies(World& w, const std::vector<AntRecord>& ants, int16_t oldcolonycount) {
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     for (int i = 0; i < p.colonycount; ++i) {
         Colony& c = colony(w, i);
         for (int j = 0; j < p.antspercolony; ++j) {
@@ -65,7 +65,7 @@ void restorecolonies(World& w, const std::vector<AntRecord>& ants, int16_t oldco
     for (int i = 0; i < MAXCOLONIES; ++i)
         for (int j = 0; j < MAXANTS; ++j)
             if (i >= p.colonycount || j >= p.antspercolony) halvestates(w, *colony(w, i).ants[j]);
-    rand16(w, static_cast<uint16_t>(w.seed));
+    rand16(w, static_cast<uint16_t>(w.sim.seed));
     settlecounts(w, oldcolonycount);
     setdirections(w, DIRCOPY);
     setrelations(w);

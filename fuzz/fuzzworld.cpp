@@ -38,12 +38,13 @@ static_assert(offsetof(Ant, ownwrite) == offsetof(Ant, newstate) + sizeof(Ant::n
 }  // namespace
 
 bool unchanged(const World& w, const World& before) {
-    if (std::memcmp(&w.params, &before.params, sizeof w.params) != 0) return false;
-    if (w.cyclecount != before.cyclecount || w.seed != before.seed || w.randstate != before.randstate ||
-        w.randcount != before.randcount || w.mazeon != before.mazeon || w.foodon != before.foodon)
+    if (std::memcmp(&w.sim.params, &before.sim.params, sizeof w.sim.params) != 0) return false;
+    if (w.sim.cyclecount != before.sim.cyclecount || w.sim.seed != before.sim.seed ||
+        w.sim.randstate != before.sim.randstate || w.sim.randcount != before.sim.randcount ||
+        w.sim.mazeon != before.sim.mazeon || w.sim.foodon != before.sim.foodon)
         return false;
     for (int i = 0; i < MAXCOLONIES; ++i) {
-        const Colony &c = *w.colonies[i], &b = *before.colonies[i];
+        const Colony &c = *w.sim.colonies[i], &b = *before.sim.colonies[i];
         if (c.antcount != b.antcount || c.directions != b.directions || c.breedmethods != b.breedmethods ||
             !std::equal(std::begin(c.rank), std::end(c.rank), std::begin(b.rank)))
             return false;

@@ -67,10 +67,12 @@ class InputFile {
     std::string dir_, path_;
 };
 
-// Copies a world's state onto another of the same platform: its records
-// field by field (each world owns its own) and every other member. A member
-// added to World must be added here, or inputs would see each other's state.
-inline void copyworld(World& to, const World& from) {
+// Copies a world's state onto another of the same platform: the
+// simulation's records field by field (each world owns its own ants; the
+// derived tables stay the target's) and every other part whole. A member
+// added to Simulation must be added here, or inputs would see each other's
+// state.
+inline void copysimulation(Simulation& to, const Simulation& from) {
     to.params = from.params;
     for (int i = 0; i < MAXCOLONIES; ++i) {
         Colony& c = *to.colonies[i];
@@ -85,24 +87,12 @@ inline void copyworld(World& to, const World& from) {
     auto same = [](auto& a, const auto& b) { std::copy(std::begin(b), std::end(b), std::begin(a)); };
     same(to.colonyrank, from.colonyrank);
     to.cyclecount = from.cyclecount;
-    to.slowdown = from.slowdown;
     to.seed = from.seed;
-    to.paused = from.paused;
-    to.quitrequested = from.quitrequested;
-    to.intextmode = from.intextmode;
-    to.panelopen = from.panelopen;
-    to.mazeon = from.mazeon;
-    to.foodon = from.foodon;
-    to.graphdriver = from.graphdriver;
-    to.graphmode = from.graphmode;
-    to.detecteddriver = from.detecteddriver;
-    to.detectedmode = from.detectedmode;
-    to.maxx = from.maxx;
-    to.maxy = from.maxy;
-    to.maxcolor = from.maxcolor;
     to.antsallocated = from.antsallocated;
     to.randstate = from.randstate;
     to.randcount = from.randcount;
+    to.mazeon = from.mazeon;
+    to.foodon = from.foodon;
     to.mazex = from.mazex;
     to.mazey = from.mazey;
     same(to.foodx, from.foodx);
@@ -110,33 +100,17 @@ inline void copyworld(World& to, const World& from) {
     same(to.foodxradius, from.foodxradius);
     same(to.foodyradius, from.foodyradius);
     to.foodcount = from.foodcount;
-    to.graphicsdetected = from.graphicsdetected;
-    to.palettesaved = from.palettesaved;
-    same(to.savedpalette, from.savedpalette);
-    to.scrambled = from.scrambled;
-    same(to.scramblered, from.scramblered);
-    same(to.scramblegreen, from.scramblegreen);
-    same(to.scrambleblue, from.scrambleblue);
-    for (int i = 0; i < MAXCOLONIES; ++i) same(to.scoretext[i], from.scoretext[i]);
-    to.scoresshown = from.scoresshown;
-    to.cursorx = from.cursorx;
-    to.cursory = from.cursory;
-    to.cursorshown = from.cursorshown;
-    to.motionx = from.motionx;
-    to.motiony = from.motiony;
-    to.lastpress = from.lastpress;
-    to.warnnomouse = from.warnnomouse;
-    to.mouseregs = from.mouseregs;
-    to.paramfilename = from.paramfilename;
-    to.worldfilename = from.worldfilename;
     to.cyclesrun = from.cyclesrun;
     to.breedingsrun = from.breedingsrun;
-    to.onbreeding = from.onbreeding;
-    to.onbreedingcontext = from.onbreedingcontext;
-    to.onbeforebreeding = from.onbeforebreeding;
-    to.onbeforebreedingcontext = from.onbeforebreedingcontext;
-    to.onrunstart = from.onrunstart;
-    to.onrunstartcontext = from.onrunstartcontext;
+}
+inline void copyworld(World& to, const World& from) {
+    copysimulation(to.sim, from.sim);
+    to.screen = from.screen;
+    to.scoreline = from.scoreline;
+    to.mouse = from.mouse;
+    to.prompts = from.prompts;
+    to.controls = from.controls;
+    to.hooks = from.hooks;
 }
 
 // The input as a stream read from memory, one at a time. Its buffer is the

@@ -14,31 +14,31 @@ struct Field {
 
 template <int16_t Params::*M>
 int16_t& inparams(World& w) {
-    return w.params.*M;
+    return w.sim.params.*M;
 }
 template <int16_t Params::*M>
 constexpr Field param{&inparams<M>, Params{}.*M};
 
 template <int I>
 int16_t& breedmethodsof(World& w) {
-    return w.colonies[I]->breedmethods;
+    return w.sim.colonies[I]->breedmethods;
 }
 template <int I>
 constexpr Field breedmethods{&breedmethodsof<I>, Colony{}.breedmethods};
 
 // The seed and the scenery: no scenery at start, and the seed the clock's.
-template <int16_t World::*M>
+template <int16_t Simulation::*M>
 int16_t& inworld(World& w) {
-    return w.*M;
+    return w.sim.*M;
 }
-template <int16_t World::*M>
+template <int16_t Simulation::*M>
 constexpr Field world{&inworld<M>, 0};
 
-template <int16_t (World::*A)[3], int K>
+template <int16_t (Simulation::*A)[3], int K>
 int16_t& inslot(World& w) {
-    return (w.*A)[K];
+    return (w.sim.*A)[K];
 }
-template <int16_t (World::*A)[3], int K>
+template <int16_t (Simulation::*A)[3], int K>
 constexpr Field slot{&inslot<A, K>, 0};
 
 constexpr Range ANY16{-32768, 32767}, ONOFF{0, 1};
@@ -86,24 +86,24 @@ constexpr Row rows[] = {
      "breedmethods of colony 5"},
     {"breedmethods6", BREEDMETHODS, "colony 6 breeds by: 1 cloning, 2 zapping, 4 sex", breedmethods<5>,
      "breedmethods of colony 6"},
-    {"seed", ANY16, "the generator's seed for the first generation (0 draws instead)", world<&World::seed>},
-    {"mazeon", ONOFF, "1: the maze is drawn", world<&World::mazeon>},
-    {"mazex", ANY16, "x of the maze centre", world<&World::mazex>},
-    {"mazey", ANY16, "y of the maze centre", world<&World::mazey>},
-    {"foodon", ONOFF, "1: the food patches are drawn", world<&World::foodon>},
-    {"foodcount", {0, 2}, "the food patch slot counter", world<&World::foodcount>},
-    {"foodx0", ANY16, "x of food patch 0", slot<&World::foodx, 0>, "foodx of slot 0"},
-    {"foody0", ANY16, "y of food patch 0", slot<&World::foody, 0>, "foody of slot 0"},
-    {"foodxradius0", ANY16, "x radius of food patch 0", slot<&World::foodxradius, 0>, "foodxradius of slot 0"},
-    {"foodyradius0", ANY16, "y radius of food patch 0", slot<&World::foodyradius, 0>, "foodyradius of slot 0"},
-    {"foodx1", ANY16, "x of food patch 1", slot<&World::foodx, 1>, "foodx of slot 1"},
-    {"foody1", ANY16, "y of food patch 1", slot<&World::foody, 1>, "foody of slot 1"},
-    {"foodxradius1", ANY16, "x radius of food patch 1", slot<&World::foodxradius, 1>, "foodxradius of slot 1"},
-    {"foodyradius1", ANY16, "y radius of food patch 1", slot<&World::foodyradius, 1>, "foodyradius of slot 1"},
-    {"foodx2", ANY16, "x of food patch 2", slot<&World::foodx, 2>, "foodx of slot 2"},
-    {"foody2", ANY16, "y of food patch 2", slot<&World::foody, 2>, "foody of slot 2"},
-    {"foodxradius2", ANY16, "x radius of food patch 2", slot<&World::foodxradius, 2>, "foodxradius of slot 2"},
-    {"foodyradius2", ANY16, "y radius of food patch 2", slot<&World::foodyradius, 2>, "foodyradius of slot 2"},
+    {"seed", ANY16, "the generator's seed for the first generation (0 draws instead)", world<&Simulation::seed>},
+    {"mazeon", ONOFF, "1: the maze is drawn", world<&Simulation::mazeon>},
+    {"mazex", ANY16, "x of the maze centre", world<&Simulation::mazex>},
+    {"mazey", ANY16, "y of the maze centre", world<&Simulation::mazey>},
+    {"foodon", ONOFF, "1: the food patches are drawn", world<&Simulation::foodon>},
+    {"foodcount", {0, 2}, "the food patch slot counter", world<&Simulation::foodcount>},
+    {"foodx0", ANY16, "x of food patch 0", slot<&Simulation::foodx, 0>, "foodx of slot 0"},
+    {"foody0", ANY16, "y of food patch 0", slot<&Simulation::foody, 0>, "foody of slot 0"},
+    {"foodxradius0", ANY16, "x radius of food patch 0", slot<&Simulation::foodxradius, 0>, "foodxradius of slot 0"},
+    {"foodyradius0", ANY16, "y radius of food patch 0", slot<&Simulation::foodyradius, 0>, "foodyradius of slot 0"},
+    {"foodx1", ANY16, "x of food patch 1", slot<&Simulation::foodx, 1>, "foodx of slot 1"},
+    {"foody1", ANY16, "y of food patch 1", slot<&Simulation::foody, 1>, "foody of slot 1"},
+    {"foodxradius1", ANY16, "x radius of food patch 1", slot<&Simulation::foodxradius, 1>, "foodxradius of slot 1"},
+    {"foodyradius1", ANY16, "y radius of food patch 1", slot<&Simulation::foodyradius, 1>, "foodyradius of slot 1"},
+    {"foodx2", ANY16, "x of food patch 2", slot<&Simulation::foodx, 2>, "foodx of slot 2"},
+    {"foody2", ANY16, "y of food patch 2", slot<&Simulation::foody, 2>, "foody of slot 2"},
+    {"foodxradius2", ANY16, "x radius of food patch 2", slot<&Simulation::foodxradius, 2>, "foodxradius of slot 2"},
+    {"foodyradius2", ANY16, "y radius of food patch 2", slot<&Simulation::foodyradius, 2>, "foodyradius of slot 2"},
     {"linetrails", ONOFF, "1: trails drawn as lines", param<&Params::linetrails>},
 };
 static_assert(std::size(rows) == PARAMFIELDS);

@@ -111,9 +111,9 @@ bool checkworld(LayoutReader& r) {
 }
 
 std::string worldtext(World& w) {
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     std::string text;
-    appendf(text, "%d ", w.cyclecount);
+    appendf(text, "%d ", w.sim.cyclecount);
     writeparamfields(w, text);
     for (int i = 0; i < p.colonycount; ++i) {
         Colony& c = colony(w, i);

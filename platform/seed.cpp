@@ -12,8 +12,8 @@ int16_t clockseed(StdRand& generator, int64_t timeofday) {
 }
 
 void timeseed(World& w) {
-    w.seed = clockseed(w.platform.stdrand, w.platform.timeofday());
-    rand16(w, static_cast<uint16_t>(w.seed));
+    w.sim.seed = clockseed(w.platform.stdrand, w.platform.timeofday());
+    rand16(w, static_cast<uint16_t>(w.sim.seed));
 }
 
 }  // namespace quorl

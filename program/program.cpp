@@ -55,12 +55,12 @@ void exitscreen(World& w) {
 
 void makeants(World& w, Colony& c) {
     for (int j = 0; j < MAXANTS; ++j) {
-        w.antsallocated = static_cast<int16_t>(w.antsallocated + 1);
-        Ant* a = allocate<Ant>(AllocKind::Ant, w.antsallocated);
+        w.sim.antsallocated = static_cast<int16_t>(w.sim.antsallocated + 1);
+        Ant* a = allocate<Ant>(AllocKind::Ant, w.sim.antsallocated);
         if (!a) {
             w.platform.closegraph();
             char msg[96];
-            std::snprintf(msg, sizeof msg, "Out of memory in allocating space for ant #%d.\n", w.antsallocated);
+            std::snprintf(msg, sizeof msg, "Out of memory in allocating space for ant #%d.\n", w.sim.antsallocated);
             w.platform.print(msg);
             std::snprintf(msg, sizeof msg, "Program needs memory space for %d ants to run.\n\n", ANTRECORDS);
             w.platform.print(msg);
@@ -78,9 +78,9 @@ void makecolony(World& w, int i) {
         w.platform.print("Out of memory in ant colony allocation.\n\n");
         throw ProgramExit{1};
     }
-    w.colonies[i] = c;
-    c->antcount = w.params.antspercolony;
-    c->color = w.params.colonycolor[i];
+    w.sim.colonies[i] = c;
+    c->antcount = w.sim.params.antspercolony;
+    c->color = w.sim.params.colonycolor[i];
     c->score = 0;
     c->breedmethods = 7;
     c->zaprate = 10;
@@ -92,16 +92,16 @@ void makecolony(World& w, int i) {
 void loadstartfile(World& w, const StartOptions& start) {
     if (start.file.empty()) return;
     if (start.kind == FileKind::World) {
-        w.worldfilename = start.file;
+        w.prompts.worldfilename = start.file;
         loadworld(w, start.file);
     } else {
-        w.paramfilename = start.file;
+        w.prompts.paramfilename = start.file;
         loadparams(w, start.file);
     }
 }
 
 int cyclesandexit(World& w) {
-    while (!w.quitrequested) runcycle(w);
+    while (!w.controls.quitrequested) runcycle(w);
     w.platform.closegraph();
     w.platform.nosound();
     exitscreen(w);
@@ -135,61 +135,61 @@ void startup(World& w, const StartOptions& start) {
     makecolonies(w);
     setdirections(w, DIRNEWANTS);
     setrelations(w);
-    if (w.onstart) w.onstart(w, w.onstartcontext);
+    if (w.hooks.onstart) w.hooks.onstart(w, w.hooks.onstartcontext);
     loadstartfile(w, start);
     // The key that ended the title page; without the page there is none.
     if (!start.skiptitle) handlekey(w);
     resumegraphics(w);
-    if (w.graphdriver == CGA) foldcolors(w);
+    if (w.screen.graphdriver == CGA) foldcolors(w);
     rebuildhot(w);
-    if (w.onrunstart) w.onrunstart(w, w.onrunstartcontext);
+    if (w.hooks.onrunstart) w.hooks.onrunstart(w, w.hooks.onrunstartcontext);
 }
 
 void makecolonies(World& w) {
     for (int i = 0; i < MAXCOLONIES; ++i) makecolony(w, i);
-    resetcolonyranks(w);
+    resetcolonyranks(w.sim);
 }
 
 void pausemode(World& w) {
     w.platform.pauseloop(true);
-    while (!w.platform.kbhit() && w.paused) pausestep(w);
+    while (!w.platform.kbhit() && w.controls.paused) pausestep(w);
     w.platform.pauseloop(false);
 }
 
 void pace(World& w) {
-    for (int i = 0; i < w.slowdown; ++i) w.platform.delay(20);
+    for (int i = 0; i < w.controls.slowdown; ++i) w.platform.delay(20);
 }
 
 void throttle(World& w) {
-    if (w.paused)
+    if (w.controls.paused)
         pausemode(w);
     else
         pace(w);
 }
 
 bool countcycle(World& w) {
-    w.cyclecount = static_cast<int16_t>(w.cyclecount + 1);
-    ++w.cyclesrun;
-    return (w.cyclecount & w.params.breedcycles) == 0;
+    w.sim.cyclecount = static_cast<int16_t>(w.sim.cyclecount + 1);
+    ++w.sim.cyclesrun;
+    return (w.sim.cyclecount & w.sim.params.breedcycles) == 0;
 }
 
 void breedcolonies(World& w) {
-    if (w.onbeforebreeding) w.onbeforebreeding(w, w.onbeforebreedingcontext);
-    for (int i = 0; i < w.params.colonycount; ++i) {
-        Colony& c = *w.colonies[i];
+    if (w.hooks.onbeforebreeding) w.hooks.onbeforebreeding(w, w.hooks.onbeforebreedingcontext);
+    for (int i = 0; i < w.sim.params.colonycount; ++i) {
+        Colony& c = *w.sim.colonies[i];
         rankants(w, c);
         breed(w, c);
     }
     rankcolonies(w);
     drawscoreline(w);
-    w.cyclecount = 0;
-    ++w.breedingsrun;
-    if (w.onbreeding) w.onbreeding(w, w.onbreedingcontext);
+    w.sim.cyclecount = 0;
+    ++w.sim.breedingsrun;
+    if (w.hooks.onbreeding) w.hooks.onbreeding(w, w.hooks.onbreedingcontext);
 }
 
 void pollinput(World& w) {
     if (!w.platform.polldue()) return;
-    if (mousemotion(w)) w.paused = 1;
+    if (mousemotion(w)) w.controls.paused = 1;
     w.platform.cycledone(w);
     handlekey(w);
 }
@@ -203,10 +203,10 @@ void runcycle(World& w) {
     // Line bodies are drawn by XOR and drawn again after the wait, which
     // takes them off. With no wait (no slowdown, not paused) nothing can see
     // them in between, so both passes are left out: the screen is the same.
-    const bool shown = !w.params.bodylines || w.paused || w.slowdown > 0;
+    const bool shown = !w.sim.params.bodylines || w.controls.paused || w.controls.slowdown > 0;
     if (shown) drawallbodies(w, spots);
     throttle(w);
-    if (w.params.bodylines && shown) drawallbodies(w);
+    if (w.sim.params.bodylines && shown) drawallbodies(w);
     if (countcycle(w)) breedcolonies(w);
     pollinput(w);
 }

@@ -66,7 +66,7 @@ TEST(AllocFailures, StartingTheWorldTellsEveryFailureAndEndsCleanly) {
         // What was made before the failure is whole and the rest is absent:
         // no colony without its ants (the world frees what it holds).
         for (int i = 0; i < MAXCOLONIES; ++i) {
-            const Colony* c = r.world->colonies[i];
+            const Colony* c = r.world->sim.colonies[i];
             const int made = static_cast<int>(n / (1 + MAXANTS));
             if (i > made || (i == made && colony)) {
                 EXPECT_EQ(c, nullptr) << "colony " << i;
@@ -81,7 +81,7 @@ TEST(AllocFailures, ReadingAWorldFileTellsEveryFailureAndChangesNothing) {
     ScratchDir dir;
     {
         Started other = startworld("", {}, 999);
-        other->cyclecount = 4321;
+        other->sim.cyclecount = 4321;
         writetext("other.wld", worldtext(*other));
     }
     struct Op {

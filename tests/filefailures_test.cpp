@@ -131,8 +131,8 @@ TEST(FileFailures, SavesThatFailLeaveTheOldFileAsItWas) {
         fs::create_directory(dir.path / "sub");
         const std::set<std::string> before = dir.names();
         // What a new save would write differs from the old file.
-        w.params.preyvalue = 1234;
-        w.cyclecount = 77;
+        w.sim.params.preyvalue = 1234;
+        w.sim.cyclecount = 77;
 
         struct Case {
             const char* why;
@@ -316,8 +316,8 @@ TEST(FileFailures, AWorldWithFewerStatesLeavesNoAntToWakeBeyondThem) {
     World& w = *s;
     docommand(w, 'V');  // 16 states: every genome leads to states 0..15
     loadworld(w, file.string());
-    ASSERT_EQ(w.params.statesperant, 4);
-    ASSERT_EQ(w.params.antspercolony, 3);
+    ASSERT_EQ(w.sim.params.statesperant, 4);
+    ASSERT_EQ(w.sim.params.antspercolony, 3);
     resumegraphics(w);
     docommand(w, 'M');
     docommand(w, 'M');

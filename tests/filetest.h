@@ -72,10 +72,10 @@ inline void writetext(const std::string& name, const std::string& text) {
 inline std::string worldpicture(World& w) {
     std::string p;
     writeparamfields(w, p);
-    appendf(p, "| cycle %d rand %u %u |", w.cyclecount, w.randstate, w.randcount);
+    appendf(p, "| cycle %d rand %u %u |", w.sim.cyclecount, w.sim.randstate, w.sim.randcount);
     for (int i = 0; i < MAXCOLONIES; ++i) {
-        const Colony& c = *w.colonies[i];
-        appendf(p, " rank %d dirs %d ants %d:", w.colonyrank[i], c.directions, c.antcount);
+        const Colony& c = *w.sim.colonies[i];
+        appendf(p, " rank %d dirs %d ants %d:", w.sim.colonyrank[i], c.directions, c.antcount);
         for (int16_t r : c.rank) appendf(p, " %d", r);
         for (const Ant* a : c.ants) {
             appendf(p, " [%d %d %d %d %d %d %d %d %d]", a->x, a->y, a->energy, a->direction, a->state, a->readcolor,

@@ -29,9 +29,9 @@ struct Digest {
 uint64_t digest(World& w, const Surface& s) {
     Digest d;
     d.add(s.pixels, static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
-    d.add(w.randstate);
-    d.add(w.cyclecount);
-    for (const Colony* c : w.colonies) {
+    d.add(w.sim.randstate);
+    d.add(w.sim.cyclecount);
+    for (const Colony* c : w.sim.colonies) {
         d.add(c->score);
         d.add(c->rank);
         for (const Ant* a : c->ants) {

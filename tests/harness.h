@@ -60,14 +60,14 @@ struct Started {
 // The start-up steps that make the world, without the title page, seeded
 // with a fixed seed.
 inline void bringup(World& w, uint16_t seed) {
-    w.seed = static_cast<int16_t>(seed);
+    w.sim.seed = static_cast<int16_t>(seed);
     rand16(w, seed);
     setupgraphics(w);
     makecolonies(w);
     setdirections(w, DIRNEWANTS);
     setrelations(w);
     resumegraphics(w);
-    if (w.graphdriver == CGA) foldcolors(w);
+    if (w.screen.graphdriver == CGA) foldcolors(w);
     rebuildhot(w);
 }
 

@@ -91,14 +91,15 @@ TEST(HelpText, KeysItSaysDoNothingInThePanelChangeNothing) {
     panelline(refused, leaving);
     EXPECT_EQ(refused, (std::set<std::string>{"f", "j", "k", "K"}));
     auto state = [](World& w) {
-        std::vector<int> s = {w.graphdriver, w.graphmode, w.maxx, w.maxy, w.mazeon, w.foodon, w.foodcount};
-        for (Colony* c : w.colonies)
+        std::vector<int> s = {w.screen.graphdriver, w.screen.graphmode, w.screen.maxx,  w.screen.maxy,
+                              w.sim.mazeon,         w.sim.foodon,       w.sim.foodcount};
+        for (Colony* c : w.sim.colonies)
             for (Ant* a : c->ants) s.insert(s.end(), {a->x, a->y, a->energy, a->state, a->direction, a->trailpos});
         return s;
     };
     for (const std::string& key : refused) {
         Recorded w = startrecorded(key + " ENTER");
-        w->panelopen = 1;
+        w->controls.panelopen = 1;
         std::vector<int> before = state(*w);
         showpanel(*w);
         EXPECT_EQ(state(*w), before) << "key " << key;

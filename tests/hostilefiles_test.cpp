@@ -172,7 +172,7 @@ Replaced saveover(const std::string& name, void (*prepare)()) {
     if (prepare) prepare();
     Replaced r;
     ::stat(name.c_str(), &r.before);
-    s->params.preyvalue = 1234;
+    s->sim.params.preyvalue = 1234;
     saveparams(*s, name);
     ::stat(name.c_str(), &r.after);
     r.text = readtext(name);
@@ -256,7 +256,7 @@ TEST(HostileFiles, AKilledSaveLeavesTheFileWholeAndNoNamelessLitter) {
         Started s = startworld();
         saveparams(*s, "a.prm");
         texts[0] = readtext("a.prm");
-        s->params.preyvalue = 1234;
+        s->sim.params.preyvalue = 1234;
         writeparamfields(*s, texts[1]);
     }
     std::set<std::string> pids;
@@ -266,7 +266,7 @@ TEST(HostileFiles, AKilledSaveLeavesTheFileWholeAndNoNamelessLitter) {
             // Saves the two contents in turn until it is killed.
             Started s = startworld();
             for (int i = 0;; ++i) {
-                s->params.preyvalue = static_cast<int16_t>(i % 2 ? 1234 : 2);
+                s->sim.params.preyvalue = static_cast<int16_t>(i % 2 ? 1234 : 2);
                 saveparams(*s, "a.prm");
             }
         }

@@ -50,7 +50,7 @@ std::string ant(int c, int j) { return "colony " + std::to_string(c) + " ant " +
 }  // namespace
 
 std::string checkinvariants(const World& w, const InvariantLimits& limits) {
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     auto num = [](long v) { return std::to_string(v); };
     if (p.colonycount < 1 || p.colonycount > MAXCOLONIES) return "colonycount " + num(p.colonycount);
     if (p.antspercolony < 2 || p.antspercolony > MAXANTS) return "antspercolony " + num(p.antspercolony);
@@ -58,16 +58,16 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
     int states = p.statesperant;
     if (states < 1 || states > MAXSTATES || (states & (states - 1)) != 0) return "statesperant " + num(states);
     if (p.dirset < 0 || p.dirset > 9) return "dirset " + num(p.dirset);
-    if (w.slowdown < 0 || w.slowdown > 64) return "slowdown " + num(w.slowdown);
+    if (w.controls.slowdown < 0 || w.controls.slowdown > 64) return "slowdown " + num(w.controls.slowdown);
     for (int c = 0; c < MAXCOLONIES; ++c)
-        if (!w.colonies[c]) return "colony " + num(c) + " is not allocated";
+        if (!w.sim.colonies[c]) return "colony " + num(c) + " is not allocated";
     std::string why;
-    if (!permutation(w.colonyrank, MAXCOLONIES, p.colonycount, why)) return "colonyrank: " + why;
+    if (!permutation(w.sim.colonyrank, MAXCOLONIES, p.colonycount, why)) return "colonyrank: " + why;
     int top = toplimit(w);
-    bool screenchanged =
-        limits.lastmaxx >= 0 && (limits.lastmaxx != w.maxx || limits.lastmaxy != w.maxy || limits.lasttop != top);
+    bool screenchanged = limits.lastmaxx >= 0 && (limits.lastmaxx != w.screen.maxx ||
+                                                  limits.lastmaxy != w.screen.maxy || limits.lasttop != top);
     for (int c = 0; c < p.colonycount; ++c) {
-        const Colony& col = *w.colonies[c];
+        const Colony& col = *w.sim.colonies[c];
         std::string cn = "colony " + num(c) + ": ";
         if (col.antcount != p.antspercolony)
             return cn + "antcount " + num(col.antcount) + " but antspercolony " + num(p.antspercolony);
@@ -91,7 +91,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             if (a->trailfull != 0 && a->trailfull != 1) return ant(c, j) + "trailfull " + num(a->trailfull);
             if (a->footprint > FPBLOCKED) return ant(c, j) + "footprint " + num(a->footprint);
             bool stood = limits.lastx && limits.lastx[c * MAXANTS + j] == a->x && limits.lasty[c * MAXANTS + j] == a->y;
-            if ((a->x < 0 || a->x > w.maxx || a->y <= top || a->y > w.maxy) && !stood && !screenchanged)
+            if ((a->x < 0 || a->x > w.screen.maxx || a->y <= top || a->y > w.screen.maxy) && !stood && !screenchanged)
                 return ant(c, j) + "position " + num(a->x) + "," + num(a->y) + " outside the playfield";
             for (int s = 0; s < states; ++s) {
                 for (int f = 0; f < FOOTPRINTS; ++f)
@@ -106,13 +106,13 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
     // every record, since a raised count brings inactive ants in as they are.
     for (int c = 0; c < MAXCOLONIES; ++c)
         for (int j = 0; j < MAXANTS; ++j)
-            if (const Ant* a = w.colonies[c]->ants[j]; a && unpackedrow(*a) >= 0)
+            if (const Ant* a = w.sim.colonies[c]->ants[j]; a && unpackedrow(*a) >= 0)
                 return ant(c, j) + "packed genome row " + num(unpackedrow(*a)) + " differs from the genome";
     // So must the places and trail rings of the active ants it reads as
     // offsets (any change of counts rebuilds them all).
     for (int c = 0; c < p.colonycount; ++c)
-        for (int j = 0; j < w.colonies[c]->antcount; ++j)
-            if (const Ant* a = w.colonies[c]->ants[j]; a && unbuilthot(w, *a) >= 0) {
+        for (int j = 0; j < w.sim.colonies[c]->antcount; ++j)
+            if (const Ant* a = w.sim.colonies[c]->ants[j]; a && unbuilthot(w, *a) >= 0) {
                 const int s = unbuilthot(w, *a);
                 if (s == TRAILSLOTS + 1) return ant(c, j) + "headings after a turn or steps differ from its headings";
                 return ant(c, j) + (s == TRAILSLOTS ? "place" : "trail ring slot " + num(s)) +
@@ -126,13 +126,13 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
 void Allowance::update(const World& w) {
     watch(w);
     known = true;
-    maxx = w.maxx;
-    maxy = w.maxy;
+    maxx = w.screen.maxx;
+    maxy = w.screen.maxy;
     top = toplimit(w);
     for (int c = 0; c < MAXCOLONIES; ++c) {
-        if (!w.colonies[c]) continue;
+        if (!w.sim.colonies[c]) continue;
         for (int j = 0; j < MAXANTS; ++j) {
-            const Ant* a = w.colonies[c]->ants[j];
+            const Ant* a = w.sim.colonies[c]->ants[j];
             if (!a) continue;
             x[c * MAXANTS + j] = a->x;
             y[c * MAXANTS + j] = a->y;
@@ -141,11 +141,11 @@ void Allowance::update(const World& w) {
 }
 
 void Allowance::watch(const World& w) {
-    int16_t count = w.params.statesperant;
+    int16_t count = w.sim.params.statesperant;
     for (int c = 0; c < MAXCOLONIES; ++c) {
-        if (!w.colonies[c]) continue;
+        if (!w.sim.colonies[c]) continue;
         for (int j = 0; j < MAXANTS; ++j) {
-            const Ant* a = w.colonies[c]->ants[j];
+            const Ant* a = w.sim.colonies[c]->ants[j];
             if (!a) continue;
             int16_t& al = states[c * MAXANTS + j];
             if (a->state < count || al < count) al = count;
@@ -158,10 +158,10 @@ void Allowance::loaded() {
 }
 
 void Allowance::moved(const World& w) {
-    const int colonies = w.params.colonycount < MAXCOLONIES ? w.params.colonycount : MAXCOLONIES;
+    const int colonies = w.sim.params.colonycount < MAXCOLONIES ? w.sim.params.colonycount : MAXCOLONIES;
     for (int c = 0; c < colonies; ++c) {
-        if (!w.colonies[c]) continue;
-        const int ants = w.colonies[c]->antcount < MAXANTS ? w.colonies[c]->antcount : MAXANTS;
+        if (!w.sim.colonies[c]) continue;
+        const int ants = w.sim.colonies[c]->antcount < MAXANTS ? w.sim.colonies[c]->antcount : MAXANTS;
         for (int j = 0; j < ants; ++j) unsettled[c * MAXANTS + j] = false;
     }
 }

@@ -22,18 +22,18 @@ namespace {
 Started soundworld() {
     Started s = startworld();
     World& w = *s;
-    for (Colony* c : w.colonies) {
+    for (Colony* c : w.sim.colonies) {
         c->directions = 8;
         for (Ant* a : c->ants) {
             a->directions = 8;
             a->direction = 7;
-            a->x = w.maxx;
+            a->x = w.screen.maxx;
             a->y = static_cast<int16_t>(toplimit(w) + 1);
-            a->state = static_cast<uint8_t>(w.params.statesperant - 1);
-            a->trailpos = static_cast<int16_t>(w.params.traillength - 1);
+            a->state = static_cast<uint8_t>(w.sim.params.statesperant - 1);
+            a->trailpos = static_cast<int16_t>(w.sim.params.traillength - 1);
             for (int st = 0; st < MAXSTATES; ++st) {
                 for (int f = 0; f < FOOTPRINTS; ++f)
-                    a->newstate[st][f] = static_cast<uint8_t>(st % w.params.statesperant);
+                    a->newstate[st][f] = static_cast<uint8_t>(st % w.sim.params.statesperant);
                 a->ownwrite[st] = static_cast<uint8_t>(st & 1);
             }
         }
@@ -46,8 +46,8 @@ TEST(Invariants, SoundWorldPasses) {
     Started s = soundworld();
     EXPECT_EQ(checkinvariants(*s), "");
     // Inactive ants and colonies may hold anything.
-    s->colonies[5]->ants[6]->x = -100;
-    s->colonies[0]->ants[6]->direction = 200;
+    s->sim.colonies[5]->ants[6]->x = -100;
+    s->sim.colonies[0]->ants[6]->direction = 200;
     EXPECT_EQ(checkinvariants(*s), "");
 }
 
@@ -57,36 +57,38 @@ TEST(Invariants, EachKindOfDamageIsReported) {
         std::function<void(World&)> damage;
     };
     const Case cases[] = {
-        {"direction 8 of 8", [](World& w) { w.colonies[1]->ants[2]->direction = 8; }},
+        {"direction 8 of 8", [](World& w) { w.sim.colonies[1]->ants[2]->direction = 8; }},
         // A genome changed without its packed form: the step would follow
         // the old one.
-        {"packed genome row 3", [](World& w) { w.colonies[1]->ants[2]->turn[3][2] ^= 1; }},
+        {"packed genome row 3", [](World& w) { w.sim.colonies[1]->ants[2]->turn[3][2] ^= 1; }},
         // An ant put, or a trail point changed, without its offset: the
         // step would paint and sense elsewhere.
-        {"colony 2 ant 1: place differs", [](World& w) { w.colonies[2]->ants[1]->x -= 1; }},
-        {"trail ring slot 4 differs", [](World& w) { w.colonies[2]->ants[1]->traily[4] -= 1; }},
+        {"colony 2 ant 1: place differs", [](World& w) { w.sim.colonies[2]->ants[1]->x -= 1; }},
+        {"trail ring slot 4 differs", [](World& w) { w.sim.colonies[2]->ants[1]->traily[4] -= 1; }},
         {"guard byte", [](World& w) { w.platform.surface.pixels[Surface::GUARD] = COLORWALL; }},
-        {"state 8 with statesperant 8", [](World& w) { w.colonies[0]->ants[0]->state = 8; }},
-        {"energy 16001", [](World& w) { w.colonies[3]->ants[4]->energy = 16001; }},
-        {"energy -16001", [](World& w) { w.colonies[3]->ants[4]->energy = -16001; }},
-        {"trailpos 300", [](World& w) { w.colonies[2]->ants[1]->trailpos = 300; }},
-        {"trailpos -1", [](World& w) { w.colonies[2]->ants[1]->trailpos = -1; }},
-        {"outside the playfield", [](World& w) { w.colonies[0]->ants[3]->x = static_cast<int16_t>(w.maxx + 1); }},
-        {"outside the playfield", [](World& w) { w.colonies[0]->ants[3]->x = -1; }},
-        {"outside the playfield", [](World& w) { w.colonies[0]->ants[3]->y = toplimit(w); }},
-        {"outside the playfield", [](World& w) { w.colonies[0]->ants[3]->y = static_cast<int16_t>(w.maxy + 1); }},
-        {"newstate[7][6] is 8", [](World& w) { w.colonies[1]->ants[0]->newstate[7][6] = 8; }},
-        {"ownwrite[3] is 2", [](World& w) { w.colonies[1]->ants[0]->ownwrite[3] = 2; }},
-        {"rank: entry 1 is 0", [](World& w) { w.colonies[2]->rank[1] = 0; }},
-        {"rank: entry 0 is 5 among", [](World& w) { w.colonies[2]->rank[0] = 5; }},
-        {"rank: entry 5 beyond", [](World& w) { std::swap(w.colonies[2]->rank[5], w.colonies[2]->rank[6]); }},
-        {"colonyrank: entry 3 is 4", [](World& w) { std::swap(w.colonyrank[3], w.colonyrank[4]); }},
-        {"colonyrank: entry 4 beyond", [](World& w) { std::swap(w.colonyrank[4], w.colonyrank[5]); }},
-        {"antcount 4 but antspercolony 5", [](World& w) { w.colonies[0]->antcount = 4; }},
-        {"directions 5", [](World& w) { w.colonies[0]->ants[0]->directions = 5; }},
-        {"zaprate 21", [](World& w) { w.colonies[0]->zaprate = 21; }},
-        {"statesperant 6", [](World& w) { w.params.statesperant = 6; }},
-        {"traillength 801", [](World& w) { w.params.traillength = 801; }},
+        {"state 8 with statesperant 8", [](World& w) { w.sim.colonies[0]->ants[0]->state = 8; }},
+        {"energy 16001", [](World& w) { w.sim.colonies[3]->ants[4]->energy = 16001; }},
+        {"energy -16001", [](World& w) { w.sim.colonies[3]->ants[4]->energy = -16001; }},
+        {"trailpos 300", [](World& w) { w.sim.colonies[2]->ants[1]->trailpos = 300; }},
+        {"trailpos -1", [](World& w) { w.sim.colonies[2]->ants[1]->trailpos = -1; }},
+        {"outside the playfield",
+         [](World& w) { w.sim.colonies[0]->ants[3]->x = static_cast<int16_t>(w.screen.maxx + 1); }},
+        {"outside the playfield", [](World& w) { w.sim.colonies[0]->ants[3]->x = -1; }},
+        {"outside the playfield", [](World& w) { w.sim.colonies[0]->ants[3]->y = toplimit(w); }},
+        {"outside the playfield",
+         [](World& w) { w.sim.colonies[0]->ants[3]->y = static_cast<int16_t>(w.screen.maxy + 1); }},
+        {"newstate[7][6] is 8", [](World& w) { w.sim.colonies[1]->ants[0]->newstate[7][6] = 8; }},
+        {"ownwrite[3] is 2", [](World& w) { w.sim.colonies[1]->ants[0]->ownwrite[3] = 2; }},
+        {"rank: entry 1 is 0", [](World& w) { w.sim.colonies[2]->rank[1] = 0; }},
+        {"rank: entry 0 is 5 among", [](World& w) { w.sim.colonies[2]->rank[0] = 5; }},
+        {"rank: entry 5 beyond", [](World& w) { std::swap(w.sim.colonies[2]->rank[5], w.sim.colonies[2]->rank[6]); }},
+        {"colonyrank: entry 3 is 4", [](World& w) { std::swap(w.sim.colonyrank[3], w.sim.colonyrank[4]); }},
+        {"colonyrank: entry 4 beyond", [](World& w) { std::swap(w.sim.colonyrank[4], w.sim.colonyrank[5]); }},
+        {"antcount 4 but antspercolony 5", [](World& w) { w.sim.colonies[0]->antcount = 4; }},
+        {"directions 5", [](World& w) { w.sim.colonies[0]->ants[0]->directions = 5; }},
+        {"zaprate 21", [](World& w) { w.sim.colonies[0]->zaprate = 21; }},
+        {"statesperant 6", [](World& w) { w.sim.params.statesperant = 6; }},
+        {"traillength 801", [](World& w) { w.sim.params.traillength = 801; }},
     };
     for (const Case& c : cases) {
         Started s = soundworld();
@@ -100,18 +102,18 @@ TEST(Invariants, EachKindOfDamageIsReported) {
 TEST(Invariants, AnAntLeftInADroppedRowAfterHalvingIsAllowed) {
     Started s = soundworld();
     World& w = *s;
-    Ant& a = *w.colonies[0]->ants[0];
+    Ant& a = *w.sim.colonies[0]->ants[0];
     a.state = 7;
     Allowance allowance;
     allowance.update(w);
     // Halving to 4: the ant keeps using row 7 until its genome leads it back.
-    w.params.statesperant = 4;
-    for (Colony* c : w.colonies)
+    w.sim.params.statesperant = 4;
+    for (Colony* c : w.sim.colonies)
         for (Ant* b : c->ants)
             for (int st = 0; st < MAXSTATES; ++st)
                 for (int f = 0; f < FOOTPRINTS; ++f) b->newstate[st][f] = static_cast<uint8_t>(st % 4);
     packgenomes(w);
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (Ant* b : c->ants) b->state = 0;
     a.state = 7;
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
@@ -126,7 +128,7 @@ TEST(Invariants, AnAntLeftInADroppedRowAfterHalvingIsAllowed) {
 TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     Started s = soundworld();
     World& w = *s;
-    Ant& a = *w.colonies[1]->ants[1];
+    Ant& a = *w.sim.colonies[1]->ants[1];
     Allowance allowance;
     // Put as the program puts an ant: its place as an offset goes with it.
     const auto put = [&](int16_t x, int16_t y) {
@@ -139,7 +141,7 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     EXPECT_NE(checkinvariants(w).find("outside the playfield"), std::string::npos);
     // The screen narrows under the ant: it stays where it stood.
-    w.maxx = 319;
+    w.screen.maxx = 319;
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
@@ -148,10 +150,10 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     // Placed afresh for a wider screen that then narrows before the check.
     put(501, a.y);
     allowance.update(w);
-    w.maxx = 639;
+    w.screen.maxx = 639;
     put(600, a.y);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
-    w.maxx = 319;
+    w.screen.maxx = 319;
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     put(601, a.y);
@@ -171,21 +173,21 @@ TEST(Invariants, AStateCountSetBetweenChecksCounts) {
     ScratchDir dir;
     Started s = startworld();
     World& w = *s;
-    ASSERT_EQ(w.params.statesperant, 8);
+    ASSERT_EQ(w.sim.params.statesperant, 8);
     saveworld(w, "eight.wld");
     Allowance checked;
     checked.update(w);
     docommand(w, 'V');
     docommand(w, 'V');
-    ASSERT_EQ(w.params.statesperant, 32);
+    ASSERT_EQ(w.sim.params.statesperant, 32);
     Allowance watched = checked;
     watched.watch(w);  // at the next key read
-    Ant& a = *w.colonies[0]->ants[0];
+    Ant& a = *w.sim.colonies[0]->ants[0];
     a.state = 8;
     for (uint8_t& next : a.newstate[8]) next = 20;
     packgenome(a);  // as the key's own change would
     loadworld(w, "eight.wld");
-    ASSERT_EQ(w.params.statesperant, 8);
+    ASSERT_EQ(w.sim.params.statesperant, 8);
     EXPECT_EQ(a.state, 8) << "a load keeps the state";
     resumegraphics(w);
     runcycle(w);
@@ -204,18 +206,18 @@ TEST(Invariants, AHeadingALoadLeftStandsUntilItsAntMoves) {
     Started s = startworld();
     World& w = *s;
     docommand(w, '2');
-    const int16_t fewer = w.colonies[0]->directions;
+    const int16_t fewer = w.sim.colonies[0]->directions;
     saveworld(w, "fewer.wld");
     docommand(w, '9');
-    ASSERT_GT(w.colonies[0]->directions, 100);
-    ASSERT_EQ(w.params.antspercolony, 5);
-    Ant& sleeper = *w.colonies[0]->ants[6];
+    ASSERT_GT(w.sim.colonies[0]->directions, 100);
+    ASSERT_EQ(w.sim.params.antspercolony, 5);
+    Ant& sleeper = *w.sim.colonies[0]->ants[6];
     sleeper.direction = 100;
     Allowance allowance;
     allowance.update(w);
     loadworld(w, "fewer.wld");
     allowance.loaded();
-    ASSERT_EQ(w.colonies[0]->directions, fewer);
+    ASSERT_EQ(w.sim.colonies[0]->directions, fewer);
     docommand(w, 'M');
     docommand(w, 'M');
     ASSERT_EQ(sleeper.direction, 100);

@@ -18,24 +18,24 @@ namespace {
 
 using Field = int16_t& (*)(World&);
 
-Field prey = [](World& w) -> int16_t& { return w.params.preyvalue; };
-Field predator = [](World& w) -> int16_t& { return w.params.predatorvalue; };
-Field food = [](World& w) -> int16_t& { return w.params.foodvalue; };
-Field crap = [](World& w) -> int16_t& { return w.params.crapvalue; };
-Field wall = [](World& w) -> int16_t& { return w.params.wallvalue; };
-Field gametype = [](World& w) -> int16_t& { return w.params.gametype; };
-Field trail = [](World& w) -> int16_t& { return w.params.traillength; };
-Field ants = [](World& w) -> int16_t& { return w.params.antspercolony; };
-Field colonies = [](World& w) -> int16_t& { return w.params.colonycount; };
-Field states = [](World& w) -> int16_t& { return w.params.statesperant; };
-Field breedcycles = [](World& w) -> int16_t& { return w.params.breedcycles; };
-Field screenwrap = [](World& w) -> int16_t& { return w.params.screenwrap; };
-Field linetrails = [](World& w) -> int16_t& { return w.params.linetrails; };
-Field thicklines = [](World& w) -> int16_t& { return w.params.thicklines; };
-Field trailserased = [](World& w) -> int16_t& { return w.params.trailserased; };
-Field bodylines = [](World& w) -> int16_t& { return w.params.bodylines; };
-Field dirset = [](World& w) -> int16_t& { return w.params.dirset; };
-Field slowdown = [](World& w) -> int16_t& { return w.slowdown; };
+Field prey = [](World& w) -> int16_t& { return w.sim.params.preyvalue; };
+Field predator = [](World& w) -> int16_t& { return w.sim.params.predatorvalue; };
+Field food = [](World& w) -> int16_t& { return w.sim.params.foodvalue; };
+Field crap = [](World& w) -> int16_t& { return w.sim.params.crapvalue; };
+Field wall = [](World& w) -> int16_t& { return w.sim.params.wallvalue; };
+Field gametype = [](World& w) -> int16_t& { return w.sim.params.gametype; };
+Field trail = [](World& w) -> int16_t& { return w.sim.params.traillength; };
+Field ants = [](World& w) -> int16_t& { return w.sim.params.antspercolony; };
+Field colonies = [](World& w) -> int16_t& { return w.sim.params.colonycount; };
+Field states = [](World& w) -> int16_t& { return w.sim.params.statesperant; };
+Field breedcycles = [](World& w) -> int16_t& { return w.sim.params.breedcycles; };
+Field screenwrap = [](World& w) -> int16_t& { return w.sim.params.screenwrap; };
+Field linetrails = [](World& w) -> int16_t& { return w.sim.params.linetrails; };
+Field thicklines = [](World& w) -> int16_t& { return w.sim.params.thicklines; };
+Field trailserased = [](World& w) -> int16_t& { return w.sim.params.trailserased; };
+Field bodylines = [](World& w) -> int16_t& { return w.sim.params.bodylines; };
+Field dirset = [](World& w) -> int16_t& { return w.sim.params.dirset; };
+Field slowdown = [](World& w) -> int16_t& { return w.controls.slowdown; };
 
 struct StepCase {
     int key;
@@ -156,17 +156,17 @@ TEST(Keys, TrailBandsDoNotRetraceEachOther) {
     Started s = startworld();
     World& w = *s;
     std::vector<int> down;
-    w.params.traillength = 300;
-    while (w.params.traillength > 2) {
+    w.sim.params.traillength = 300;
+    while (w.sim.params.traillength > 2) {
         docommand(w, 'l');
-        down.push_back(w.params.traillength);
+        down.push_back(w.sim.params.traillength);
     }
     const std::vector<int> downhead = {250, 200, 150, 100, 80, 60, 40, 35, 30, 25, 20, 18};
     EXPECT_EQ(std::vector<int>(down.begin(), down.begin() + 12), downhead);
     std::vector<int> up;
-    while (w.params.traillength < 800) {
+    while (w.sim.params.traillength < 800) {
         docommand(w, 'L');
-        up.push_back(w.params.traillength);
+        up.push_back(w.sim.params.traillength);
     }
     const std::vector<int> uphead = {4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 27, 32, 37, 42, 62, 82, 102, 152};
     EXPECT_EQ(std::vector<int>(up.begin(), up.begin() + 18), uphead);
@@ -178,10 +178,10 @@ TEST(Keys, BreedingMethodKeysStepOneColonyEachAndWrap) {
     const char keys[] = "!@#$%^";
     Started s = startworld();
     World& w = *s;
-    w.params.colonycount = 1;  // inactive colonies change too
+    w.sim.params.colonycount = 1;  // inactive colonies change too
     for (int i = 0; i < MAXCOLONIES; ++i) {
         SCOPED_TRACE(keys[i]);
-        for (Colony* c : w.colonies) c->breedmethods = 3;
+        for (Colony* c : w.sim.colonies) c->breedmethods = 3;
         colony(w, i).breedmethods = 7;
         docommand(w, keys[i]);
         EXPECT_EQ(colony(w, i).breedmethods, 0);
@@ -197,24 +197,24 @@ TEST(Keys, BreedingMethodKeysStepOneColonyEachAndWrap) {
 TEST(Keys, AntCountKeysSetEveryColonyAndRanks) {
     Started s = startworld();
     World& w = *s;
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (int j = 0; j < MAXANTS; ++j) c->rank[j] = static_cast<int16_t>(6 - j);
     docommand(w, 'M');
-    for (Colony* c : w.colonies) {
+    for (Colony* c : w.sim.colonies) {
         EXPECT_EQ(c->antcount, 6);
         EXPECT_EQ(c->rank[0], 6) << "M leaves the ranking alone";
     }
     docommand(w, 'm');
     docommand(w, 'm');
-    for (Colony* c : w.colonies) {
+    for (Colony* c : w.sim.colonies) {
         EXPECT_EQ(c->antcount, 4);
         for (int j = 0; j < MAXANTS; ++j) EXPECT_EQ(c->rank[j], j);
     }
-    for (int i = 0; i < MAXCOLONIES; ++i) w.colonyrank[i] = static_cast<int16_t>(5 - i);
+    for (int i = 0; i < MAXCOLONIES; ++i) w.sim.colonyrank[i] = static_cast<int16_t>(5 - i);
     docommand(w, 'N');
-    EXPECT_EQ(w.colonyrank[0], 5) << "N leaves the colony ranking alone";
+    EXPECT_EQ(w.sim.colonyrank[0], 5) << "N leaves the colony ranking alone";
     docommand(w, 'n');
-    for (int i = 0; i < MAXCOLONIES; ++i) EXPECT_EQ(w.colonyrank[i], i);
+    for (int i = 0; i < MAXCOLONIES; ++i) EXPECT_EQ(w.sim.colonyrank[i], i);
 }
 
 // What a refused key must leave as it was.
@@ -223,11 +223,11 @@ struct Snapshot {
     int16_t x, y, energy;
     bool marked;
     explicit Snapshot(World& w)
-        : mazeon(w.mazeon),
-          foodon(w.foodon),
-          foodcount(w.foodcount),
-          graphdriver(w.graphdriver),
-          maxx(w.maxx),
+        : mazeon(w.sim.mazeon),
+          foodon(w.sim.foodon),
+          foodcount(w.sim.foodcount),
+          graphdriver(w.screen.graphdriver),
+          maxx(w.screen.maxx),
           x(colony(w, 2).ants[3]->x),
           y(colony(w, 2).ants[3]->y),
           energy(colony(w, 2).ants[3]->energy),
@@ -266,14 +266,14 @@ TEST(Keys, UnknownAndExtendedKeysAreIgnored) {
     // the palette or quit.
     ProgramRun r = runprogram("ENTER LEFT RIGHT UP DOWN PGDN INS F1 ~ wait:5");
     World& w = *r.world;
-    EXPECT_EQ(w.cyclesrun, 13u) << "the run went on to the end of its script";
-    EXPECT_EQ(w.params.antspercolony, 5);
+    EXPECT_EQ(w.sim.cyclesrun, 13u) << "the run went on to the end of its script";
+    EXPECT_EQ(w.sim.params.antspercolony, 5);
     EXPECT_EQ(colony(w, 0).antcount, 5);
     Started fresh = startworld();
     mark(*fresh);
     for (int code : {256 + 75, 256 + 77, 256 + 81, 256 + 72, int{'~'}, int{'Z'}, 1, 255}) docommand(*fresh, code);
     EXPECT_FALSE(redrawn(*fresh));
-    EXPECT_EQ(fresh->quitrequested, 0);
+    EXPECT_EQ(fresh->controls.quitrequested, 0);
     EXPECT_FALSE(colony(*fresh, 0).ants[0]->x == 5 && colony(*fresh, 0).ants[0]->y == 36);
 }
 
@@ -281,17 +281,17 @@ TEST(Keys, NoKeyWaitingDoesNothing) {
     Started s = startworld("q");  // the key is not due before the first cycle ends
     mark(*s);
     handlekey(*s);
-    EXPECT_EQ(s->quitrequested, 0);
+    EXPECT_EQ(s->controls.quitrequested, 0);
     EXPECT_FALSE(redrawn(*s));
     s.platform->cycledone(*s);
     handlekey(*s);
-    EXPECT_EQ(s->quitrequested, 1);
+    EXPECT_EQ(s->controls.quitrequested, 1);
 }
 
 TEST(Keys, QuitKeysSeenFromOutside) {
     for (const char* key : {"q", "Q", "ESC"}) {
         ProgramRun r = runprogram(std::string("ENTER wait:3 ") + key + " wait:50");
-        EXPECT_EQ(r.world->cyclesrun, 3u) << key;
+        EXPECT_EQ(r.world->sim.cyclesrun, 3u) << key;
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -301,7 +301,7 @@ TEST(Keys, ResetPutsAllAntsAtTheStartPoint) {
         Started s = startworld();
         World& w = *s;
         if (cga) docommand(w, 'f');
-        w.params.colonycount = 2;
+        w.sim.params.colonycount = 2;
         Ant& a = *colony(w, 5).ants[6];
         a.energy = 900;
         a.direction = 3;
@@ -313,7 +313,7 @@ TEST(Keys, ResetPutsAllAntsAtTheStartPoint) {
         mark(w);
         docommand(w, 'K');
         EXPECT_TRUE(redrawn(w));
-        for (Colony* c : w.colonies)
+        for (Colony* c : w.sim.colonies)
             for (Ant* b : c->ants) {
                 EXPECT_EQ(b->x, 5);
                 EXPECT_EQ(b->y, cga ? 18 : 36);
@@ -331,7 +331,7 @@ TEST(Keys, ResetPutsAllAntsAtTheStartPoint) {
 TEST(Keys, ModeSwitchRoundTripFoldsPositionsIntoThePlayfield) {
     Started s = startworld();
     World& w = *s;
-    ASSERT_EQ(w.graphdriver, VGA);
+    ASSERT_EQ(w.screen.graphdriver, VGA);
     struct Pos {
         int16_t x, y, foldedx, foldedy;
     };
@@ -345,10 +345,10 @@ TEST(Keys, ModeSwitchRoundTripFoldsPositionsIntoThePlayfield) {
         ++n;
     }
     docommand(w, 'f');
-    EXPECT_EQ(w.graphdriver, CGA);
-    EXPECT_EQ(w.graphmode, 0);
-    EXPECT_EQ(w.maxx, 319);
-    EXPECT_EQ(w.maxy, 199);
+    EXPECT_EQ(w.screen.graphdriver, CGA);
+    EXPECT_EQ(w.screen.graphmode, 0);
+    EXPECT_EQ(w.screen.maxx, 319);
+    EXPECT_EQ(w.screen.maxy, 199);
     n = 0;
     for (const Pos& p : pos) {
         Ant& a = *colony(w, n / MAXANTS).ants[n % MAXANTS];
@@ -356,7 +356,7 @@ TEST(Keys, ModeSwitchRoundTripFoldsPositionsIntoThePlayfield) {
         EXPECT_EQ(a.y, p.foldedy) << "from " << p.y;
         ++n;
     }
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (Ant* a : c->ants) {
             EXPECT_GT(a->y, 12);
             EXPECT_LE(a->y, 199);
@@ -365,17 +365,17 @@ TEST(Keys, ModeSwitchRoundTripFoldsPositionsIntoThePlayfield) {
         }
     Ant& first = *colony(w, 0).ants[1];
     const int16_t fx = first.x, fy = first.y;
-    w.paused = 1;
+    w.controls.paused = 1;
     docommand(w, 'f');
-    EXPECT_EQ(w.graphdriver, VGA);
-    EXPECT_EQ(w.graphmode, w.detectedmode);
-    EXPECT_EQ(w.maxx, 639);
-    EXPECT_EQ(w.maxy, 479);
-    EXPECT_EQ(w.paused, 0) << "the way back resumes the graphics screen";
+    EXPECT_EQ(w.screen.graphdriver, VGA);
+    EXPECT_EQ(w.screen.graphmode, w.screen.detectedmode);
+    EXPECT_EQ(w.screen.maxx, 639);
+    EXPECT_EQ(w.screen.maxy, 479);
+    EXPECT_EQ(w.controls.paused, 0) << "the way back resumes the graphics screen";
     EXPECT_EQ(first.x, fx) << "positions are not scaled back";
     // ...but an ant in what is now the score band is folded below it.
     EXPECT_EQ(first.y, fy <= 30 ? 31 + fy % (479 - 30) : fy);
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (Ant* a : c->ants) EXPECT_GT(a->y, 30);
 }
 
@@ -385,14 +385,14 @@ TEST(Keys, ModeSwitchOnA4ColourAdapterOnlyDrawsTheScoreLine) {
     o.mode = 4;
     Started s = startworld("", o);
     World& w = *s;
-    ASSERT_EQ(w.graphdriver, CGA);
-    ASSERT_EQ(w.graphmode, 0);
+    ASSERT_EQ(w.screen.graphdriver, CGA);
+    ASSERT_EQ(w.screen.graphmode, 0);
     const int16_t x = colony(w, 0).ants[0]->x;
     docommand(w, 'f');
-    EXPECT_EQ(w.graphdriver, CGA);
-    EXPECT_EQ(w.maxx, 319);
+    EXPECT_EQ(w.screen.graphdriver, CGA);
+    EXPECT_EQ(w.screen.maxx, 319);
     EXPECT_EQ(colony(w, 0).ants[0]->x, x);
-    EXPECT_EQ(w.scoresshown, 1);
+    EXPECT_EQ(w.scoreline.shown, 1);
 }
 
 // Stepping the CGA modes changes the screen's width; an ant beyond the new
@@ -404,17 +404,17 @@ TEST(Keys, CgaModeStepsKeepAntsOnTheScreen) {
     Started s = startworld("", o);
     World& w = *s;
     for (int k = 0; k < 4; ++k) docommand(w, 'p');
-    ASSERT_EQ(w.graphmode, 4);
-    ASSERT_EQ(w.maxx, 639);
+    ASSERT_EQ(w.screen.graphmode, 4);
+    ASSERT_EQ(w.screen.maxx, 639);
     Ant& a = *colony(w, 0).ants[0];
     a.x = 600;
     a.y = 150;
     docommand(w, 'p');
-    ASSERT_EQ(w.graphmode, 0);
+    ASSERT_EQ(w.screen.graphmode, 0);
     EXPECT_EQ(a.x, 600 % 319);
     EXPECT_EQ(a.y, 150);
-    for (Colony* c : w.colonies)
-        for (Ant* t : c->ants) EXPECT_LE(t->x, w.maxx);
+    for (Colony* c : w.sim.colonies)
+        for (Ant* t : c->ants) EXPECT_LE(t->x, w.screen.maxx);
 }
 
 TEST(Keys, TextScreensComeBackToACleanGraphicsScreen) {
@@ -422,12 +422,12 @@ TEST(Keys, TextScreensComeBackToACleanGraphicsScreen) {
         SCOPED_TRACE(static_cast<char>(key));
         Started s = startworld();
         World& w = *s;
-        w.paused = 1;
+        w.controls.paused = 1;
         mark(w);
         docommand(w, key);
-        EXPECT_EQ(w.intextmode, 0);
-        EXPECT_EQ(w.paused, 0);
-        EXPECT_EQ(w.panelopen, 0);
+        EXPECT_EQ(w.screen.intextmode, 0);
+        EXPECT_EQ(w.controls.paused, 0);
+        EXPECT_EQ(w.controls.panelopen, 0);
         EXPECT_FALSE(s.platform->textmode());
         EXPECT_TRUE(redrawn(w));
     }
@@ -437,14 +437,15 @@ TEST(Keys, PaletteKeys) {
     Started s = startworld();
     World& w = *s;
     docommand(w, 'p');
-    EXPECT_EQ(w.scrambled, 1);
-    uint8_t red = static_cast<uint8_t>(w.scramblered[3]);
+    EXPECT_EQ(w.screen.scrambled, 1);
+    uint8_t red = static_cast<uint8_t>(w.screen.scramblered[3]);
     docommand(w, 'h');
-    EXPECT_EQ(w.platform.surface.registers[w.savedpalette[3]].r, red) << "a scrambled palette survives text screens";
-    w.paused = 1;
+    EXPECT_EQ(w.platform.surface.registers[w.screen.savedpalette[3]].r, red)
+        << "a scrambled palette survives text screens";
+    w.controls.paused = 1;
     docommand(w, 'P');
-    EXPECT_EQ(w.scrambled, 0);
-    EXPECT_EQ(w.paused, 0);
+    EXPECT_EQ(w.screen.scrambled, 0);
+    EXPECT_EQ(w.controls.paused, 0);
     Rgb shown = shownrgb(w.platform.surface, 3);
     docommand(w, 'h');
     EXPECT_EQ(shownrgb(w.platform.surface, 3).r, shown.r);
@@ -456,22 +457,22 @@ TEST(Keys, EnterAndSpaceSetPauseAndHideTheCursor) {
     std::vector<uint8_t> before(w.platform.surface.pixels,
                                 w.platform.surface.pixels + sizeof w.platform.surface.pixels);
     docommand(w, ' ');
-    EXPECT_EQ(w.paused, 1);
+    EXPECT_EQ(w.controls.paused, 1);
     togglecursor(w);
     docommand(w, ' ');
-    EXPECT_EQ(w.cursorshown, 0);
+    EXPECT_EQ(w.mouse.cursorshown, 0);
     togglecursor(w);
-    w.panelopen = 1;
+    w.controls.panelopen = 1;
     docommand(w, 13);
-    EXPECT_EQ(w.paused, 0);
-    EXPECT_EQ(w.panelopen, 0);
-    EXPECT_EQ(w.cursorshown, 0);
+    EXPECT_EQ(w.controls.paused, 0);
+    EXPECT_EQ(w.controls.panelopen, 0);
+    EXPECT_EQ(w.mouse.cursorshown, 0);
     EXPECT_EQ(std::memcmp(before.data(), w.platform.surface.pixels, before.size()), 0);
     // In text mode the cursor is not on the screen to be erased.
     togglecursor(w);
     entertextmode(w);
     docommand(w, 13);
-    EXPECT_EQ(w.cursorshown, 1);
+    EXPECT_EQ(w.mouse.cursorshown, 1);
 }
 
 TEST(Keys, SceneryKeys) {
@@ -479,33 +480,33 @@ TEST(Keys, SceneryKeys) {
     World& w = *s;
     docommand(w, 'j');
     docommand(w, 'j');
-    EXPECT_EQ(w.foodon, 1);
-    EXPECT_EQ(w.foodcount, 2);
+    EXPECT_EQ(w.sim.foodon, 1);
+    EXPECT_EQ(w.sim.foodcount, 2);
     mark(w);
     docommand(w, 'J');
-    EXPECT_EQ(w.foodon, 0);
-    EXPECT_EQ(w.foodcount, 0);
+    EXPECT_EQ(w.sim.foodon, 0);
+    EXPECT_EQ(w.sim.foodcount, 0);
     EXPECT_TRUE(redrawn(w));
     mark(w);
     docommand(w, 'k');
-    EXPECT_EQ(w.mazeon, 1);
+    EXPECT_EQ(w.sim.mazeon, 1);
     EXPECT_TRUE(redrawn(w));
-    const int16_t mx = w.mazex;
+    const int16_t mx = w.sim.mazex;
     docommand(w, 'k');
-    EXPECT_EQ(w.mazeon, 0);
+    EXPECT_EQ(w.sim.mazeon, 0);
     docommand(w, 'z');
-    EXPECT_EQ(w.mazex, mx) << "the maze keeps its centre while off";
+    EXPECT_EQ(w.sim.mazex, mx) << "the maze keeps its centre while off";
 }
 
 TEST(Keys, NewAntsKeyRestartsActiveColonies) {
     Started s = startworld();
     World& w = *s;
-    w.cyclecount = 1500;
-    for (Colony* c : w.colonies) c->score = 44;
-    w.params.colonycount = 3;
+    w.sim.cyclecount = 1500;
+    for (Colony* c : w.sim.colonies) c->score = 44;
+    w.sim.params.colonycount = 3;
     mark(w);
     docommand(w, 'X');
-    EXPECT_EQ(w.cyclecount, 0);
+    EXPECT_EQ(w.sim.cyclecount, 0);
     for (int i = 0; i < MAXCOLONIES; ++i) EXPECT_EQ(colony(w, i).score, i < 3 ? 0 : 44) << i;
     EXPECT_TRUE(redrawn(w));
 }
@@ -513,8 +514,8 @@ TEST(Keys, NewAntsKeyRestartsActiveColonies) {
 TEST(Keys, MutateKeyLeavesInactiveAntsAlone) {
     Started s = startworld();
     World& w = *s;
-    w.params.colonycount = 2;
-    for (Colony* c : w.colonies) c->antcount = 3;
+    w.sim.params.colonycount = 2;
+    for (Colony* c : w.sim.colonies) c->antcount = 3;
     std::vector<uint8_t> before;
     auto inactive = [&] {
         std::vector<uint8_t> g;
@@ -543,8 +544,8 @@ TEST(Keys, StateCountKeysReachAllAnts) {
         SCOPED_TRACE(static_cast<char>(c.key));
         Started s = startworld();
         World& w = *s;
-        w.params.colonycount = 1;
-        for (Colony* col : w.colonies) col->antcount = 2;
+        w.sim.params.colonycount = 1;
+        for (Colony* col : w.sim.colonies) col->antcount = 2;
         for (int i = 0; i < MAXCOLONIES; ++i)
             for (int j = 0; j < MAXANTS; ++j)
                 for (int st = 0; st < 8; ++st)
@@ -552,17 +553,17 @@ TEST(Keys, StateCountKeysReachAllAnts) {
                         colony(w, i).ants[j]->newstate[st][f] = static_cast<uint8_t>((st * 3 + f + i + j) % 8);
         // What the operation makes of each ant once the count has changed.
         std::vector<Ant> expected;
-        w.params.statesperant = c.to;
-        for (Colony* col : w.colonies)
+        w.sim.params.statesperant = c.to;
+        for (Colony* col : w.sim.colonies)
             for (Ant* a : col->ants) {
                 expected.push_back(*a);
                 c.op(w, expected.back());
             }
-        w.params.statesperant = c.from;
+        w.sim.params.statesperant = c.from;
         docommand(w, c.key);
-        EXPECT_EQ(w.params.statesperant, c.to);
+        EXPECT_EQ(w.sim.params.statesperant, c.to);
         size_t n = 0;
-        for (Colony* col : w.colonies)
+        for (Colony* col : w.sim.colonies)
             for (Ant* a : col->ants) {
                 EXPECT_EQ(std::memcmp(a->newstate, expected[n].newstate, sizeof a->newstate), 0) << "ant " << n;
                 EXPECT_EQ(std::memcmp(a->turn, expected[n].turn, sizeof a->turn), 0) << "ant " << n;

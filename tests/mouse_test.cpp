@@ -14,7 +14,7 @@ namespace {
 
 // Every ant far from where the tests put the cursor.
 void parkants(World& w) {
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (Ant* a : c->ants) {
             a->x = 600;
             a->y = 450;
@@ -41,16 +41,16 @@ TEST(Mouse, MotionIsScaledAndStrongMovementPauses) {
         Started s = startworld(script);
         World& w = *s;
         EXPECT_EQ(mousemotion(w), c.strong);
-        EXPECT_EQ(w.motionx, c.scaled);
-        EXPECT_EQ(w.motiony, 0);
+        EXPECT_EQ(w.mouse.motionx, c.scaled);
+        EXPECT_EQ(w.mouse.motiony, 0);
         EXPECT_EQ(mousemotion(w), c.strong);
-        EXPECT_EQ(w.motiony, c.scaled);
-        EXPECT_EQ(w.motionx, c.scaled) << "motion gathers until the cursor moves";
+        EXPECT_EQ(w.mouse.motiony, c.scaled);
+        EXPECT_EQ(w.mouse.motionx, c.scaled) << "motion gathers until the cursor moves";
     }
     // From outside: a flick pauses the running program, a slower move does not.
-    EXPECT_EQ(runprogram("ENTER move:24,0").world->paused, 1);
-    EXPECT_EQ(runprogram("ENTER move:0,-30").world->paused, 1);
-    EXPECT_EQ(runprogram("ENTER move:23,23").world->paused, 0);
+    EXPECT_EQ(runprogram("ENTER move:24,0").world->controls.paused, 1);
+    EXPECT_EQ(runprogram("ENTER move:0,-30").world->controls.paused, 1);
+    EXPECT_EQ(runprogram("ENTER move:23,23").world->controls.paused, 0);
 }
 
 TEST(Mouse, PressesAreConfirmedAndSpacedByTheTickClock) {
@@ -71,11 +71,11 @@ TEST(Mouse, PressesAreConfirmedAndSpacedByTheTickClock) {
                                         << c.lastpress);
         Started s = startworld(c.click);
         World& w = *s;
-        w.lastpress = c.lastpress;
+        w.mouse.lastpress = c.lastpress;
         w.platform.delay(c.waitms);
         const uint64_t before = s.platform->virtualms();
         EXPECT_EQ(mousebutton(w), c.expected);
-        EXPECT_EQ(w.lastpress, c.expected ? w.platform.ticks() : c.lastpress);
+        EXPECT_EQ(w.mouse.lastpress, c.expected ? w.platform.ticks() : c.lastpress);
         EXPECT_EQ(s.platform->virtualms() - before, *c.click ? 100u : 0u) << "the 100 ms confirmation";
     }
     // A held button is accepted again only 6 ticks later.
@@ -107,10 +107,10 @@ TEST(Mouse, CursorToggleTwiceRestoresAndSparesTheScoreBand) {
         Surface& sf = w.platform.surface;
         for (int i = 0; i < sf.width * sf.height; ++i) sf.pixels[i] = static_cast<uint8_t>((i * 7 + i / 640) & 15);
         const std::vector<uint8_t> before = screen(w);
-        w.cursorx = c.x;
-        w.cursory = c.y;
+        w.mouse.cursorx = c.x;
+        w.mouse.cursory = c.y;
         togglecursor(w);
-        EXPECT_EQ(w.cursorshown, 1);
+        EXPECT_EQ(w.mouse.cursorshown, 1);
         const std::vector<uint8_t> shown = screen(w);
         int changed = 0;
         for (size_t i = 0; i < shown.size(); ++i)
@@ -121,7 +121,7 @@ TEST(Mouse, CursorToggleTwiceRestoresAndSparesTheScoreBand) {
             }
         EXPECT_EQ(changed, c.changed);
         togglecursor(w);
-        EXPECT_EQ(w.cursorshown, 0);
+        EXPECT_EQ(w.mouse.cursorshown, 0);
         EXPECT_TRUE(screen(w) == before);
     }
 }
@@ -142,21 +142,21 @@ TEST(Mouse, CursorMovesPerAxisAndBeepsAtTheEdges) {
         Started s = startworld();
         World& w = *s;
         const std::vector<uint8_t> clean = screen(w);
-        w.cursorx = c.x;
-        w.cursory = c.y;
-        w.motionx = c.mx;
-        w.motiony = c.my;
+        w.mouse.cursorx = c.x;
+        w.mouse.cursory = c.y;
+        w.mouse.motionx = c.mx;
+        w.mouse.motiony = c.my;
         const uint64_t before = s.platform->virtualms();
         movecursor(w);
-        EXPECT_EQ(w.cursorx, c.ex);
-        EXPECT_EQ(w.cursory, c.ey);
+        EXPECT_EQ(w.mouse.cursorx, c.ex);
+        EXPECT_EQ(w.mouse.cursory, c.ey);
         EXPECT_EQ(s.platform->virtualms() - before, 50u * static_cast<unsigned>(c.beeps)) << "50 ms per beep";
         const bool moved = c.mx || c.my;
-        EXPECT_EQ(w.cursorshown, moved ? 1 : 0);
-        EXPECT_EQ(w.motionx, 0);
-        EXPECT_EQ(w.motiony, 0);
+        EXPECT_EQ(w.mouse.cursorshown, moved ? 1 : 0);
+        EXPECT_EQ(w.mouse.motionx, 0);
+        EXPECT_EQ(w.mouse.motiony, 0);
         // A second move erases the old outline before drawing the new one.
-        w.motionx = 1;
+        w.mouse.motionx = 1;
         movecursor(w);
         togglecursor(w);
         EXPECT_TRUE(screen(w) == clean);
@@ -174,8 +174,8 @@ TEST(Mouse, AntUnderCursorIsStrictlyInsideAndAlone) {
         Started s = startworld();
         World& w = *s;
         parkants(w);
-        w.cursorx = 300;
-        w.cursory = 200;
+        w.mouse.cursorx = 300;
+        w.mouse.cursory = 200;
         Ant* a = colony(w, 1).ants[2];
         a->x = static_cast<int16_t>(300 + c.dx);
         a->y = static_cast<int16_t>(200 + c.dy);
@@ -184,8 +184,8 @@ TEST(Mouse, AntUnderCursorIsStrictlyInsideAndAlone) {
     Started s = startworld();
     World& w = *s;
     parkants(w);
-    w.cursorx = 300;
-    w.cursory = 200;
+    w.mouse.cursorx = 300;
+    w.mouse.cursory = 200;
     // An inactive ant under the square does not count.
     Ant* inactive = colony(w, 5).ants[0];
     inactive->x = 300;
@@ -212,9 +212,9 @@ TEST(Mouse, ClicksRewardAndPunishWithinTheEnergyBounds) {
         Started s = startworld(c.click);
         World& w = *s;
         parkants(w);
-        w.paused = 1;
-        w.cursorx = 300;
-        w.cursory = 200;
+        w.controls.paused = 1;
+        w.mouse.cursorx = 300;
+        w.mouse.cursory = 200;
         Ant* a = colony(w, 3).ants[4];
         a->x = 305;
         a->y = 190;
@@ -230,7 +230,7 @@ TEST(Mouse, ClicksRewardAndPunishWithinTheEnergyBounds) {
         pausestep(w);
         EXPECT_EQ(a->energy, c.expected);
         EXPECT_EQ(b->energy, c.energy);
-        EXPECT_EQ(w.paused, 1);
+        EXPECT_EQ(w.controls.paused, 1);
         // The confirmation takes 100 ms and a chirp 300 ms more.
         EXPECT_EQ(s.platform->virtualms() - before, c.second ? 100u : 400u);
     }
@@ -240,25 +240,25 @@ TEST(Mouse, BothButtonsEndPauseAndEraseTheCursor) {
     Started s = startworld("move:40,40 click:both click:both");
     World& w = *s;
     const std::vector<uint8_t> clean = screen(w);
-    w.paused = 1;
+    w.controls.paused = 1;
     pausestep(w);
-    EXPECT_EQ(w.cursorshown, 1) << "the move drew the cursor, the press was not due yet";
-    EXPECT_EQ(w.cursorx, 319 + 10);
-    EXPECT_EQ(w.paused, 1);
+    EXPECT_EQ(w.mouse.cursorshown, 1) << "the move drew the cursor, the press was not due yet";
+    EXPECT_EQ(w.mouse.cursorx, 319 + 10);
+    EXPECT_EQ(w.controls.paused, 1);
     w.platform.delay(300);
     pausestep(w);
-    EXPECT_EQ(w.paused, 0);
-    EXPECT_EQ(w.cursorshown, 0);
+    EXPECT_EQ(w.controls.paused, 0);
+    EXPECT_EQ(w.mouse.cursorshown, 0);
     EXPECT_TRUE(screen(w) == clean);
 }
 
 TEST(Mouse, PauseSeenFromOutside) {
     // SPACE pauses; both buttons or ENTER resume.
-    EXPECT_EQ(runprogram("ENTER SPACE").world->paused, 1);
-    EXPECT_EQ(runprogram("ENTER SPACE sleep:400 click:both").world->paused, 0);
-    EXPECT_EQ(runprogram("ENTER SPACE wait:3 ENTER").world->paused, 0);
+    EXPECT_EQ(runprogram("ENTER SPACE").world->controls.paused, 1);
+    EXPECT_EQ(runprogram("ENTER SPACE sleep:400 click:both").world->controls.paused, 0);
+    EXPECT_EQ(runprogram("ENTER SPACE wait:3 ENTER").world->controls.paused, 0);
     // While paused each key lets exactly one more cycle run.
-    EXPECT_EQ(runprogram("ENTER SPACE A A A").world->cyclesrun, 5u);
+    EXPECT_EQ(runprogram("ENTER SPACE A A A").world->sim.cyclesrun, 5u);
 }
 
 TEST(Mouse, NoMouseMessageIsPrintedOnce) {
@@ -273,7 +273,7 @@ TEST(Mouse, NoMouseMessageIsPrintedOnce) {
     const size_t at = text.find(message);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(text.find(message, at + 1), std::string::npos);
-    EXPECT_EQ(w.warnnomouse, 0);
+    EXPECT_EQ(w.mouse.warnnomouse, 0);
     // Without a driver the mouse reads as motionless and without buttons.
     EXPECT_FALSE(mousemotion(w));
     w.platform.delay(1000);
@@ -281,7 +281,7 @@ TEST(Mouse, NoMouseMessageIsPrintedOnce) {
 
     Started withmouse = startworld();
     EXPECT_EQ(withmouse.platform->console.text().find(message), std::string::npos);
-    EXPECT_EQ(withmouse->warnnomouse, 1);
+    EXPECT_EQ(withmouse->mouse.warnnomouse, 1);
 }
 
 }  // namespace

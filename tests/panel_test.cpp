@@ -16,8 +16,8 @@ namespace {
 // Opens the panel on a world in text mode; the keys close it.
 Recorded panelworld(const std::string& keys) {
     Recorded w = startrecorded(keys);
-    for (Colony* c : w->colonies) c->directions = 12;  // the default set
-    w->panelopen = 1;
+    for (Colony* c : w->sim.colonies) c->directions = 12;  // the default set
+    w->controls.panelopen = 1;
     return w;
 }
 
@@ -35,7 +35,7 @@ std::vector<std::string> rows(const std::string& screen) { return pieces(screen,
 TEST(Panel, DefaultsReadAsTheSample) {
     Recorded w = panelworld("q");
     showpanel(*w);
-    EXPECT_EQ(w->panelopen, 0);
+    EXPECT_EQ(w->controls.panelopen, 0);
     ASSERT_EQ(w.screens().size(), 1u);
     EXPECT_EQ(w.screens()[0],
               "You can use the suggested keys to change parameter values.\n"
@@ -63,8 +63,8 @@ TEST(Panel, DefaultsReadAsTheSample) {
     const Console& con = w.platform->console;
     for (int r = 0; r < 20; ++r) {
         int expected = Console::NORMAL;
-        if (r >= 10 && r <= 13) expected = w->colonies[r - 10]->color;
-        if (r >= 15 && r <= 18) expected = w->colonies[r - 15]->color;
+        if (r >= 10 && r <= 13) expected = w->sim.colonies[r - 10]->color;
+        if (r >= 15 && r <= 18) expected = w->sim.colonies[r - 15]->color;
         EXPECT_EQ(con.cells[r][0].color, expected) << "row " << r;
         EXPECT_EQ(con.cells[r][30].color, expected) << "row " << r;
     }
@@ -73,18 +73,18 @@ TEST(Panel, DefaultsReadAsTheSample) {
 TEST(Panel, LinesFollowTheValues) {
     Recorded w = panelworld("q");
     World& ww = *w;
-    ww.params.colonycount = 3;
-    ww.params.breedcycles = static_cast<int16_t>(65535);
-    ww.params.gametype = 0;
-    ww.params.screenwrap = 1;
-    ww.params.bodylines = 1;
-    ww.params.trailserased = 0;
-    ww.params.preyvalue = -32768;
-    ww.colonies[0]->breedmethods = 0;
-    ww.colonies[1]->breedmethods = 5;
-    ww.colonies[2]->breedmethods = ZAPPING;
-    ww.colonies[2]->directions = 128;
-    for (Colony* c : ww.colonies) c->antcount = 7;
+    ww.sim.params.colonycount = 3;
+    ww.sim.params.breedcycles = static_cast<int16_t>(65535);
+    ww.sim.params.gametype = 0;
+    ww.sim.params.screenwrap = 1;
+    ww.sim.params.bodylines = 1;
+    ww.sim.params.trailserased = 0;
+    ww.sim.params.preyvalue = -32768;
+    ww.sim.colonies[0]->breedmethods = 0;
+    ww.sim.colonies[1]->breedmethods = 5;
+    ww.sim.colonies[2]->breedmethods = ZAPPING;
+    ww.sim.colonies[2]->directions = 128;
+    for (Colony* c : ww.sim.colonies) c->antcount = 7;
     showpanel(ww);
     ASSERT_EQ(w.screens().size(), 1u);
     std::vector<std::string> r = rows(w.screens()[0]);
@@ -105,7 +105,7 @@ TEST(Panel, LinesFollowTheValues) {
 TEST(Panel, OneColonyAndSixColonies) {
     for (int count : {1, 6}) {
         Recorded w = panelworld("q");
-        w->params.colonycount = static_cast<int16_t>(count);
+        w->sim.params.colonycount = static_cast<int16_t>(count);
         showpanel(*w);
         std::vector<std::string> r = rows(w.screens()[0]);
         int last = 10 + count - 1;
@@ -123,10 +123,10 @@ TEST(Panel, EveryKeyRedrawsUntilThePanelIsClosed) {
     showpanel(*w);
     ASSERT_EQ(w.screens().size(), 2u);
     EXPECT_EQ(w.screens()[0], w.screens()[1]);
-    EXPECT_EQ(w->quitrequested, 1);
+    EXPECT_EQ(w->controls.quitrequested, 1);
     // Closed before it starts: nothing is shown.
     Recorded v = panelworld("");
-    v->panelopen = 0;
+    v->controls.panelopen = 0;
     showpanel(*v);
     EXPECT_TRUE(v.screens().empty());
 }
@@ -191,8 +191,8 @@ TEST(Panel, HeldDownYEndsAsTwoPressesDo) {
     ASSERT_EQ(many.status, 0);
     ASSERT_EQ(two.status, 0);
     const World &a = *many.world, &b = *two.world;
-    EXPECT_EQ(a.cyclesrun, b.cyclesrun);
-    EXPECT_EQ(a.randstate, b.randstate);
+    EXPECT_EQ(a.sim.cyclesrun, b.sim.cyclesrun);
+    EXPECT_EQ(a.sim.randstate, b.sim.randstate);
     EXPECT_EQ(
         std::memcmp(many.platform->surface.pixels, two.platform->surface.pixels, sizeof many.platform->surface.pixels),
         0)
@@ -201,7 +201,7 @@ TEST(Panel, HeldDownYEndsAsTwoPressesDo) {
     EXPECT_EQ(many.out, two.out);
     for (int i = 0; i < MAXCOLONIES; ++i)
         for (int j = 0; j < MAXANTS; ++j) {
-            const Ant &x = *a.colonies[i]->ants[j], &y = *b.colonies[i]->ants[j];
+            const Ant &x = *a.sim.colonies[i]->ants[j], &y = *b.sim.colonies[i]->ants[j];
             EXPECT_EQ(antdifference(x, y), "") << "colony " << i << " ant " << j;
         }
 }
@@ -220,13 +220,13 @@ TEST(Panel, EveryPanelClosedReturnsToGraphicsOnce) {
         World& w = *s;
         docommand(w, 'p');
         docommand(w, 'f');
-        ASSERT_EQ(w.graphdriver, CGA);
-        ASSERT_EQ(w.scrambled, 1);
-        const int before = w.graphmode;
+        ASSERT_EQ(w.screen.graphdriver, CGA);
+        ASSERT_EQ(w.screen.scrambled, 1);
+        const int before = w.screen.graphmode;
         docommand(w, 'y');
-        EXPECT_EQ(w.graphmode, (before + c.panels) % 5);
-        EXPECT_EQ(w.panelopen, 0);
-        EXPECT_EQ(w.intextmode, 0);
+        EXPECT_EQ(w.screen.graphmode, (before + c.panels) % 5);
+        EXPECT_EQ(w.controls.panelopen, 0);
+        EXPECT_EQ(w.screen.intextmode, 0);
         EXPECT_FALSE(s.platform->textmode());
     }
 }

@@ -14,7 +14,7 @@ namespace {
 
 // Every field set away from its default, in file order.
 void setallfields(World& w) {
-    Params& p = w.params;
+    Params& p = w.sim.params;
     p.preyvalue = -7;
     p.predatorvalue = 32767;
     p.foodvalue = -32768;
@@ -28,18 +28,18 @@ void setallfields(World& w) {
     p.breedcycles = static_cast<int16_t>(65535);
     p.screenwrap = 1;
     p.dirset = 9;
-    for (int i = 0; i < MAXCOLONIES; ++i) w.colonies[i]->breedmethods = static_cast<int16_t>(i + 1);
-    w.seed = -4321;
-    w.mazeon = 1;
-    w.mazex = 320;
-    w.mazey = -5;
-    w.foodon = 1;
-    w.foodcount = 2;
+    for (int i = 0; i < MAXCOLONIES; ++i) w.sim.colonies[i]->breedmethods = static_cast<int16_t>(i + 1);
+    w.sim.seed = -4321;
+    w.sim.mazeon = 1;
+    w.sim.mazex = 320;
+    w.sim.mazey = -5;
+    w.sim.foodon = 1;
+    w.sim.foodcount = 2;
     for (int k = 0; k < 3; ++k) {
-        w.foodx[k] = static_cast<int16_t>(100 + k);
-        w.foody[k] = static_cast<int16_t>(200 + k);
-        w.foodxradius[k] = static_cast<int16_t>(30 + k);
-        w.foodyradius[k] = static_cast<int16_t>(-40 - k);
+        w.sim.foodx[k] = static_cast<int16_t>(100 + k);
+        w.sim.foody[k] = static_cast<int16_t>(200 + k);
+        w.sim.foodxradius[k] = static_cast<int16_t>(30 + k);
+        w.sim.foodyradius[k] = static_cast<int16_t>(-40 - k);
     }
     p.linetrails = 1;
 }
@@ -68,35 +68,35 @@ TEST(ParamFile, RoundTripRestoresEveryFieldAndRestarts) {
     writeparamfields(*w, written);
 
     Recorded v = startrecorded();
-    v->cyclecount = 99;
-    v->colonyrank[0] = 3;
-    v->colonyrank[3] = 0;
+    v->sim.cyclecount = 99;
+    v->sim.colonyrank[0] = 3;
+    v->sim.colonyrank[3] = 0;
     loadparams(*v, "all.prm");
     std::string read;
     writeparamfields(*v, read);
     EXPECT_EQ(read, written);
-    EXPECT_EQ(static_cast<uint16_t>(v->params.breedcycles), 65535);
-    EXPECT_EQ(v->cyclecount, 0);
+    EXPECT_EQ(static_cast<uint16_t>(v->sim.params.breedcycles), 65535);
+    EXPECT_EQ(v->sim.cyclecount, 0);
     // The generator starts again from the stored seed: another world that
     // reads the file gets the same first generation.
     Recorded u = startrecorded("", {}, 999);
     loadparams(*u, "all.prm");
-    EXPECT_EQ(u->randstate, v->randstate);
+    EXPECT_EQ(u->sim.randstate, v->sim.randstate);
     for (int i = 0; i < MAXCOLONIES; ++i)
         for (int k = 0; k < MAXANTS; ++k) {
-            const Ant& a = *u->colonies[i]->ants[k];
-            const Ant& b = *v->colonies[i]->ants[k];
+            const Ant& a = *u->sim.colonies[i]->ants[k];
+            const Ant& b = *v->sim.colonies[i]->ants[k];
             EXPECT_EQ(a.x, b.x);
             EXPECT_EQ(a.y, b.y);
             EXPECT_EQ(std::memcmp(a.newstate, b.newstate, sizeof a.newstate), 0);
             EXPECT_EQ(std::memcmp(a.turn, b.turn, sizeof a.turn), 0);
         }
     for (int i = 0; i < MAXCOLONIES; ++i) {
-        EXPECT_EQ(v->colonies[i]->antcount, 3);
-        for (int j = 0; j < MAXANTS; ++j) EXPECT_EQ(v->colonies[i]->rank[j], j) << "fewer ants: ranks start again";
+        EXPECT_EQ(v->sim.colonies[i]->antcount, 3);
+        for (int j = 0; j < MAXANTS; ++j) EXPECT_EQ(v->sim.colonies[i]->rank[j], j) << "fewer ants: ranks start again";
     }
     // More colonies than before: the colony ranking stays.
-    EXPECT_EQ(v->colonyrank[0], 3);
+    EXPECT_EQ(v->sim.colonyrank[0], 3);
     EXPECT_TRUE(v.screens().empty());
 }
 
@@ -104,15 +104,15 @@ TEST(ParamFile, FewerColoniesResetTheColonyRanking) {
     ScratchDir dir;
     writetext("two.prm", "2 -1 3 -5 0 1 300 5 2 8 2047 0 4 7 7 7 7 7 7 5 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 ");
     Recorded w = startrecorded();
-    w->colonyrank[0] = 2;
-    w->colonyrank[2] = 0;
-    w->colonies[1]->rank[0] = 4;
-    w->colonies[1]->rank[4] = 0;
+    w->sim.colonyrank[0] = 2;
+    w->sim.colonyrank[2] = 0;
+    w->sim.colonies[1]->rank[0] = 4;
+    w->sim.colonies[1]->rank[4] = 0;
     loadparams(*w, "two.prm");
-    EXPECT_EQ(w->params.colonycount, 2);
-    for (int i = 0; i < MAXCOLONIES; ++i) EXPECT_EQ(w->colonyrank[i], i);
+    EXPECT_EQ(w->sim.params.colonycount, 2);
+    for (int i = 0; i < MAXCOLONIES; ++i) EXPECT_EQ(w->sim.colonyrank[i], i);
     // Five ants as before: the ant ranks are kept.
-    EXPECT_EQ(w->colonies[1]->rank[0], 4);
+    EXPECT_EQ(w->sim.colonies[1]->rank[0], 4);
 }
 
 TEST(ParamFile, AnyWhiteSpaceSeparatesTheNumbers) {
@@ -194,7 +194,7 @@ TEST(ParamFile, DamagedFilesChangeNothingAndSayWhatIsWrong) {
         ScratchDir dir;
         writetext("bad.prm", c.text);
         Recorded w = startrecorded();
-        w->cyclecount = 55;
+        w->sim.cyclecount = 55;
         std::string before = worldpicture(*w);
         loadparams(*w, "bad.prm");
         EXPECT_EQ(worldpicture(*w), before) << c.message;
@@ -211,8 +211,8 @@ TEST(ParamFile, ValuesTheKeysNeverGiveButTheRecordsCarryAreTaken) {
     Recorded w = startrecorded();
     loadparams(*w, "odd.prm");
     EXPECT_TRUE(w.screens().empty());
-    EXPECT_EQ(w->params.breedcycles, 100);
-    EXPECT_EQ(w->params.preyvalue, -32768);
+    EXPECT_EQ(w->sim.params.breedcycles, 100);
+    EXPECT_EQ(w->sim.params.preyvalue, -32768);
 }
 
 TEST(ParamFile, MissingFileKeepsItsMessage) {
@@ -240,18 +240,18 @@ TEST(ParamFile, PromptTakesOneWordAndEscCancels) {
         "Press ENTER when you are done.\n";
     {
         Recorded w = startrecorded("ENTER SPACE ENTER m y . p r m SPACE r e s t ENTER");
-        w->paramfilename = "old.prm";
+        w->prompts.paramfilename = "old.prm";
         EXPECT_TRUE(askparamname(*w));
-        EXPECT_EQ(w->paramfilename, "my.prm");
+        EXPECT_EQ(w->prompts.paramfilename, "my.prm");
         ASSERT_FALSE(w.screens().empty());
         EXPECT_EQ(head(w.screens()[0], prompt), prompt);
-        EXPECT_EQ(w->intextmode, 1);
+        EXPECT_EQ(w->screen.intextmode, 1);
     }
     {
         Recorded w = startrecorded("h a l f ESC");
-        w->paramfilename = "old.prm";
+        w->prompts.paramfilename = "old.prm";
         EXPECT_FALSE(askparamname(*w));
-        EXPECT_EQ(w->paramfilename, "old.prm");
+        EXPECT_EQ(w->prompts.paramfilename, "old.prm");
     }
 }
 
@@ -264,7 +264,7 @@ TEST(ParamFile, ANameErasedBackWithinTheLimitIsTaken) {
     keys += "ENTER";
     Recorded w = startrecorded(keys);
     EXPECT_TRUE(askparamname(*w));
-    EXPECT_EQ(w->paramfilename, std::string(1014, 'n'));
+    EXPECT_EQ(w->prompts.paramfilename, std::string(1014, 'n'));
 }
 
 TEST(ParamFile, HugeNameIsRefusedWithAMessage) {
@@ -360,7 +360,7 @@ TEST(ParamFile, KeysWriteAndCancelFromTheSimulation) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"keys.prm"}) << "ESC at a prompt writes nothing";
     std::string text = readtext("keys.prm");
     EXPECT_EQ(text.substr(0, 44), "2 -1 3 -5 0 1 300 5 4 8 2047 0 4 7 7 7 7 7 7");
-    EXPECT_EQ(saved.world->intextmode, 0);
+    EXPECT_EQ(saved.world->screen.intextmode, 0);
 }
 
 }  // namespace
@@ -379,7 +379,7 @@ TEST(ParamFile, MazeLoadedOnTheFourColourScreenKeepsFoodAndWalls) {
     o.mode = 0;
     ProgramRun r = runprogram("r type:cga.prm wait:1 ESC", o);
     EXPECT_EQ(r.status, 0);
-    ASSERT_EQ(r.world->graphdriver, CGA);
+    ASSERT_EQ(r.world->screen.graphdriver, CGA);
     const Surface& s = r.platform->surface;
     EXPECT_EQ(s.getpixel(160, 100), COLORFOOD);
     EXPECT_EQ(s.getpixel(160, 70), COLORWALL);

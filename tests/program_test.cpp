@@ -14,10 +14,10 @@ TEST(Program, QuitAtTitleRunsNoCycleAndPrintsExitScreen) {
     for (const char* key : {"q", "Q", "ESC"}) {
         ProgramRun r = runprogram(key);
         EXPECT_EQ(r.status, 0) << key;
-        EXPECT_EQ(r.world->cyclesrun, 0u) << key;
+        EXPECT_EQ(r.world->sim.cyclesrun, 0u) << key;
         EXPECT_NE(r.out.find("--------------------\n"), std::string::npos) << key;
         // Records exist even though no cycle ran.
-        EXPECT_NE(r.world->colonies[5], nullptr);
+        EXPECT_NE(r.world->sim.colonies[5], nullptr);
         EXPECT_EQ(r.platform->textmode(), true);
     }
 }
@@ -27,10 +27,10 @@ TEST(Program, CyclesRunUntilTheLimitOrTheScriptEnds) {
     o.cycles = 50;
     ProgramRun limited = runprogram("ENTER wait:1000", o);
     EXPECT_EQ(limited.status, 0);
-    EXPECT_EQ(limited.world->cyclesrun, 50u);
+    EXPECT_EQ(limited.world->sim.cyclesrun, 50u);
     // The ESC that ends a used-up script comes after its last wait.
-    EXPECT_EQ(runprogram("ENTER wait:30").world->cyclesrun, 30u);
-    EXPECT_EQ(runprogram("ENTER").world->cyclesrun, 1u);
+    EXPECT_EQ(runprogram("ENTER wait:30").world->sim.cyclesrun, 30u);
+    EXPECT_EQ(runprogram("ENTER").world->sim.cyclesrun, 1u);
 }
 
 TEST(Program, NoGraphicsHardware) {
@@ -62,16 +62,16 @@ TEST(Program, StartupStateAfterTitle) {
     o.cycles = 1;
     ProgramRun r = runprogram("ENTER", o);
     World& w = *r.world;
-    EXPECT_EQ(w.maxx, 639);
-    EXPECT_EQ(w.maxy, 479);
-    EXPECT_EQ(w.maxcolor, 15);
-    EXPECT_EQ(w.antsallocated, 42);
+    EXPECT_EQ(w.screen.maxx, 639);
+    EXPECT_EQ(w.screen.maxy, 479);
+    EXPECT_EQ(w.screen.maxcolor, 15);
+    EXPECT_EQ(w.sim.antsallocated, 42);
     for (int i = 0; i < MAXCOLONIES; ++i) {
-        EXPECT_EQ(w.colonyrank[i], i);
-        EXPECT_EQ(w.colonies[i]->color, w.params.colonycolor[i]);
-        EXPECT_EQ(w.colonies[i]->antcount, 5);
-        EXPECT_EQ(w.colonies[i]->zaprate, 10);
-        EXPECT_EQ(w.colonies[i]->breedmethods, 7);
+        EXPECT_EQ(w.sim.colonyrank[i], i);
+        EXPECT_EQ(w.sim.colonies[i]->color, w.sim.params.colonycolor[i]);
+        EXPECT_EQ(w.sim.colonies[i]->antcount, 5);
+        EXPECT_EQ(w.sim.colonies[i]->zaprate, 10);
+        EXPECT_EQ(w.sim.colonies[i]->breedmethods, 7);
     }
 }
 
@@ -133,8 +133,8 @@ TEST(Program, MouseItemsPassWithoutAMouse) {
     o.cycles = 1000;
     ProgramRun r = runprogram("ENTER move:200,0 SPACE sleep:400 click:left ENTER q", o);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.world->paused, 0);
-    EXPECT_LT(r.world->cyclesrun, 10u);
+    EXPECT_EQ(r.world->controls.paused, 0);
+    EXPECT_LT(r.world->sim.cyclesrun, 10u);
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ TEST(Program, PanelOverAGraphicsScreenStillTakesItsKey) {
     o.cycles = 1000;
     ProgramRun r = runprogram("ENTER f y p ENTER", o);
     EXPECT_EQ(r.status, 0);
-    EXPECT_LT(r.world->cyclesrun, 10u);
+    EXPECT_LT(r.world->sim.cyclesrun, 10u);
 }
 
 }  // namespace

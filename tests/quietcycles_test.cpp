@@ -42,7 +42,7 @@ Outcome play(const std::string& keys, HeadlessOptions options, bool quiet, const
     o.world = worldtext(*r.world);
     const Surface& s = r.platform->surface;
     o.screen.assign(reinterpret_cast<const char*>(s.pixels), static_cast<size_t>(s.width) * s.height);
-    o.cycles = r.world->cyclesrun;
+    o.cycles = r.world->sim.cyclesrun;
     o.platformcycles = r.platform->cycle();
     o.virtualms = r.platform->virtualms();
     for (uint64_t i = 1; i <= r.platform->frameswritten(); ++i) {
@@ -121,7 +121,7 @@ TEST(QuietCycles, OnlyCyclesWithSomethingDueCallTheHook) {
     p->capture = &out;
     World w(*p);
     EXPECT_EQ(quorlmain(w), 0);
-    EXPECT_EQ(w.cyclesrun, 2700u);
+    EXPECT_EQ(w.sim.cyclesrun, 2700u);
     // The first cycle, the keys due at 700 and 2700 and the cycle after a
     // key, and every 1024th.
     const std::vector<uint64_t> want{1, 700, 701, 1024, 2048, 2700};

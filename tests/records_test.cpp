@@ -288,7 +288,7 @@ TEST(Records, GenomeChangesText) {
     // not a change is refused whole.
     Started s = startworld();
     World& w = *s;
-    w.params.statesperant = 16;
+    w.sim.params.statesperant = 16;
     Ant a, b;
     a.directions = b.directions = 8;
     randomgenome(w, a);
@@ -320,7 +320,7 @@ TEST(Records, ColonyGenomesOfHandMadeColonies) {
     Started s = startworld();
     World& w = *s;
     Colony& c = colony(w, 0);
-    w.params.statesperant = 4;
+    w.sim.params.statesperant = 4;
     Ant& first = *c.ants[0];
     // State 0 leads to 1 on every footprint, 1 to itself: two states reach.
     for (int f = 0; f < FOOTPRINTS; ++f) first.newstate[0][f] = 1, first.newstate[1][f] = 1;
@@ -352,7 +352,7 @@ TEST(Records, ColonyGenomesOfHandMadeColonies) {
     cloneant(w, first, *c.ants[4]);
     c.ants[4]->newstate[0][FPPREDATOR] = 0;
     EXPECT_LT(colonygenomes(w, c).similarity, 1.0);
-    w.params.gametype = 0;
+    w.sim.params.gametype = 0;
     EXPECT_DOUBLE_EQ(colonygenomes(w, c).similarity, 1.0);
     EXPECT_EQ(colonygenomes(w, c).distinct, 2);
 }
@@ -365,7 +365,7 @@ TEST(Records, GenomeAnalysisIsInspectsOwn) {
     for (int states : {1, 8, 37, 128})
         for (int headings : {4, 6, 12, 128})
             for (auto [game, colonies] : {std::pair{1, 4}, {0, 4}, {1, 2}, {1, 1}}) {
-                w.params.statesperant = static_cast<int16_t>(states);
+                w.sim.params.statesperant = static_cast<int16_t>(states);
                 Ant a, b;
                 a.directions = b.directions = static_cast<int16_t>(headings);
                 randomgenome(w, a);
@@ -388,7 +388,7 @@ TEST(Records, GenomeAnalysisIsInspectsOwn) {
             }
     // A colony of near relatives, measured at once.
     for (int states : {8, 128}) {
-        w.params.statesperant = static_cast<int16_t>(states);
+        w.sim.params.statesperant = static_cast<int16_t>(states);
         Colony& c = colony(w, 1);
         randomgenome(w, *c.ants[0]);
         std::vector<AntRecord> records(static_cast<size_t>(activeants(c)));
@@ -401,7 +401,7 @@ TEST(Records, GenomeAnalysisIsInspectsOwn) {
             std::memcpy(r.ownwrite, c.ants[j]->ownwrite, sizeof r.ownwrite);
             pointers.push_back(&r);
         }
-        GenomeView view{states, c.directions, possiblefootprints(w.params.gametype, w.params.colonycount)};
+        GenomeView view{states, c.directions, possiblefootprints(w.sim.params.gametype, w.sim.params.colonycount)};
         EXPECT_DOUBLE_EQ(colonygenomes(w, c).similarity, colonysimilarity(pointers, view)) << states;
     }
 }
@@ -545,7 +545,7 @@ TEST(Records, AFailedWriteStopsThatRecordNotTheRun) {
     World w(*p);
     records.attach(w, nullptr);
     EXPECT_EQ(quorlmain(w), 0);
-    EXPECT_EQ(w.cyclesrun, 5000u);
+    EXPECT_EQ(w.sim.cyclesrun, 5000u);
     EXPECT_EQ(records.close(), "cannot write /dev/full (No space left on device); logging stopped\n");
 }
 

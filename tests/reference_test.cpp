@@ -20,26 +20,26 @@ struct Configuration {
 };
 
 void many(World& w) {
-    w.params.colonycount = 6;
-    w.params.antspercolony = 7;
-    for (Colony* c : w.colonies) c->antcount = 7;
-    w.params.statesperant = 128;
-    w.params.traillength = 800;
-    w.params.dirset = 0;
+    w.sim.params.colonycount = 6;
+    w.sim.params.antspercolony = 7;
+    for (Colony* c : w.sim.colonies) c->antcount = 7;
+    w.sim.params.statesperant = 128;
+    w.sim.params.traillength = 800;
+    w.sim.params.dirset = 0;
     setdirections(w, DIRNEWANTS);
     setrelations(w);
 }
 
 // Steps up to 16 pixels, so segments of every length are drawn.
 void longsteps(World& w) {
-    w.params.dirset = 9;
+    w.sim.params.dirset = 9;
     setdirections(w, DIRNEWANTS);
     setrelations(w);
 }
 
 void thick(World& w) {
-    w.params.linetrails = 1;
-    w.params.thicklines = 1;
+    w.sim.params.linetrails = 1;
+    w.sim.params.thicklines = 1;
     setlinestyle(w.platform.surface, 3);
     longsteps(w);
 }
@@ -48,12 +48,12 @@ void thick(World& w) {
 // 4-colour one, 320 wide: erasing those points reaches off the screen.
 template <bool Lines>
 void narrower(World& w) {
-    w.params.linetrails = Lines ? 1 : 0;
-    w.params.traillength = 50;
-    w.graphmode = 4;
+    w.sim.params.linetrails = Lines ? 1 : 0;
+    w.sim.params.traillength = 50;
+    w.screen.graphmode = 4;
     setupgraphics(w);
     // Into the right half, which the narrower screen does not have.
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (Ant* a : c->ants) a->x = static_cast<int16_t>(330 + a->x % 300);
     rebuildhot(w);  // as the program does wherever it puts ants
     for (int i = 0; i < 300; ++i) runcycle(w);
@@ -63,26 +63,26 @@ void narrower(World& w) {
 const Configuration configurations[] = {
     {"defaults", [](World&) {}},
     {"6x7 ants, 128 states, trail 800", many},
-    {"screenwrap", [](World& w) { w.params.screenwrap = 1; }},
-    {"permanent trails", [](World& w) { w.params.trailserased = 0; }},
-    {"free for all", [](World& w) { w.params.gametype = 0; }},
-    {"bodies as lines", [](World& w) { w.params.bodylines = 1; }},
+    {"screenwrap", [](World& w) { w.sim.params.screenwrap = 1; }},
+    {"permanent trails", [](World& w) { w.sim.params.trailserased = 0; }},
+    {"free for all", [](World& w) { w.sim.params.gametype = 0; }},
+    {"bodies as lines", [](World& w) { w.sim.params.bodylines = 1; }},
     {"bodies as lines, slowdown 1",
      [](World& w) {
-         w.params.bodylines = 1;
-         w.slowdown = 1;
+         w.sim.params.bodylines = 1;
+         w.controls.slowdown = 1;
      }},
     {"line trails",
      [](World& w) {
-         w.params.linetrails = 1;
+         w.sim.params.linetrails = 1;
          longsteps(w);
      }},
     {
         "permanent line trails, wrap",
         [](World& w) {
-            w.params.linetrails = 1;
-            w.params.trailserased = 0;
-            w.params.screenwrap = 1;
+            w.sim.params.linetrails = 1;
+            w.sim.params.trailserased = 0;
+            w.sim.params.screenwrap = 1;
         },
     },
     {"thick lines", thick},
@@ -90,15 +90,15 @@ const Configuration configurations[] = {
         "thick lines, bodies as lines, wrap",
         [](World& w) {
             thick(w);
-            w.params.bodylines = 1;
-            w.params.screenwrap = 1;
-            w.params.traillength = 2;
+            w.sim.params.bodylines = 1;
+            w.sim.params.screenwrap = 1;
+            w.sim.params.traillength = 2;
         },
     },
     {"4-colour screen, bodies as lines, slowdown 2",
      [](World& w) {
-         w.params.bodylines = 1;
-         w.slowdown = 2;
+         w.sim.params.bodylines = 1;
+         w.controls.slowdown = 2;
      },
      CGA, 0},
     {"point trails from a wider screen", narrower<false>, CGA, 0},
@@ -119,11 +119,11 @@ TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
         for (int i = 0; i < cycles; ++i) runcycle(*program);
         reference::runcycles(*reference, cycles);
         World &a = *program, &b = *reference;
-        ASSERT_GE(a.breedingsrun, 2u);
-        EXPECT_EQ(b.breedingsrun, a.breedingsrun);
-        EXPECT_EQ(b.cyclesrun, a.cyclesrun);
-        EXPECT_EQ(b.cyclecount, a.cyclecount);
-        EXPECT_EQ(b.randstate, a.randstate);
+        ASSERT_GE(a.sim.breedingsrun, 2u);
+        EXPECT_EQ(b.sim.breedingsrun, a.sim.breedingsrun);
+        EXPECT_EQ(b.sim.cyclesrun, a.sim.cyclesrun);
+        EXPECT_EQ(b.sim.cyclecount, a.sim.cyclecount);
+        EXPECT_EQ(b.sim.randstate, a.sim.randstate);
         for (int i = 0; i < MAXCOLONIES; ++i) {
             EXPECT_EQ(colony(b, i).score, colony(a, i).score) << i;
             for (int j = 0; j < MAXANTS; ++j)
@@ -140,8 +140,8 @@ TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
 TEST(ReferenceLoop, LineBodiesLeftOutChangeNothing) {
     Started drawn = startworld(quietkeys, {}, 777);
     Started left = startworld(quietkeys, {}, 777);
-    for (Started* s : {&drawn, &left}) (*s)->params.bodylines = 1;
-    drawn->slowdown = 1;
+    for (Started* s : {&drawn, &left}) (*s)->sim.params.bodylines = 1;
+    drawn->controls.slowdown = 1;
     for (int i = 0; i < 4500; ++i) {
         runcycle(*drawn);
         runcycle(*left);

@@ -512,7 +512,7 @@ TEST(Frames, WrittenEveryNCyclesAsTheScreenThenWas) {
     o.framesdir = dir;
     o.every = 7;
     ProgramRun r = runprogram("ENTER wait:30", o);
-    EXPECT_EQ(r.world->cyclesrun, 30u);
+    EXPECT_EQ(r.world->sim.cyclesrun, 30u);
     EXPECT_EQ(r.platform->frameswritten(), 4u);
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -535,7 +535,7 @@ TEST(Frames, UnwritableDirectoryStopsFramesNotTheRun) {
     o.every = 5;
     ProgramRun r = runprogram("ENTER wait:20", o);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.world->cyclesrun, 20u);
+    EXPECT_EQ(r.world->sim.cyclesrun, 20u);
     EXPECT_EQ(r.platform->outputerror(),
               "cannot write /nonexistent-dir/frames/frame00001.png (No such file or directory); no further frames "
               "written\n");
@@ -590,8 +590,8 @@ TEST(ScoreLog, OneRowPerActiveColonyAtEveryBreeding) {
     std::string header;
     std::vector<Row> rows = readrows(r.csv, header);
     EXPECT_EQ(header, "breeding,cycle,colony,score,zaprate,breedmethods,rank");
-    ASSERT_EQ(w.breedingsrun, 3u);
-    int n = w.params.colonycount;
+    ASSERT_EQ(w.sim.breedingsrun, 3u);
+    int n = w.sim.params.colonycount;
     ASSERT_EQ(rows.size(), size_t(3 * n));
     for (size_t i = 0; i < rows.size(); ++i) {
         long b = static_cast<long>(i / n) + 1;
@@ -600,15 +600,15 @@ TEST(ScoreLog, OneRowPerActiveColonyAtEveryBreeding) {
         EXPECT_EQ(rows[i].colony, static_cast<long>(i % n));
     }
     // The last breeding's rows are what the program holds and shows now.
-    ASSERT_TRUE(w.scoresshown);
+    ASSERT_TRUE(w.scoreline.shown);
     for (int i = 0; i < n; ++i) {
         const Row& row = rows[rows.size() - n + i];
-        const Colony& c = *w.colonies[i];
+        const Colony& c = *w.sim.colonies[i];
         EXPECT_EQ(row.score, c.score) << i;
         EXPECT_EQ(row.zaprate, c.zaprate) << i;
         EXPECT_EQ(row.breedmethods, c.breedmethods) << i;
-        EXPECT_EQ(w.colonyrank[row.rank], i) << i;
-        EXPECT_EQ(std::atol(w.scoretext[i]), row.score) << i;
+        EXPECT_EQ(w.sim.colonyrank[row.rank], i) << i;
+        EXPECT_EQ(std::atol(w.scoreline.texts[i]), row.score) << i;
     }
 }
 
@@ -617,7 +617,7 @@ TEST(ScoreLog, RanksArePlacesInTheColonyRanking) {
     LoggedRun r = loggedrun("ENTER wait:20000");
     std::string header;
     std::vector<Row> rows = readrows(r.csv, header);
-    int n = r.run.world->params.colonycount;
+    int n = r.run.world->sim.params.colonycount;
     ASSERT_EQ(rows.size() % n, 0u);
     for (size_t at = 0; at < rows.size(); at += n) {
         std::vector<long> ranks;
@@ -648,7 +648,7 @@ TEST(ScoreLog, UnwritableFile) {
     World w(*p);
     full.attach(w);
     EXPECT_EQ(quorlmain(w), 0);
-    EXPECT_EQ(w.cyclesrun, 5000u);
+    EXPECT_EQ(w.sim.cyclesrun, 5000u);
     EXPECT_FALSE(full.close());
     EXPECT_NE(full.error.find("cannot write /dev/full"), std::string::npos) << full.error;
 }

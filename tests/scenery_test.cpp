@@ -28,17 +28,17 @@ TEST(Scenery, NewMazeAndFoodStayWithinTheirRanges) {
     for (uint16_t seed = 1; seed < 400; ++seed) {
         rand16(w, seed);
         drawmaze(w, 0);
-        ASSERT_GE(w.mazex, 127);
-        ASSERT_LE(w.mazex, 509);
-        ASSERT_GE(w.mazey, 95);
-        ASSERT_LE(w.mazey, 381);
-        const int k = w.foodcount;
+        ASSERT_GE(w.sim.mazex, 127);
+        ASSERT_LE(w.sim.mazex, 509);
+        ASSERT_GE(w.sim.mazey, 95);
+        ASSERT_LE(w.sim.mazey, 381);
+        const int k = w.sim.foodcount;
         drawfood(w, 0);
-        ASSERT_GE(w.foodx[k], 255);
-        ASSERT_LE(w.foodx[k], 381);
-        ASSERT_GE(w.foody[k], 191);
-        ASSERT_LE(w.foody[k], 285);
-        for (int16_t r : {w.foodxradius[k], w.foodyradius[k]}) {
+        ASSERT_GE(w.sim.foodx[k], 255);
+        ASSERT_LE(w.sim.foodx[k], 381);
+        ASSERT_GE(w.sim.foody[k], 191);
+        ASSERT_LE(w.sim.foody[k], 285);
+        for (int16_t r : {w.sim.foodxradius[k], w.sim.foodyradius[k]}) {
             ASSERT_GE(r, 1);
             ASSERT_LE(r, 189);
         }
@@ -51,18 +51,18 @@ TEST(Scenery, FoodSlotsCycleAndRedrawsDrawTheSlotsBelowTheCount) {
     const int expected[] = {1, 2, 0, 1, 2};
     for (int n : expected) {
         drawfood(w, 0);
-        EXPECT_EQ(w.foodcount, n);
+        EXPECT_EQ(w.sim.foodcount, n);
     }
     // A count from a file outside 0..2 never reaches past the three slots.
-    w.foodcount = 5;
-    w.foodx[0] = 0;
+    w.sim.foodcount = 5;
+    w.sim.foodx[0] = 0;
     drawfood(w, 0);
-    EXPECT_EQ(w.foodcount, 1);
-    EXPECT_NE(w.foodx[0], 0);
+    EXPECT_EQ(w.sim.foodcount, 1);
+    EXPECT_NE(w.sim.foodx[0], 0);
     for (int bad : {-4, 3, 99}) {
-        w.foodcount = static_cast<int16_t>(bad);
+        w.sim.foodcount = static_cast<int16_t>(bad);
         drawfood(w, 1);
-        EXPECT_EQ(w.foodcount, bad);
+        EXPECT_EQ(w.sim.foodcount, bad);
     }
 }
 
@@ -70,18 +70,18 @@ TEST(Scenery, RedrawsTakeNoRandomValuesAndRestoreTheLineWidth) {
     for (int16_t thick : {int16_t{0}, int16_t{1}}) {
         Started s = startworld();
         World& w = *s;
-        w.params.thicklines = thick;
+        w.sim.params.thicklines = thick;
         drawmaze(w, 0);
         EXPECT_EQ(w.platform.surface.linewidth, thick ? 3 : 1);
         drawfood(w, 0);
         EXPECT_EQ(w.platform.surface.linewidth, thick ? 3 : 1);
-        const uint16_t state = w.randstate, count = w.randcount;
+        const uint16_t state = w.sim.randstate, count = w.sim.randcount;
         drawmaze(w, 1);
         EXPECT_EQ(w.platform.surface.linewidth, thick ? 3 : 1);
         drawfood(w, 1);
         EXPECT_EQ(w.platform.surface.linewidth, thick ? 3 : 1);
-        EXPECT_EQ(w.randstate, state);
-        EXPECT_EQ(w.randcount, count);
+        EXPECT_EQ(w.sim.randstate, state);
+        EXPECT_EQ(w.sim.randcount, count);
     }
 }
 
@@ -101,7 +101,7 @@ TEST(Scenery, RedrawEqualsDraw) {
         drawmaze(w, 1);
         drawfood(w, 1);
         EXPECT_TRUE(screen(w) == drawn) << "seed " << seed;
-        w.foodcount = 0;
+        w.sim.foodcount = 0;
     }
     // After the third patch the count is 0 again: a redraw draws no patch;
     // after the fourth, only that one.
@@ -114,7 +114,7 @@ TEST(Scenery, RedrawEqualsDraw) {
     const std::vector<uint8_t> fourth = screen(w);
     drawfood(w, 0);  // a fifth patch drawn over it
     cleardevice(sf);
-    w.foodcount = 1;
+    w.sim.foodcount = 1;
     drawfood(w, 1);
     EXPECT_TRUE(screen(w) == fourth);
 }
@@ -151,8 +151,8 @@ TEST(Scenery, MazeSidesEndBeforeLeavingThePlayfield) {
         SCOPED_TRACE(testing::Message() << "centre " << c.cx << "," << c.cy);
         Started s = startworld();
         World& w = *s;
-        w.mazex = c.cx;
-        w.mazey = c.cy;
+        w.sim.mazex = c.cx;
+        w.sim.mazey = c.cy;
         drawmaze(w, 1);
         for (const Probe& p : c.probes)
             EXPECT_EQ(w.platform.surface.getpixel(p.x, p.y), p.color) << "at " << p.x << "," << p.y;

@@ -45,7 +45,7 @@ TEST(ScoreLine, ScoreTextsAndTheShowRule) {
     for (const Case& c : cases) {
         Started s = startworld();
         World& w = *s;
-        Params& p = w.params;
+        Params& p = w.sim.params;
         p.preyvalue = c.prey;
         p.predatorvalue = c.predator;
         p.foodvalue = c.food;
@@ -53,15 +53,15 @@ TEST(ScoreLine, ScoreTextsAndTheShowRule) {
         p.crapvalue = c.crap;
         setscores(w, {7, -16000, 0, 32767, 55, 66});
         drawscoreline(w);
-        EXPECT_EQ(w.scoresshown, c.show ? 1 : 0);
+        EXPECT_EQ(w.scoreline.shown, c.show ? 1 : 0);
         if (c.show) {
-            EXPECT_STREQ(w.scoretext[0], "7     ");
-            EXPECT_STREQ(w.scoretext[1], "-16000");
-            EXPECT_STREQ(w.scoretext[2], "0     ");
-            EXPECT_STREQ(w.scoretext[3], "32767 ");
-            EXPECT_STREQ(w.scoretext[4], "") << "inactive colonies get no text";
+            EXPECT_STREQ(w.scoreline.texts[0], "7     ");
+            EXPECT_STREQ(w.scoreline.texts[1], "-16000");
+            EXPECT_STREQ(w.scoreline.texts[2], "0     ");
+            EXPECT_STREQ(w.scoreline.texts[3], "32767 ");
+            EXPECT_STREQ(w.scoreline.texts[4], "") << "inactive colonies get no text";
         } else {
-            EXPECT_STREQ(w.scoretext[0], "");
+            EXPECT_STREQ(w.scoreline.texts[0], "");
         }
     }
 }
@@ -85,8 +85,8 @@ TEST(ScoreLine, ScoresSitAtTheirColumns) {
         Started s = startworld();
         World& w = *s;
         docommand(w, 'f');
-        ASSERT_EQ(w.graphdriver, CGA);
-        w.params.colonycount = 2;
+        ASSERT_EQ(w.screen.graphdriver, CGA);
+        w.sim.params.colonycount = 2;
         colony(w, 0).color = 1;
         colony(w, 1).color = 2;
         setscores(w, {-16000, -16000});
@@ -111,17 +111,17 @@ TEST(ScoreLine, ErasingLeavesTheBandAsAFreshDrawingWould) {
     };
     Started s = startworld();
     World& w = *s;
-    w.params.preyvalue = w.params.predatorvalue = w.params.wallvalue = 0;
+    w.sim.params.preyvalue = w.sim.params.predatorvalue = w.sim.params.wallvalue = 0;
     // A pixel the score line does not draw stays as it is.
     w.platform.surface.putpixel(1, 1, 5);
     for (const State& st : states) {
         SCOPED_TRACE(testing::Message() << "foodvalue " << st.food << " score " << *st.scores.begin());
-        w.params.foodvalue = st.food;
+        w.sim.params.foodvalue = st.food;
         setscores(w, st.scores);
         drawscoreline(w);
         Started fresh = startworld();
         World& f = *fresh;
-        f.params = w.params;
+        f.sim.params = w.sim.params;
         setscores(f, st.scores);
         f.platform.surface.putpixel(1, 1, 5);
         drawscoreline(f);
@@ -179,12 +179,12 @@ TEST(ScoreLine, ADrawingLeftOutLeavesTheScreenAsDrawingIt) {
         Started a = startworld(), b = startworld();
         for (World* w : {&*a, &*b}) {
             if (c.cga) docommand(*w, 'f');
-            w->params.preyvalue = w->params.predatorvalue = w->params.wallvalue = 0;
+            w->sim.params.preyvalue = w->sim.params.predatorvalue = w->sim.params.wallvalue = 0;
         }
         for (const Step& st : c.steps) {
             for (World* w : {&*a, &*b}) {
                 Surface& s = w->platform.surface;
-                w->params.foodvalue = st.food;
+                w->sim.params.foodvalue = st.food;
                 setscores(*w, st.scores);
                 const uint8_t labelcolor = c.cga ? 3 : 8;
                 if (st.poke == LabelPixel) s.putpixel(leftmost(*w, labelcolor), lowest(*w, labelcolor), 0);
@@ -197,7 +197,7 @@ TEST(ScoreLine, ADrawingLeftOutLeavesTheScreenAsDrawingIt) {
                 if (st.poke == OffText) s.putpixel(1, 1, 5);
                 if (st.poke == NewColor) colony(*w, 0).color = 5;
             }
-            b->scorerows.clear();
+            b->scoreline.rows.clear();
             drawscoreline(*a);
             drawscoreline(*b);
             const Surface &sa = a->platform.surface, &sb = b->platform.surface;
@@ -210,13 +210,13 @@ TEST(ScoreLine, ADrawingLeftOutLeavesTheScreenAsDrawingIt) {
 TEST(ScoreLine, DrawnAfterEachBreedingOnly) {
     // Three "u" make the interval 256 cycles.
     ProgramRun before = runprogram("ENTER u u u wait:252");
-    EXPECT_EQ(before.world->breedingsrun, 0u);
-    EXPECT_EQ(before.world->scoresshown, 0);
-    EXPECT_STREQ(before.world->scoretext[0], "");
+    EXPECT_EQ(before.world->sim.breedingsrun, 0u);
+    EXPECT_EQ(before.world->scoreline.shown, 0);
+    EXPECT_STREQ(before.world->scoreline.texts[0], "");
     ProgramRun after = runprogram("ENTER u u u wait:253");
-    EXPECT_EQ(after.world->breedingsrun, 1u);
-    EXPECT_EQ(after.world->scoresshown, 1);
-    EXPECT_EQ(std::strlen(after.world->scoretext[0]), 6u);
+    EXPECT_EQ(after.world->sim.breedingsrun, 1u);
+    EXPECT_EQ(after.world->scoreline.shown, 1);
+    EXPECT_EQ(std::strlen(after.world->scoreline.texts[0]), 6u);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void checkmoves(const Move* moves, size_t n, HeadlessOptions o = {}) {
         const Move& m = moves[i];
         Started s = blankworld(o);
         World& w = *s;
-        w.params.screenwrap = m.wrap;
+        w.sim.params.screenwrap = m.wrap;
         Ant& a = placeant(s, m.x, m.y);
         fillgenome(a, 0, 0, 1);
         a.directions = 4;
@@ -135,7 +135,7 @@ TEST(Step, RefusedByAWallAlsoAfterWrapping) {
     Surface& sc = screen(s);
     sc.putpixel(102, 100, COLORWALL);
     sc.putpixel(1, 200, COLORWALL);
-    w.params.screenwrap = 1;
+    w.sim.params.screenwrap = 1;
     Ant& a = placeant(s, 100, 100);
     usedirections(a, 1);
     fillgenome(a, 0, 0, 1);
@@ -226,7 +226,7 @@ TEST(Sense, Classification) {
     for (const Case& c : cases) {
         Started s = blankworld();
         World& w = *s;
-        w.params.gametype = c.gametype;
+        w.sim.params.gametype = c.gametype;
         Ant& a = placeant(s);
         screen(s).putpixel(a.x, a.y, c.colour);
         a.footprint = FPPREY;
@@ -253,7 +253,7 @@ TEST(Sense, FixedColoursKeepTheirRolesOnEveryAdapter) {
         Started s = blankworld(o);
         World& w = *s;
         if (ad.mode == 4) {
-            w.graphmode = 4;
+            w.screen.graphmode = 4;
             setupgraphics(w);
         }
         ASSERT_EQ(screen(s).mode, ad.mode);
@@ -283,7 +283,7 @@ TEST(Sense, OwnColourBeforePreyAndPreyBeforePredator) {
     for (int16_t colonies : {int16_t{1}, int16_t{2}}) {
         Started s = blankworld();
         World& w = *s;
-        w.params.colonycount = colonies;
+        w.sim.params.colonycount = colonies;
         setrelations(w);
         Ant& a = placeant(s);
         screen(s).putpixel(a.x, a.y, static_cast<uint8_t>(colonies == 1 ? 14 : 12));
@@ -317,7 +317,7 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
     for (int k = 0; k < 16; ++k) {
         Started s = blankworld();
         World& w = *s;
-        w.params.colonycount = 2;
+        w.sim.params.colonycount = 2;
         struct Pass {
             int16_t gametype;
             int turn;  // the ants get the cases turned round by this many
@@ -325,14 +325,14 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
         // The game alone changes, then back, then the colours alone.
         for (const Pass pass : {Pass{1, 0}, Pass{0, 0}, Pass{1, 0}, Pass{1, 1}, Pass{1, 3}}) {
             const int16_t gametype = pass.gametype;
-            w.params.gametype = gametype;
+            w.sim.params.gametype = gametype;
             constexpr int count = sizeof cases / sizeof cases[0];
             // Colony 0's ants differ from each other; colony 1's share
             // their colours, as a colony's ants do.
             const auto colours = [&](int n) { return cases[((n < 5 ? n : 0) + pass.turn) % count]; };
             int n = 0;
             for (int ci = 0; ci < 2; ++ci) {
-                Colony& col = *w.colonies[ci];
+                Colony& col = *w.sim.colonies[ci];
                 col.antcount = 5;
                 for (int j = 0; j < 5; ++j, ++n) {
                     Ant& a = *col.ants[j];
@@ -350,7 +350,7 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
             n = 0;
             for (int ci = 0; ci < 2; ++ci)
                 for (int j = 0; j < 5; ++j, ++n)
-                    EXPECT_EQ(w.colonies[ci]->ants[j]->footprint, expected(gametype, colours(n), k))
+                    EXPECT_EQ(w.sim.colonies[ci]->ants[j]->footprint, expected(gametype, colours(n), k))
                         << "turn " << pass.turn << " game " << gametype << " colour " << k << " ant " << n;
         }
     }
@@ -359,7 +359,7 @@ TEST(Sense, EachAntOfAPassByItsOwnColours) {
 TEST(Sense, RefusedStepReadsAsWallWithoutReading) {
     Started s = blankworld();
     World& w = *s;
-    w.params.wallvalue = -4;
+    w.sim.params.wallvalue = -4;
     Ant& a = placeant(s);
     screen(s).putpixel(a.x, a.y, 7);
     a.readcolor = 11;
@@ -372,7 +372,7 @@ TEST(Sense, RefusedStepReadsAsWallWithoutReading) {
 TEST(Sense, UnknownGameTypeLeavesTheFootprint) {
     Started s = blankworld();
     World& w = *s;
-    w.params.gametype = 2;
+    w.sim.params.gametype = 2;
     Ant& a = placeant(s);
     screen(s).putpixel(a.x, a.y, 7);
     a.footprint = FPBLOCKED;

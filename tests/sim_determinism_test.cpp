@@ -16,24 +16,24 @@ struct Configuration {
 
 void defaults(World&) {}
 void busy(World& w) {
-    w.params.colonycount = 6;
-    w.params.antspercolony = 7;
-    for (Colony* c : w.colonies) c->antcount = 7;
-    w.params.statesperant = 128;
-    w.params.linetrails = 1;
-    w.params.bodylines = 1;
-    w.params.screenwrap = 1;
-    w.params.breedcycles = 255;
-    w.params.dirset = 0;
+    w.sim.params.colonycount = 6;
+    w.sim.params.antspercolony = 7;
+    for (Colony* c : w.sim.colonies) c->antcount = 7;
+    w.sim.params.statesperant = 128;
+    w.sim.params.linetrails = 1;
+    w.sim.params.bodylines = 1;
+    w.sim.params.screenwrap = 1;
+    w.sim.params.breedcycles = 255;
+    w.sim.params.dirset = 0;
     setdirections(w, DIRNEWANTS);
     setrelations(w);
 }
 void freeforall(World& w) {
-    w.params.gametype = 0;
-    w.params.trailserased = 0;
-    w.params.traillength = 20;
-    w.params.breedcycles = 511;
-    w.params.dirset = 9;
+    w.sim.params.gametype = 0;
+    w.sim.params.trailserased = 0;
+    w.sim.params.traillength = 20;
+    w.sim.params.breedcycles = 511;
+    w.sim.params.dirset = 9;
     setdirections(w, DIRNEWANTS);
 }
 
@@ -50,12 +50,12 @@ TEST(Determinism, SameSeedSameWorldAfterThousandsOfCycles) {
         Started one = run(setup, 4242, 5000);
         Started two = run(setup, 4242, 5000);
         World &a = *one, &b = *two;
-        EXPECT_GE(a.breedingsrun, 2u) << setup.name;
-        EXPECT_FALSE(a.quitrequested);
-        EXPECT_EQ(a.randstate, b.randstate) << setup.name;
-        EXPECT_EQ(a.randcount, b.randcount) << setup.name;
-        EXPECT_EQ(a.cyclecount, b.cyclecount) << setup.name;
-        EXPECT_EQ(std::memcmp(a.colonyrank, b.colonyrank, sizeof a.colonyrank), 0) << setup.name;
+        EXPECT_GE(a.sim.breedingsrun, 2u) << setup.name;
+        EXPECT_FALSE(a.controls.quitrequested);
+        EXPECT_EQ(a.sim.randstate, b.sim.randstate) << setup.name;
+        EXPECT_EQ(a.sim.randcount, b.sim.randcount) << setup.name;
+        EXPECT_EQ(a.sim.cyclecount, b.sim.cyclecount) << setup.name;
+        EXPECT_EQ(std::memcmp(a.sim.colonyrank, b.sim.colonyrank, sizeof a.sim.colonyrank), 0) << setup.name;
         for (int i = 0; i < MAXCOLONIES; ++i) {
             Colony &ca = colony(a, i), &cb = colony(b, i);
             EXPECT_EQ(ca.score, cb.score) << setup.name << " " << i;
@@ -85,10 +85,10 @@ TEST(Determinism, ColoniesLeaveTrailsAndDropCrapOnFood) {
     for (int i = 0; i < 4000; ++i) runcycle(w);
     int counts[16] = {};
     for (int i = 0; i < sc.width * sc.height; ++i) ++counts[sc.pixels[i]];
-    for (int i = 0; i < 4; ++i) EXPECT_GT(counts[w.params.colonycolor[i]], 0) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_GT(counts[w.sim.params.colonycolor[i]], 0) << i;
     EXPECT_GT(counts[COLORCRAP], 0);
     EXPECT_LT(counts[COLORFOOD], 440 * 300);
-    EXPECT_EQ(counts[w.params.colonycolor[4]], 0);  // inactive colonies draw nothing
+    EXPECT_EQ(counts[w.sim.params.colonycolor[4]], 0);  // inactive colonies draw nothing
 }
 
 }  // namespace

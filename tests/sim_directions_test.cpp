@@ -78,7 +78,7 @@ TEST(DirectionSets, Set9SecondHalfNegatesTheFirst) {
 TEST(SetDirections, ChoiceByDirsetFillsColoniesAndAnts) {
     Started s = blankworld();
     World& w = *s;
-    w.params.dirset = 0;
+    w.sim.params.dirset = 0;
     setdirections(w, DIRCOPY);
     const int16_t expected[MAXCOLONIES] = {6, 8, 12, 16, 32, 64};
     for (int i = 0; i < MAXCOLONIES; ++i) {
@@ -95,10 +95,10 @@ TEST(SetDirections, ChoiceByDirsetFillsColoniesAndAnts) {
         }
     }
     // A value outside 0..9 installs nothing.
-    w.params.dirset = 10;
+    w.sim.params.dirset = 10;
     setdirections(w, DIRCOPY);
     EXPECT_EQ(colony(w, 5).directions, 64);
-    w.params.dirset = 3;
+    w.sim.params.dirset = 3;
     setdirections(w, DIRCOPY);
     for (int i = 0; i < MAXCOLONIES; ++i) EXPECT_EQ(colony(w, i).ants[6]->directions, 8);
 }
@@ -109,20 +109,20 @@ TEST(SetDirections, ModeZeroCreatesAllAntsAnew) {
     Ant& a = *colony(w, 5).ants[6];
     a.energy = 77;
     a.x = 3;
-    uint16_t before = w.randcount;
-    w.params.dirset = 1;
+    uint16_t before = w.sim.randcount;
+    w.sim.params.dirset = 1;
     setdirections(w, DIRNEWANTS);
     EXPECT_EQ(a.energy, 0);
     EXPECT_EQ(a.directions, 4);
     EXPECT_LT(a.direction, 4);
     // 42 ants, each 3 draws and 15 per state.
-    EXPECT_EQ(static_cast<uint16_t>(w.randcount - before), 42 * (3 + 15 * 8));
+    EXPECT_EQ(static_cast<uint16_t>(w.sim.randcount - before), 42 * (3 + 15 * 8));
     // Still created anew when dirset installs nothing.
-    w.params.dirset = 12;
-    before = w.randcount;
+    w.sim.params.dirset = 12;
+    before = w.sim.randcount;
     setdirections(w, DIRNEWANTS);
     EXPECT_EQ(a.directions, 4);
-    EXPECT_EQ(static_cast<uint16_t>(w.randcount - before), 42 * (3 + 15 * 8));
+    EXPECT_EQ(static_cast<uint16_t>(w.sim.randcount - before), 42 * (3 + 15 * 8));
 }
 
 TEST(SetDirections, ModeOneRescalesHeadings) {
@@ -145,15 +145,15 @@ TEST(SetDirections, ModeOneRescalesHeadings) {
         a.energy = 55;
         a.x = 44;
         Ant saved = a;
-        w.params.dirset = c.dirset;
-        uint16_t draws = w.randcount;
+        w.sim.params.dirset = c.dirset;
+        uint16_t draws = w.sim.randcount;
         setdirections(w, DIRRESCALE);
         EXPECT_EQ(a.direction, c.after) << c.dirset << " " << int{c.before};
         EXPECT_EQ(colony(w, 0).ants[0]->direction, c.after);
         EXPECT_EQ(a.energy, 55);
         EXPECT_EQ(a.x, 44);
         EXPECT_TRUE(samegenome(a, saved));
-        EXPECT_EQ(w.randcount, draws);
+        EXPECT_EQ(w.sim.randcount, draws);
     }
 }
 
@@ -162,7 +162,7 @@ TEST(SetDirections, ModeTwoKeepsHeadings) {
     World& w = *s;
     Ant& a = *colony(w, 1).ants[3];
     a.direction = 11;
-    w.params.dirset = 9;
+    w.sim.params.dirset = 9;
     setdirections(w, DIRCOPY);
     EXPECT_EQ(a.direction, 11);
     EXPECT_EQ(a.directions, 128);
@@ -184,8 +184,8 @@ TEST(Relations, EatCycleRing) {
     for (const Case& c : cases) {
         Started s = blankworld();
         World& w = *s;
-        w.params.colonycount = c.colonies;
-        w.graphdriver = c.driver;
+        w.sim.params.colonycount = c.colonies;
+        w.screen.graphdriver = c.driver;
         setrelations(w);
         for (Ant* a : colony(w, c.colony).ants) {
             EXPECT_EQ(a->prey, c.prey) << c.colonies << " " << c.driver << " " << c.colony;
@@ -197,9 +197,9 @@ TEST(Relations, EatCycleRing) {
 TEST(Relations, InactiveColoniesKeepTheirRelations) {
     Started s = blankworld();
     World& w = *s;
-    w.params.colonycount = 6;
+    w.sim.params.colonycount = 6;
     setrelations(w);
-    w.params.colonycount = 2;
+    w.sim.params.colonycount = 2;
     setrelations(w);
     EXPECT_EQ(colony(w, 4).ants[0]->prey, 9);
     EXPECT_EQ(colony(w, 4).ants[0]->predator, 11);
@@ -210,8 +210,8 @@ TEST(Relations, FoldAndUnfold) {
     for (int16_t gametype : {int16_t{0}, int16_t{1}}) {
         Started s = blankworld();
         World& w = *s;
-        w.params.gametype = gametype;
-        w.graphdriver = CGA;
+        w.sim.params.gametype = gametype;
+        w.screen.graphdriver = CGA;
         foldcolors(w);
         for (int i = 0; i < MAXCOLONIES; ++i) {
             EXPECT_EQ(colony(w, i).color, folded[i]);
@@ -219,11 +219,11 @@ TEST(Relations, FoldAndUnfold) {
         }
         // Relations follow only in EAT CYCLE.
         EXPECT_EQ(colony(w, 0).ants[0]->prey, gametype ? 1 : 9);
-        w.graphdriver = VGA;
+        w.screen.graphdriver = VGA;
         unfoldcolors(w);
         for (int i = 0; i < MAXCOLONIES; ++i) {
-            EXPECT_EQ(colony(w, i).color, w.params.colonycolor[i]);
-            EXPECT_EQ(colony(w, i).ants[4]->color, w.params.colonycolor[i]);
+            EXPECT_EQ(colony(w, i).color, w.sim.params.colonycolor[i]);
+            EXPECT_EQ(colony(w, i).ants[4]->color, w.sim.params.colonycolor[i]);
         }
         EXPECT_EQ(colony(w, 0).ants[0]->prey, 9);
     }

@@ -13,7 +13,7 @@
 namespace quorl::test {
 namespace {
 
-uint16_t drawssince(const World& w, uint16_t before) { return static_cast<uint16_t>(w.randcount - before); }
+uint16_t drawssince(const World& w, uint16_t before) { return static_cast<uint16_t>(w.sim.randcount - before); }
 
 TEST(Create, InitAntTakesItsDrawsInOrder) {
     Started s = blankworld();
@@ -34,7 +34,7 @@ TEST(Create, InitAntTakesItsDrawsInOrder) {
     EXPECT_EQ(a.direction, 57348 % 12);
     EXPECT_EQ(a.turn[0][0], 1 + 36874 % 11);
     EXPECT_EQ(a.newstate[0][0], 63516 % 8);
-    EXPECT_EQ(w.randcount, 1 + 3 + 15 * 8);
+    EXPECT_EQ(w.sim.randcount, 1 + 3 + 15 * 8);
     EXPECT_EQ(a.energy, 0);
     EXPECT_EQ(a.trailpos, 0);
     EXPECT_EQ(a.trailfull, 0);
@@ -58,9 +58,9 @@ TEST(Create, PlacesAntsInThePlayfield) {
             for (int i = 0; i < MAXCOLONIES; ++i)
                 for (Ant* a : colony(w, i).ants) {
                     ASSERT_GE(a->x, 0);
-                    ASSERT_LE(a->x, w.maxx);
+                    ASSERT_LE(a->x, w.screen.maxx);
                     ASSERT_GT(a->y, toplimit(w));
-                    ASSERT_LE(a->y, w.maxy);
+                    ASSERT_LE(a->y, w.screen.maxy);
                     ASSERT_LT(a->direction, a->directions);
                 }
         }
@@ -75,11 +75,11 @@ TEST(Create, RandomGenomeRanges) {
     for (Case c : {Case{1, 1}, Case{1, 8}, Case{2, 128}, Case{9, 16}}) {
         Started s = blankworld();
         World& w = *s;
-        w.params.statesperant = c.states;
+        w.sim.params.statesperant = c.states;
         Ant& a = placeant(s);
         usedirections(a, c.set);
         fillgenome(a, 200, 200, 200);
-        uint16_t before = w.randcount;
+        uint16_t before = w.sim.randcount;
         randomgenome(w, a);
         EXPECT_EQ(drawssince(w, before), 15 * c.states);
         bool sawlast = false;
@@ -108,19 +108,19 @@ TEST(Create, CreateAntsMakesAllSevenUnlessQuitting) {
     Colony& c = colony(w, 0);
     c.antcount = 2;
     for (Ant* a : c.ants) a->energy = 9;
-    uint16_t before = w.randcount;
+    uint16_t before = w.sim.randcount;
     createants(w, c);
     for (Ant* a : c.ants) EXPECT_EQ(a->energy, 0);
     EXPECT_EQ(drawssince(w, before), 7 * (3 + 15 * 8));
 
     for (Ant* a : c.ants) a->energy = 9;
-    w.quitrequested = 1;
-    before = w.randcount;
-    uint16_t state = w.randstate;
+    w.controls.quitrequested = 1;
+    before = w.sim.randcount;
+    uint16_t state = w.sim.randstate;
     createants(w, c);
     for (Ant* a : c.ants) EXPECT_EQ(a->energy, 9);
-    EXPECT_EQ(w.randcount, before);
-    EXPECT_EQ(w.randstate, state);
+    EXPECT_EQ(w.sim.randcount, before);
+    EXPECT_EQ(w.sim.randstate, state);
 }
 
 // createants makes every slot afresh, whatever the colony's antcount: the
@@ -133,11 +133,11 @@ TEST(Create, CreateAntsMakesAllSevenSlotsInOrder) {
         c.antcount = h.antcount = active;
         rand16(*made, 99);
         rand16(*byhand, 99);
-        const uint16_t before = made->randcount;
+        const uint16_t before = made->sim.randcount;
         createants(*made, c);
         for (Ant* a : h.ants) initant(*byhand, h, *a);
         for (int j = 0; j < MAXANTS; ++j) EXPECT_EQ(antdifference(*c.ants[j], *h.ants[j]), "") << active << " " << j;
-        EXPECT_EQ(made->randcount, byhand->randcount);
+        EXPECT_EQ(made->sim.randcount, byhand->sim.randcount);
         EXPECT_EQ(drawssince(*made, before), 7 * (3 + 15 * 8)) << active;
     }
 }
@@ -186,7 +186,7 @@ TEST(Breed, RankAntsOrdersBestFirstAndKeepsTies) {
 std::string breedoutcome(int16_t antcount, int16_t methods) {
     Started s = blankworld();
     World& w = *s;
-    w.params.statesperant = 128;
+    w.sim.params.statesperant = 128;
     Colony& c = colony(w, 0);
     c.antcount = antcount;
     c.breedmethods = methods;
@@ -257,7 +257,7 @@ TEST(Breed, CrossoverTakesWholeRowsWithOneDrawEach) {
     fillgenome(child, 3, 3, 0);
     rand16(w, 1);  // draws 32769 (odd), 16384, 57348, 36874 (even), 63516, 33844, ...
     crossants(w, first, second, child);
-    EXPECT_EQ(w.randcount, 1 + 8);
+    EXPECT_EQ(w.sim.randcount, 1 + 8);
     const uint8_t expected[4] = {1, 2, 2, 2};
     for (int row = 0; row < 4; ++row) {
         for (int f = 0; f < FOOTPRINTS; ++f) {
@@ -274,9 +274,9 @@ TEST(Breed, CloneCopiesRowsInUse) {
     World& w = *s;
     Ant &a = *colony(w, 0).ants[0], &b = *colony(w, 0).ants[1];
     fillgenome(b, 9, 9, 0);
-    uint16_t before = w.randcount;
+    uint16_t before = w.sim.randcount;
     cloneant(w, a, b);
-    EXPECT_EQ(w.randcount, before);
+    EXPECT_EQ(w.sim.randcount, before);
     for (int row = 0; row < 8; ++row) {
         EXPECT_EQ(std::memcmp(a.turn[row], b.turn[row], FOOTPRINTS), 0);
         EXPECT_EQ(std::memcmp(a.newstate[row], b.newstate[row], FOOTPRINTS), 0);
@@ -295,10 +295,10 @@ TEST(Breed, MutationCounts) {
     for (const Case& c : cases) {
         Started s = blankworld();
         World& w = *s;
-        w.params.statesperant = c.states;
+        w.sim.params.statesperant = c.states;
         Ant& a = placeant(s);
         fillgenome(a, 200, 200, 0);
-        uint16_t before = w.randcount;
+        uint16_t before = w.sim.randcount;
         mutateant(w, a, c.rate);
         int draws = drawssince(w, before);
         int changed = 0, changedcolumn1 = 0, changedtogether = 0;
@@ -330,7 +330,7 @@ TEST(Breed, MutationCanKeepTheHeading) {
     // Unlike a fresh genome, a mutated turn may be 0.
     Started s = blankworld();
     World& w = *s;
-    w.params.statesperant = 1;
+    w.sim.params.statesperant = 1;
     Ant& a = placeant(s);
     usedirections(a, 1);
     bool zero = false;
@@ -349,7 +349,7 @@ TEST(States, DoubleThenHalveRestoresTheGenome) {
     for (int i = 0; i < MAXCOLONIES; ++i)
         for (Ant* a : colony(w, i).ants) saved.push_back(*a);
     docommand(w, 'V');
-    EXPECT_EQ(w.params.statesperant, 16);
+    EXPECT_EQ(w.sim.params.statesperant, 16);
     size_t k = 0;
     for (int i = 0; i < MAXCOLONIES; ++i)
         for (Ant* a : colony(w, i).ants) {
@@ -363,7 +363,7 @@ TEST(States, DoubleThenHalveRestoresTheGenome) {
             EXPECT_EQ(a->state, saved[k++].state);
         }
     docommand(w, 'v');
-    EXPECT_EQ(w.params.statesperant, 8);
+    EXPECT_EQ(w.sim.params.statesperant, 8);
     k = 0;
     for (int i = 0; i < MAXCOLONIES; ++i)
         for (Ant* a : colony(w, i).ants) {
@@ -382,7 +382,7 @@ TEST(States, HalvingFoldsTransitionsAndKeepsUpperRows) {
         for (int f = 0; f < FOOTPRINTS; ++f) a.newstate[row][f] = static_cast<uint8_t>((row + f) % 8);
     a.state = 6;
     docommand(w, 'v');
-    EXPECT_EQ(w.params.statesperant, 4);
+    EXPECT_EQ(w.sim.params.statesperant, 4);
     for (int row = 0; row < 4; ++row)
         for (int f = 0; f < FOOTPRINTS; ++f) EXPECT_EQ(a.newstate[row][f], (row + f) % 4);
     EXPECT_EQ(a.newstate[6][3], 1);
@@ -393,14 +393,14 @@ TEST(States, LimitsChangeNothing) {
     Started s = blankworld();
     World& w = *s;
     Ant& a = placeant(s);
-    w.params.statesperant = 128;
+    w.sim.params.statesperant = 128;
     Ant before = a;
     docommand(w, 'V');
-    EXPECT_EQ(w.params.statesperant, 128);
+    EXPECT_EQ(w.sim.params.statesperant, 128);
     EXPECT_TRUE(samegenome(a, before));
-    w.params.statesperant = 1;
+    w.sim.params.statesperant = 1;
     docommand(w, 'v');
-    EXPECT_EQ(w.params.statesperant, 1);
+    EXPECT_EQ(w.sim.params.statesperant, 1);
     EXPECT_TRUE(samegenome(a, before));
 }
 
@@ -421,15 +421,15 @@ TEST(Colonies, RankColoniesAndZapRates) {
         Started s = blankworld();
         World& w = *s;
         int n = static_cast<int>(c.scores.size());
-        w.params.colonycount = static_cast<int16_t>(n);
+        w.sim.params.colonycount = static_cast<int16_t>(n);
         for (int i = 0; i < n; ++i) {
             colony(w, i).score = c.scores[i];
             colony(w, i).zaprate = c.zapbefore[i];
-            w.colonyrank[i] = c.rankbefore[i];
+            w.sim.colonyrank[i] = c.rankbefore[i];
         }
         colony(w, 5).score = 30000;  // inactive
         rankcolonies(w);
-        EXPECT_EQ(std::vector<int16_t>(w.colonyrank, w.colonyrank + n), c.rankafter) << n;
+        EXPECT_EQ(std::vector<int16_t>(w.sim.colonyrank, w.sim.colonyrank + n), c.rankafter) << n;
         for (int i = 0; i < n; ++i) EXPECT_EQ(colony(w, i).zaprate, c.zapafter[i]) << n << " " << i;
         if (n < 6) {
             EXPECT_EQ(colony(w, 5).zaprate, 10);

@@ -25,7 +25,7 @@ inline Surface& screen(Started& s) { return s.platform->surface; }
 
 // Ant 0 of colony 0 at (x, y), heading 0, state 0, footprint 0.
 inline Ant& placeant(Started& s, int16_t x = 100, int16_t y = 100) {
-    Ant& a = *s->colonies[0]->ants[0];
+    Ant& a = *s->sim.colonies[0]->ants[0];
     a.x = x;
     a.y = y;
     a.direction = 0;

@@ -35,20 +35,20 @@ TEST(Random, ZeroDrawsInsteadOfSeeding) {
     World w(*p);
     rand16(w, 1);
     EXPECT_EQ(rand16(w, 0), 32769);
-    EXPECT_EQ(w.randcount, 2);
+    EXPECT_EQ(w.sim.randcount, 2);
 }
 
 TEST(Random, StepCounterWrapsAndTheSequenceGoesOn) {
     auto p = makeplatform("");
     World w(*p);
-    w.randstate = 0x1234;
-    w.randcount = 65535;
-    uint16_t s = w.randstate;
+    w.sim.randstate = 0x1234;
+    w.sim.randcount = 65535;
+    uint16_t s = w.sim.randstate;
     uint16_t rule30 =
         static_cast<uint16_t>((s | static_cast<uint16_t>(s << 1 | s >> 15)) ^ static_cast<uint16_t>(s >> 1 | s << 15));
     // The counter after the increment is 0, so nothing is mixed in.
     EXPECT_EQ(rand16(w), rule30);
-    EXPECT_EQ(w.randcount, 0);
+    EXPECT_EQ(w.sim.randcount, 0);
     EXPECT_EQ(rand16(w), static_cast<uint16_t>(((rule30 | static_cast<uint16_t>(rule30 << 1 | rule30 >> 15)) ^
                                                 static_cast<uint16_t>(rule30 >> 1 | rule30 << 15)) ^
                                                1));
@@ -61,11 +61,11 @@ TEST(Random, TimeSeedStoresTheSeedItGives) {
     auto p = makeplatform("", o);
     World w(*p);
     timeseed(w);
-    EXPECT_GE(w.seed, 0);
-    EXPECT_LE(w.seed, 32766);
-    if (w.seed != 0) {
-        EXPECT_EQ(w.randstate, static_cast<uint16_t>(w.seed));
-        EXPECT_EQ(w.randcount, 1);
+    EXPECT_GE(w.sim.seed, 0);
+    EXPECT_LE(w.sim.seed, 32766);
+    if (w.sim.seed != 0) {
+        EXPECT_EQ(w.sim.randstate, static_cast<uint16_t>(w.sim.seed));
+        EXPECT_EQ(w.sim.randcount, 1);
     }
 }
 

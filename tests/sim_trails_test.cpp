@@ -32,8 +32,8 @@ TEST(Trails, PaintColourOfEachWriteCodeInEachMode) {
         for (int i = 0; i < 4; ++i) {
             Started s = blankworld();
             World& w = *s;
-            w.params.linetrails = c.mode.linetrails;
-            w.params.trailserased = c.mode.trailserased;
+            w.sim.params.linetrails = c.mode.linetrails;
+            w.sim.params.trailserased = c.mode.trailserased;
             Ant& a = placeant(s, 102, 100);
             a.writecode = codes[i];
             Surface& sc = screen(s);
@@ -52,7 +52,7 @@ TEST(Trails, PaintColourOfEachWriteCodeInEachMode) {
 
 // Steps of one ant along a row with given write codes; returns the ant.
 Ant& stepwith(Started& s, const std::vector<uint8_t>& codes, int16_t startx = 100) {
-    Ant& a = *s->colonies[0]->ants[0];
+    Ant& a = *s->sim.colonies[0]->ants[0];
     int16_t x = startx;
     for (uint8_t code : codes) {
         a.writecode = code;
@@ -67,7 +67,7 @@ Ant& stepwith(Started& s, const std::vector<uint8_t>& codes, int16_t startx = 10
 TEST(Trails, PointRingStoresOnlyOwnAndCrapPoints) {
     Started s = blankworld();
     World& w = *s;
-    w.params.traillength = 3;
+    w.sim.params.traillength = 3;
     placeant(s);
     Ant& a = stepwith(s, {0, 9, 1, 0, 6});
     EXPECT_EQ(a.trailfull, 0);
@@ -85,7 +85,7 @@ TEST(Trails, PointRingStoresOnlyOwnAndCrapPoints) {
 TEST(Trails, FullPointRingErasesTheOldestAtEveryStep) {
     Started s = blankworld();
     World& w = *s;
-    w.params.traillength = 2;
+    w.sim.params.traillength = 2;
     placeant(s);
     Surface& sc = screen(s);
     Ant& a = stepwith(s, {1, 6});  // (100) own, (102) crap
@@ -110,7 +110,7 @@ TEST(Trails, FullPointRingErasesTheOldestAtEveryStep) {
 TEST(Trails, PermanentPointsLeaveTheRingAlone) {
     Started s = blankworld();
     World& w = *s;
-    w.params.trailserased = 0;
+    w.sim.params.trailserased = 0;
     placeant(s);
     Ant& a = stepwith(s, {1, 6, 1});
     EXPECT_EQ(a.trailpos, 0);
@@ -121,8 +121,8 @@ TEST(Trails, PermanentPointsLeaveTheRingAlone) {
 TEST(Trails, LineRingStoresEveryStepAndErasesCrapAsFood) {
     Started s = blankworld();
     World& w = *s;
-    w.params.linetrails = 1;
-    w.params.traillength = 3;
+    w.sim.params.linetrails = 1;
+    w.sim.params.traillength = 3;
     placeant(s);
     Surface& sc = screen(s);
     Ant& a = stepwith(s, {6, 0, 9});
@@ -143,8 +143,8 @@ TEST(Trails, LineEraseColourOfTheOldestSegment) {
     for (uint8_t first : {uint8_t{6}, uint8_t{1}}) {
         Started s = blankworld();
         World& w = *s;
-        w.params.linetrails = 1;
-        w.params.traillength = 2;
+        w.sim.params.linetrails = 1;
+        w.sim.params.traillength = 2;
         placeant(s);
         Ant& a = stepwith(s, {first, 1});
         a.writecode = 0;
@@ -189,8 +189,8 @@ TEST(Trails, WrappedSegmentDrawsNothing) {
 TEST(Trails, WrappedStepLeavesItsPixel) {
     Started s = blankworld();
     World& w = *s;
-    w.params.linetrails = 1;
-    w.params.screenwrap = 1;
+    w.sim.params.linetrails = 1;
+    w.sim.params.screenwrap = 1;
     Ant& a = placeant(s, 639, 200);
     Surface& sc = screen(s);
     sc.putpixel(639, 200, 4);
@@ -204,8 +204,8 @@ TEST(Trails, WrappedStepLeavesItsPixel) {
 TEST(Trails, LineSegmentsKeepTheirFarEnd) {
     Started s = blankworld();
     World& w = *s;
-    w.params.linetrails = 1;
-    w.params.traillength = 2;
+    w.sim.params.linetrails = 1;
+    w.sim.params.traillength = 2;
     placeant(s);
     Surface& sc = screen(s);
     sc.putpixel(102, 100, 5);
@@ -227,7 +227,7 @@ TEST(Trails, LineSegmentsKeepTheirFarEnd) {
 TEST(Trails, RefusedStepWithWideLinesPaintsAroundTheAnt) {
     Started s = blankworld();
     World& w = *s;
-    w.params.linetrails = 1;
+    w.sim.params.linetrails = 1;
     Surface& sc = screen(s);
     setlinestyle(sc, 3);
     Ant& a = placeant(s, 200, 200);
@@ -264,16 +264,16 @@ TEST(Bodies, TwoPassesRestoreTheScreen) {
         o.mode = driver == CGA ? 0 : 2;
         Started s = blankworld(o);
         World& w = *s;
-        w.params.bodylines = 1;
-        w.params.colonycount = 6;
-        w.params.dirset = 0;
+        w.sim.params.bodylines = 1;
+        w.sim.params.colonycount = 6;
+        w.sim.params.dirset = 0;
         setdirections(w, DIRCOPY);
         Surface& sc = screen(s);
         paintnoise(sc);
         // Bodies that overlap, reach past the edges and into the score band.
-        const int16_t spots[][2] = {{0, 0},     {w.maxx, w.maxy}, {w.maxx, 13}, {100, 100},
-                                    {101, 100}, {100, 101},       {5, 50}};
-        for (int i = 0; i < w.params.colonycount; ++i) {
+        const int16_t spots[][2] = {
+            {0, 0}, {w.screen.maxx, w.screen.maxy}, {w.screen.maxx, 13}, {100, 100}, {101, 100}, {100, 101}, {5, 50}};
+        for (int i = 0; i < w.sim.params.colonycount; ++i) {
             Colony& c = colony(w, i);
             c.antcount = 7;
             for (int j = 0; j < 7; ++j) {
@@ -285,9 +285,9 @@ TEST(Bodies, TwoPassesRestoreTheScreen) {
             }
         }
         std::vector<uint8_t> before(sc.pixels, sc.pixels + sc.width * sc.height);
-        for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, colony(w, i));
+        for (int i = 0; i < w.sim.params.colonycount; ++i) drawbodies(w, colony(w, i));
         EXPECT_NE(std::vector<uint8_t>(sc.pixels, sc.pixels + sc.width * sc.height), before);
-        for (int i = 0; i < w.params.colonycount; ++i) drawbodies(w, colony(w, i));
+        for (int i = 0; i < w.sim.params.colonycount; ++i) drawbodies(w, colony(w, i));
         EXPECT_EQ(std::vector<uint8_t>(sc.pixels, sc.pixels + sc.width * sc.height), before) << driver;
     }
 }
@@ -305,7 +305,7 @@ TEST(Bodies, BodyColourShowsTheState) {
         o.mode = c.driver == CGA ? 0 : 2;
         Started s = blankworld(o);
         World& w = *s;
-        w.maxcolor = c.maxcolor;
+        w.screen.maxcolor = c.maxcolor;
         Surface& sc = screen(s);
         sc.colormask = static_cast<uint8_t>(c.maxcolor);
         Ant& a = placeant(s, 50, 50);
@@ -326,7 +326,7 @@ TEST(Bodies, PointBodiesAreHeadPixels) {
     for (int16_t lines : {int16_t{0}, int16_t{1}}) {
         Started s = blankworld();
         World& w = *s;
-        w.params.linetrails = lines;
+        w.sim.params.linetrails = lines;
         Colony& c = colony(w, 0);
         for (int j = 0; j < 7; ++j) {
             c.ants[j]->x = static_cast<int16_t>(10 + j);

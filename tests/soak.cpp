@@ -147,7 +147,7 @@ class SoakPlatform : public HeadlessPlatform {
 
     // The whole world is allocated.
     bool built() const {
-        return world && world->colonies[MAXCOLONIES - 1] && world->colonies[MAXCOLONIES - 1]->ants[MAXANTS - 1];
+        return world && world->sim.colonies[MAXCOLONIES - 1] && world->sim.colonies[MAXCOLONIES - 1]->ants[MAXANTS - 1];
     }
 
     void check(const char* when) {
@@ -155,9 +155,9 @@ class SoakPlatform : public HeadlessPlatform {
         std::string why = checkinvariants(*world, allowance_.limits());
         if (!why.empty()) {
             const World& w = *world;
-            throw SoakStop{std::string(when) + ": " + why + "\nadapter " + std::to_string(w.graphdriver) + " mode " +
-                           std::to_string(w.graphmode) + ", " + std::to_string(w.maxx + 1) + "x" +
-                           std::to_string(w.maxy + 1) + "\nlast keys read:" + lastkeys()};
+            throw SoakStop{std::string(when) + ": " + why + "\nadapter " + std::to_string(w.screen.graphdriver) +
+                           " mode " + std::to_string(w.screen.graphmode) + ", " + std::to_string(w.screen.maxx + 1) +
+                           "x" + std::to_string(w.screen.maxy + 1) + "\nlast keys read:" + lastkeys()};
         }
         allowance_.update(*world);
     }

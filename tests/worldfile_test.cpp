@@ -19,17 +19,17 @@ const std::string fixtures = QUORL_SOURCE_DIR "/tests/fixtures/world/";
 // Fills the active part of the world with values that tell every field
 // and every slot apart.
 void fillworld(World& w, int16_t colonies, int16_t ants, int16_t states) {
-    w.params.colonycount = colonies;
-    w.params.antspercolony = ants;
-    w.params.statesperant = states;
-    w.cyclecount = -1234;
+    w.sim.params.colonycount = colonies;
+    w.sim.params.antspercolony = ants;
+    w.sim.params.statesperant = states;
+    w.sim.cyclecount = -1234;
     uint32_t r = 99;
     auto next = [&r]() {
         r = r * 1103515245u + 12345u;
         return (r >> 16) & 0x7fff;
     };
     for (int i = 0; i < MAXCOLONIES; ++i) {
-        Colony& c = *w.colonies[i];
+        Colony& c = *w.sim.colonies[i];
         c.antcount = ants;
         for (int j = 0; j < MAXANTS; ++j) c.rank[j] = static_cast<int16_t>(MAXANTS - 1 - j);  // worst slot first
         for (int k = 0; k < MAXANTS; ++k) {
@@ -57,12 +57,12 @@ TEST(WorldFile, LayoutOfHeaderColonyAndAntLines) {
     ScratchDir dir;
     Recorded w = startrecorded("", {}, 12);
     World& ww = *w;
-    ww.cyclecount = 0;
-    ww.params.colonycount = 2;
-    ww.params.antspercolony = 2;
-    ww.params.statesperant = 1;
+    ww.sim.cyclecount = 0;
+    ww.sim.params.colonycount = 2;
+    ww.sim.params.antspercolony = 2;
+    ww.sim.params.statesperant = 1;
     for (int i = 0; i < 2; ++i) {
-        Colony& c = *ww.colonies[i];
+        Colony& c = *ww.sim.colonies[i];
         c.rank[0] = 1;
         c.rank[1] = 0;
         for (int k = 0; k < MAXANTS; ++k) {
@@ -102,14 +102,14 @@ void roundtrip(int16_t colonies, int16_t ants, int16_t states) {
     ScratchDir dir;
     Recorded a = startrecorded();
     fillworld(*a, colonies, ants, states);
-    a->params.breedcycles = -1;
+    a->sim.params.breedcycles = -1;
     saveworld(*a, "rt.wld");
     ASSERT_TRUE(a.screens().empty());
 
     Recorded b = startrecorded();
     fillworld(*b, 1, 2, 1);
     // Marks in every genome row, to see which rows the load touches.
-    for (Colony* c : b->colonies)
+    for (Colony* c : b->sim.colonies)
         for (Ant* t : c->ants) {
             std::memset(t->newstate, 0xEE, sizeof t->newstate);
             std::memset(t->turn, 0xEE, sizeof t->turn);
@@ -117,9 +117,9 @@ void roundtrip(int16_t colonies, int16_t ants, int16_t states) {
             t->state = 77;
             t->writecode = 6;
         }
-    b->params.colonycount = 6;  // more than the file: the colony ranking stays
-    b->colonyrank[0] = 5;
-    b->colonyrank[5] = 0;
+    b->sim.params.colonycount = 6;  // more than the file: the colony ranking stays
+    b->sim.colonyrank[0] = 5;
+    b->sim.colonyrank[5] = 0;
     loadworld(*b, "rt.wld");
     ASSERT_TRUE(b.screens().empty()) << b.screens()[0];
 
@@ -127,11 +127,11 @@ void roundtrip(int16_t colonies, int16_t ants, int16_t states) {
     writeparamfields(*a, pa);
     writeparamfields(*b, pb);
     EXPECT_EQ(pb, pa);
-    EXPECT_EQ(b->cyclecount, -1234) << "the cycle count is kept, not set to 0";
-    EXPECT_EQ(b->randstate, a->seed == 0 ? b->randstate : static_cast<uint16_t>(a->seed));
+    EXPECT_EQ(b->sim.cyclecount, -1234) << "the cycle count is kept, not set to 0";
+    EXPECT_EQ(b->sim.randstate, a->sim.seed == 0 ? b->sim.randstate : static_cast<uint16_t>(a->sim.seed));
     for (int i = 0; i < MAXCOLONIES; ++i) {
-        Colony& ca = *a->colonies[i];
-        Colony& cb = *b->colonies[i];
+        Colony& ca = *a->sim.colonies[i];
+        Colony& cb = *b->sim.colonies[i];
         EXPECT_EQ(cb.antcount, ants);
         for (int j = 0; j < MAXANTS; ++j) {
             const Ant& t = *cb.ants[j];
@@ -142,7 +142,7 @@ void roundtrip(int16_t colonies, int16_t ants, int16_t states) {
                 // Not in the file: the genome stays, its moves brought within
                 // the state count read.
                 EXPECT_EQ(t.turn[0][0], 0xEE) << "colony " << i << " slot " << j << " is not in the file";
-                EXPECT_EQ(t.newstate[0][0], 0xEE % b->params.statesperant) << "colony " << i << " slot " << j;
+                EXPECT_EQ(t.newstate[0][0], 0xEE % b->sim.params.statesperant) << "colony " << i << " slot " << j;
                 continue;
             }
             const Ant& s = *ca.ants[ca.rank[j]];
@@ -164,7 +164,7 @@ void roundtrip(int16_t colonies, int16_t ants, int16_t states) {
             }
         }
     }
-    EXPECT_EQ(b->colonyrank[0], colonies < 6 ? 0 : 5);
+    EXPECT_EQ(b->sim.colonyrank[0], colonies < 6 ? 0 : 5);
 }
 
 TEST(WorldFile, RoundTripPutsAntsBackInRankOrder) { roundtrip(4, 5, 8); }
@@ -175,12 +175,12 @@ TEST(WorldFile, ReadsAFileWrittenToTheLetter) {
     Recorded w = startrecorded();
     loadworld(*w, fixtures + "tiny.wld");
     ASSERT_TRUE(w.screens().empty()) << w.screens()[0];
-    EXPECT_EQ(w->cyclecount, 77);
-    EXPECT_EQ(w->params.colonycount, 1);
-    EXPECT_EQ(w->params.antspercolony, 2);
-    EXPECT_EQ(w->params.statesperant, 1);
-    EXPECT_EQ(w->seed, 12);
-    const Ant& a = *w->colonies[0]->ants[0];
+    EXPECT_EQ(w->sim.cyclecount, 77);
+    EXPECT_EQ(w->sim.params.colonycount, 1);
+    EXPECT_EQ(w->sim.params.antspercolony, 2);
+    EXPECT_EQ(w->sim.params.statesperant, 1);
+    EXPECT_EQ(w->sim.seed, 12);
+    const Ant& a = *w->sim.colonies[0]->ants[0];
     EXPECT_EQ(a.x, 311);
     EXPECT_EQ(a.y, 140);
     EXPECT_EQ(a.direction, 5);
@@ -189,13 +189,13 @@ TEST(WorldFile, ReadsAFileWrittenToTheLetter) {
     EXPECT_EQ(a.energy, 12);
     EXPECT_EQ(a.turn[0][4], 250);
     EXPECT_EQ(a.ownwrite[0], 1);
-    const Ant& b = *w->colonies[0]->ants[1];
+    const Ant& b = *w->sim.colonies[0]->ants[1];
     EXPECT_EQ(b.x, 639);
     EXPECT_EQ(b.y, 479);
     EXPECT_EQ(b.energy, -16000);
     EXPECT_EQ(b.readcolor, 255);
     EXPECT_EQ(b.turn[0][6], 66);
-    for (Colony* c : w->colonies) EXPECT_EQ(c->antcount, 2);
+    for (Colony* c : w->sim.colonies) EXPECT_EQ(c->antcount, 2);
 }
 
 // The fixture with every run of white space replaced, or, where a word or
@@ -258,8 +258,8 @@ TEST(WorldFile, PositionsFromALargerScreenAreFoldedBelowTheScoreBand) {
         Recorded w = startrecorded();
         loadworld(*w, "fold.wld");
         EXPECT_TRUE(w.screens().empty());
-        EXPECT_EQ(w->colonies[0]->ants[0]->x, c.x) << c.position;
-        EXPECT_EQ(w->colonies[0]->ants[0]->y, c.y) << c.position;
+        EXPECT_EQ(w->sim.colonies[0]->ants[0]->x, c.x) << c.position;
+        EXPECT_EQ(w->sim.colonies[0]->ants[0]->y, c.y) << c.position;
     }
 }
 
@@ -314,7 +314,7 @@ TEST(WorldFile, DamagedFilesChangeNothingAndSayWhatIsWrong) {
         ScratchDir dir;
         writetext("bad.wld", damaged);
         Recorded w = startrecorded();
-        w->cyclecount = 5;
+        w->sim.cyclecount = 5;
         std::string before = worldpicture(*w);
         loadworld(*w, "bad.wld");
         EXPECT_EQ(worldpicture(*w), before) << message;
@@ -368,14 +368,14 @@ TEST(WorldFile, PromptAndEsc) {
     {
         Recorded w = startrecorded("type:wobrel.wld");
         EXPECT_TRUE(askworldname(*w));
-        EXPECT_EQ(w->worldfilename, "wobrel.wld");
+        EXPECT_EQ(w->prompts.worldfilename, "wobrel.wld");
         ASSERT_FALSE(w.screens().empty());
         EXPECT_EQ(head(w.screens()[0], prompt), prompt);
     }
     {
         Recorded w = startrecorded("w o ESC");
         EXPECT_FALSE(askworldname(*w));
-        EXPECT_EQ(w->worldfilename, "");
+        EXPECT_EQ(w->prompts.worldfilename, "");
     }
 }
 

@@ -6,14 +6,14 @@
 namespace quorl {
 
 void applyparamfields(World& w, const int16_t values[PARAMFIELDS]) {
-    const int16_t oldcolonycount = w.params.colonycount;
+    const int16_t oldcolonycount = w.sim.params.colonycount;
     storeparamfields(w, values);
     restartcolonies(w, oldcolonycount);
 }
 
 void applyworldrecord(World& w, const WorldRecord& rec) {
-    const int16_t oldcolonycount = w.params.colonycount;
-    w.cyclecount = rec.cyclecount;
+    const int16_t oldcolonycount = w.sim.params.colonycount;
+    w.sim.cyclecount = rec.cyclecount;
     storeparamfields(w, rec.params);
     restorecolonies(w, rec.ants, oldcolonycount);
 }

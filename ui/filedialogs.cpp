@@ -90,7 +90,7 @@ bool askname(World& w, const char* const lines[4], std::string& name) {
     return true;
 }
 
-bool askparamname(World& w) { return askname(w, paramprompt, w.paramfilename); }
+bool askparamname(World& w) { return askname(w, paramprompt, w.prompts.paramfilename); }
 
 void saveparams(World& w, const std::string& name) {
     std::string text;
@@ -115,7 +115,7 @@ void loadparamsfrom(World& w, std::FILE* f, const std::string& name) {
     applyparamfields(w, values);
 }
 
-bool askworldname(World& w) { return askname(w, worldprompt, w.worldfilename); }
+bool askworldname(World& w) { return askname(w, worldprompt, w.prompts.worldfilename); }
 
 void saveworld(World& w, const std::string& name) { savetext(w, name, worldtext(w)); }
 

@@ -32,10 +32,10 @@ int16_t plus(int16_t v, int d) { return static_cast<int16_t>(v + d); }
 
 // Clears the screen back to its scenery and empties every trail ring.
 void redrawstep(World& w) {
-    if (!w.intextmode) {
+    if (!w.screen.intextmode) {
         cleardevice(w.platform.surface);
-        if (w.mazeon) drawmaze(w, 1);
-        if (w.foodon) drawfood(w, 1);
+        if (w.sim.mazeon) drawmaze(w, 1);
+        if (w.sim.foodon) drawfood(w, 1);
     }
     resettrails(w);
 }
@@ -50,7 +50,7 @@ void textscreen(World& w, Screen screen) {
 }
 
 void forallants(World& w, void (*op)(World&, Ant&)) {
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (Ant* a : c->ants) op(w, *a);
 }
 
@@ -71,13 +71,13 @@ int16_t shortertrail(int16_t t) {
 int16_t foldinto(int v, int m) { return static_cast<int16_t>(((v % m) + m) % m); }
 
 void modeswitch(World& w) {
-    if (w.detecteddriver != EGA && w.detecteddriver != VGA) {
+    if (w.screen.detecteddriver != EGA && w.screen.detecteddriver != VGA) {
         drawscoreline(w);
         return;
     }
-    if (w.graphdriver == CGA) {
-        w.graphdriver = w.detecteddriver;
-        w.graphmode = w.detectedmode;
+    if (w.screen.graphdriver == CGA) {
+        w.screen.graphdriver = w.screen.detecteddriver;
+        w.screen.graphmode = w.screen.detectedmode;
         setupgraphics(w);
         // Positions are not scaled back, but none may stay in the score band.
         foldants(w);
@@ -87,16 +87,16 @@ void modeswitch(World& w) {
         drawscoreline(w);
         return;
     }
-    w.graphdriver = CGA;
-    w.graphmode = CGAC0;
+    w.screen.graphdriver = CGA;
+    w.screen.graphmode = CGAC0;
     setupgraphics(w);
     foldcolors(w);
     // Rows 0..top are the score band, so folded ants land on top+1..maxy.
     const int top = toplimit(w);
-    const int rows = w.maxy - top;
-    for (Colony* c : w.colonies)
+    const int rows = w.screen.maxy - top;
+    for (Colony* c : w.sim.colonies)
         for (Ant* a : c->ants) {
-            a->x = foldinto(a->x, w.maxx);
+            a->x = foldinto(a->x, w.screen.maxx);
             a->y = static_cast<int16_t>(foldinto(a->y, rows) + top + 1);
         }
     drawscoreline(w);
@@ -109,22 +109,22 @@ void panelcommand(World& w) {
 }
 
 Outcome command(World& w, int code) {
-    Params& p = w.params;
+    Params& p = w.sim.params;
     switch (code) {
         case 13:
-            w.paused = 0;
-            w.panelopen = 0;
-            if (w.cursorshown && !w.intextmode) togglecursor(w);
+            w.controls.paused = 0;
+            w.controls.panelopen = 0;
+            if (w.mouse.cursorshown && !w.screen.intextmode) togglecursor(w);
             return Outcome::Done;
         case 27:
         case 'Q':
         case 'q':
-            w.quitrequested = 1;
-            w.panelopen = 0;
+            w.controls.quitrequested = 1;
+            w.controls.panelopen = 0;
             return Outcome::Done;
         case ' ':
-            w.paused = 1;
-            if (w.cursorshown && !w.intextmode) togglecursor(w);
+            w.controls.paused = 1;
+            if (w.mouse.cursorshown && !w.screen.intextmode) togglecursor(w);
             return Outcome::Done;
         case '!':
         case '@':
@@ -141,12 +141,12 @@ Outcome command(World& w, int code) {
             return Outcome::Done;
         }
         case ',':
-            w.slowdown = static_cast<int16_t>(w.slowdown * 2);
-            if (w.slowdown > 64) w.slowdown = 64;
-            if (w.slowdown == 0) w.slowdown = 1;
+            w.controls.slowdown = static_cast<int16_t>(w.controls.slowdown * 2);
+            if (w.controls.slowdown > 64) w.controls.slowdown = 64;
+            if (w.controls.slowdown == 0) w.controls.slowdown = 1;
             return Outcome::Done;
         case '.':
-            w.slowdown = static_cast<int16_t>(w.slowdown / 2);
+            w.controls.slowdown = static_cast<int16_t>(w.controls.slowdown / 2);
             return Outcome::Done;
         case 'A':
             p.preyvalue = plus(p.preyvalue, 1);
@@ -179,7 +179,7 @@ Outcome command(World& w, int code) {
             p.wallvalue = plus(p.wallvalue, -1);
             return Outcome::Done;
         case 'f':
-            if (!w.intextmode) modeswitch(w);
+            if (!w.screen.intextmode) modeswitch(w);
             return Outcome::Done;
         case 'g':
             p.gametype = toggled(p.gametype);
@@ -198,24 +198,24 @@ Outcome command(World& w, int code) {
             setlinestyle(w.platform.surface, p.thicklines ? 3 : 1);
             return Outcome::Redraw;
         case 'j':
-            if (w.intextmode || w.graphdriver == CGA) return Outcome::Done;
-            w.foodon = 1;
+            if (w.screen.intextmode || w.screen.graphdriver == CGA) return Outcome::Done;
+            w.sim.foodon = 1;
             drawfood(w, 0);
             return Outcome::Done;
         case 'J':
-            w.foodon = 0;
-            w.foodcount = 0;
+            w.sim.foodon = 0;
+            w.sim.foodcount = 0;
             return Outcome::Redraw;
         case 'k':
-            if (w.intextmode || w.graphdriver == CGA) return Outcome::Done;
-            w.mazeon = toggled(w.mazeon);
-            if (w.mazeon) {
+            if (w.screen.intextmode || w.screen.graphdriver == CGA) return Outcome::Done;
+            w.sim.mazeon = toggled(w.sim.mazeon);
+            if (w.sim.mazeon) {
                 cleardevice(w.platform.surface);
                 drawmaze(w, 0);
             }
             return Outcome::Redraw;
         case 'K':
-            if (w.intextmode) return Outcome::Done;
+            if (w.screen.intextmode) return Outcome::Done;
             resetants(w);
             return Outcome::Redraw;
         case 'l':
@@ -227,7 +227,7 @@ Outcome command(World& w, int code) {
         case 'm':
             if (p.antspercolony == 2) return Outcome::Done;
             p.antspercolony = plus(p.antspercolony, -1);
-            for (Colony* c : w.colonies) {
+            for (Colony* c : w.sim.colonies) {
                 c->antcount = p.antspercolony;
                 resetranks(*c);
             }
@@ -235,12 +235,12 @@ Outcome command(World& w, int code) {
         case 'M':
             if (p.antspercolony == 7) return Outcome::Done;
             p.antspercolony = plus(p.antspercolony, 1);
-            for (Colony* c : w.colonies) c->antcount = p.antspercolony;
+            for (Colony* c : w.sim.colonies) c->antcount = p.antspercolony;
             return Outcome::Done;
         case 'n':
             if (p.colonycount == 1) return Outcome::Done;
             p.colonycount = plus(p.colonycount, -1);
-            resetcolonyranks(w);
+            resetcolonyranks(w.sim);
             setrelations(w);
             return Outcome::Redraw;
         case 'N':
@@ -256,22 +256,22 @@ Outcome command(World& w, int code) {
             return Outcome::Done;
         case 'r':
             textscreen(w, [&] {
-                if (askparamname(w)) loadparams(w, w.paramfilename);
+                if (askparamname(w)) loadparams(w, w.prompts.paramfilename);
             });
             return Outcome::Done;
         case 'w':
             textscreen(w, [&] {
-                if (askparamname(w)) saveparams(w, w.paramfilename);
+                if (askparamname(w)) saveparams(w, w.prompts.paramfilename);
             });
             return Outcome::Done;
         case 'R':
             textscreen(w, [&] {
-                if (askworldname(w)) loadworld(w, w.worldfilename);
+                if (askworldname(w)) loadworld(w, w.prompts.worldfilename);
             });
             return Outcome::Done;
         case 'W':
             textscreen(w, [&] {
-                if (askworldname(w)) saveworld(w, w.worldfilename);
+                if (askworldname(w)) saveworld(w, w.prompts.worldfilename);
             });
             return Outcome::Done;
         case 's':
@@ -314,7 +314,7 @@ Outcome command(World& w, int code) {
                 createants(w, c);
                 c.score = 0;
             }
-            w.cyclecount = 0;
+            w.sim.cyclecount = 0;
             return Outcome::Redraw;
         case PANELKEY:
             panelcommand(w);
@@ -360,7 +360,7 @@ void readfields(World& w, const ParamValues& values) {
 
 void resetants(World& w) {
     const int16_t y = static_cast<int16_t>(toplimit(w) + 6);
-    for (Colony* c : w.colonies)
+    for (Colony* c : w.sim.colonies)
         for (Ant* a : c->ants) {
             a->x = 5;
             a->y = y;

@@ -41,33 +41,33 @@ void flip(Surface& s, int x, int y, uint8_t mask) { s.putpixel(x, y, static_cast
 
 bool mousemotion(World& w) {
     mousecall(w, MOUSEMOTION);
-    const int16_t mx = scaled(static_cast<int16_t>(w.mouseregs.cx));
-    const int16_t my = scaled(static_cast<int16_t>(w.mouseregs.dx));
-    w.motionx = static_cast<int16_t>(w.motionx + mx);
-    w.motiony = static_cast<int16_t>(w.motiony + my);
+    const int16_t mx = scaled(static_cast<int16_t>(w.mouse.regs.cx));
+    const int16_t my = scaled(static_cast<int16_t>(w.mouse.regs.dx));
+    w.mouse.motionx = static_cast<int16_t>(w.mouse.motionx + mx);
+    w.mouse.motiony = static_cast<int16_t>(w.mouse.motiony + my);
     return std::abs(mx) > 5 || std::abs(my) > 5;
 }
 
 int mousebutton(World& w) {
     mousecall(w, MOUSEBUTTONS);
-    int b = w.mouseregs.bx & BUTTONBOTH;
+    int b = w.mouse.regs.bx & BUTTONBOTH;
     if (b == 0) return 0;
     // Confirm the press; a second button pressed meanwhile makes it both.
     w.platform.delay(100);
     mousecall(w, MOUSEBUTTONS);
-    b = w.mouseregs.bx & BUTTONBOTH;
+    b = w.mouse.regs.bx & BUTTONBOTH;
     if (b == 0) return 0;
     const uint32_t now = w.platform.ticks();
-    if (static_cast<double>(now - w.lastpress) / TICKSPERSECOND < PRESSGAP) return 0;
-    w.lastpress = now;
+    if (static_cast<double>(now - w.mouse.lastpress) / TICKSPERSECOND < PRESSGAP) return 0;
+    w.mouse.lastpress = now;
     return b;
 }
 
 void togglecursor(World& w) {
     Surface& s = w.platform.surface;
-    const uint8_t mask = static_cast<uint8_t>(w.maxcolor);
-    const int cx = w.cursorx;
-    const int cy = w.cursory;
+    const uint8_t mask = static_cast<uint8_t>(w.screen.maxcolor);
+    const int cx = w.mouse.cursorx;
+    const int cy = w.mouse.cursory;
     // Each outline pixel exactly once, so a second toggle restores the screen.
     if (cy - HALF > TOPROW)
         for (int x = cx - HALF; x <= cx + HALF - 1; ++x) flip(s, x, cy - HALF, mask);
@@ -77,34 +77,34 @@ void togglecursor(World& w) {
         for (int x = cx + HALF; x >= cx - HALF + 1; --x) flip(s, x, cy + HALF, mask);
     for (int y = cy + HALF; y >= cy - HALF + 1; --y)
         if (y > TOPROW) flip(s, cx - HALF, y, mask);
-    w.cursorshown = w.cursorshown ? 0 : 1;
+    w.mouse.cursorshown = w.mouse.cursorshown ? 0 : 1;
 }
 
 void movecursor(World& w) {
-    if (w.motionx == 0 && w.motiony == 0) return;
-    if (w.cursorshown) togglecursor(w);
-    const int nx = w.cursorx + w.motionx;
-    if (nx >= 0 && nx <= w.maxx)
-        w.cursorx = static_cast<int16_t>(nx);
+    if (w.mouse.motionx == 0 && w.mouse.motiony == 0) return;
+    if (w.mouse.cursorshown) togglecursor(w);
+    const int nx = w.mouse.cursorx + w.mouse.motionx;
+    if (nx >= 0 && nx <= w.screen.maxx)
+        w.mouse.cursorx = static_cast<int16_t>(nx);
     else
         beep(w);
-    const int ny = w.cursory + w.motiony;
-    if (ny > TOPROW && ny <= w.maxy)
-        w.cursory = static_cast<int16_t>(ny);
+    const int ny = w.mouse.cursory + w.mouse.motiony;
+    if (ny > TOPROW && ny <= w.screen.maxy)
+        w.mouse.cursory = static_cast<int16_t>(ny);
     else
         beep(w);
     togglecursor(w);
-    w.motionx = w.motiony = 0;
+    w.mouse.motionx = w.mouse.motiony = 0;
 }
 
 Ant* antundercursor(World& w) {
     Ant* found = nullptr;
-    for (int i = 0; i < w.params.colonycount; ++i) {
+    for (int i = 0; i < w.sim.params.colonycount; ++i) {
         Colony& c = colony(w, i);
         for (int j = 0; j < activeants(c); ++j) {
             Ant* a = c.ants[j];
-            if (a->x > w.cursorx - HALF && a->x < w.cursorx + HALF && a->y > w.cursory - HALF &&
-                a->y < w.cursory + HALF) {
+            if (a->x > w.mouse.cursorx - HALF && a->x < w.mouse.cursorx + HALF && a->y > w.mouse.cursory - HALF &&
+                a->y < w.mouse.cursory + HALF) {
                 // Two ants under the square: the click is not meant for either.
                 if (found) return nullptr;
                 found = a;
@@ -129,8 +129,8 @@ void pausestep(World& w) {
             chirp(w, 600, 200);
         }
     } else if (b == BUTTONBOTH) {
-        w.paused = 0;
-        if (w.cursorshown) togglecursor(w);
+        w.controls.paused = 0;
+        if (w.mouse.cursorshown) togglecursor(w);
         w.platform.delay(100);
     }
 }

@@ -14,7 +14,7 @@ namespace {
 
 void printpanel(World& w) {
     Platform& pf = w.platform;
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     std::string t = "You can use the suggested keys to change parameter values.\n";
     appendf(t, "A,Shift+A.  Preyvalue is %d.     |   ", p.preyvalue);
     appendf(t, "B,Shift+B.  Predatorvalue is %d.\n", p.predatorvalue);
@@ -65,7 +65,7 @@ void showpanel(World& w) {
     // then goes on from the top of its pass, as a returning call would.
     uint64_t inner = 0;
     for (;;) {
-        while (w.panelopen) {
+        while (w.controls.panelopen) {
             w.platform.clrscr();
             printpanel(w);
             awaitkey(w);
@@ -84,8 +84,8 @@ void showpanel(World& w) {
 }
 
 void openpanel(World& w) {
-    if (w.panelopen) return;
-    w.panelopen = 1;
+    if (w.controls.panelopen) return;
+    w.controls.panelopen = 1;
     entertextmode(w);
 }
 

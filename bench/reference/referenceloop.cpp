@@ -205,10 +205,10 @@ uint8_t paintof(Mode m, const Ant& a, int code) {
 }
 
 void build(World& w, const Frame& f, Mode m, Hots& hots) {
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     hots.n = 0;
     for (int i = 0; i < p.colonycount; ++i) {
-        Colony& c = *w.colonies[i];
+        Colony& c = *w.sim.colonies[i];
         const int k = activeants(c);
         for (int j = 0; j < k; ++j) {
             Hot& h = hots.ants[hots.n++];
@@ -403,13 +403,13 @@ void body(const Frame& f, const Ant& a) {
 
 Frame frameof(World& w) {
     Surface& s = w.platform.surface;
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     Frame f;
     f.px = s.pixels;
     f.width = s.width;
     f.height = s.height;
-    f.maxx = w.maxx;
-    f.maxy = w.maxy;
+    f.maxx = w.screen.maxx;
+    f.maxy = w.screen.maxy;
     f.top = toplimit(w);
     f.firstrow = f.top + 1;
     f.rows = f.maxy - f.top;
@@ -417,8 +417,8 @@ Frame frameof(World& w) {
     f.wrap = p.screenwrap != 0;
     f.thick = s.linewidth >= 2;
     f.gametype = p.gametype;
-    f.head = static_cast<uint8_t>(w.maxcolor & 15);
-    f.bodyshades = static_cast<uint8_t>(w.maxcolor - 1 > 0 ? w.maxcolor - 1 : 0);
+    f.head = static_cast<uint8_t>(w.screen.maxcolor & 15);
+    f.bodyshades = static_cast<uint8_t>(w.screen.maxcolor - 1 > 0 ? w.screen.maxcolor - 1 : 0);
     return f;
 }
 
@@ -446,7 +446,7 @@ void runcycles(World& w, uint64_t cycles) {
     // playfield lies within its screen, so a step that crosses no edge
     // lands on the screen.
     const Frame f = frameof(w);
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     const Mode mode = p.linetrails ? (p.trailserased ? Mode::LinesErased : Mode::LinesPermanent)
                                    : (p.trailserased ? Mode::PointsErased : Mode::PointsPermanent);
     auto hots = std::make_unique<Hots>();
@@ -455,7 +455,7 @@ void runcycles(World& w, uint64_t cycles) {
     const bool scored = f.gametype == 0 || f.gametype == 1;
     // Line bodies drawn and taken off again with no wait between change
     // nothing, and are left out; a slowdown puts a wait between.
-    const bool lines = p.bodylines != 0 && w.slowdown > 0;
+    const bool lines = p.bodylines != 0 && w.controls.slowdown > 0;
     const bool heads = !p.bodylines && !p.linetrails;
     Hot* const ants = hots->ants;
     // Breeding writes the rows in use.

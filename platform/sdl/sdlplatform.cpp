@@ -93,14 +93,14 @@ int64_t SdlPlatform::timeofday() {
 void SdlPlatform::cycledone(World& w) {
     catchup();
     ++cycles_;
-    const bool p = w.paused != 0;
+    const bool p = w.controls.paused != 0;
     if (p != paused_) {
         paused_ = p;
         updatepointer();
     }
     if (!cadence_.due()) {
         // With a slowdown each cycle's delay serves the window anyway.
-        keypollquiet_ = quietpass && w.slowdown == 0;
+        keypollquiet_ = quietpass && w.controls.slowdown == 0;
         return;
     }
     const uint64_t us = nowus();

@@ -250,8 +250,8 @@ void WebPlatform::waitevent(double ms) {
 void WebPlatform::cycledone(World& w) {
     ++cycles_;
     world_ = &w;
-    slowdown_ = w.slowdown;
-    const bool p = w.paused != 0;
+    slowdown_ = w.controls.slowdown;
+    const bool p = w.controls.paused != 0;
     if (p != paused_) {
         paused_ = p;
         updatepointer();
@@ -456,11 +456,11 @@ void WebPlatform::touchat(double x, double y) {
     if (!inpauseloop_ || !world_ || scripted()) return;
     // Within what the square may reach: below the score rows, inside the
     // screen, so that no move beeps at an edge.
-    const double tx = std::clamp(std::round(x), 0.0, static_cast<double>(world_->maxx));
-    const double ty = std::clamp(std::round(y), 31.0, static_cast<double>(std::max<int>(31, world_->maxy)));
+    const double tx = std::clamp(std::round(x), 0.0, static_cast<double>(world_->screen.maxx));
+    const double ty = std::clamp(std::round(y), 31.0, static_cast<double>(std::max<int>(31, world_->screen.maxy)));
     // Four mickeys a pixel; motion not yet read is superseded by the place.
-    mickeysx_ = (tx - world_->cursorx) * 4;
-    mickeysy_ = (ty - world_->cursory) * 4;
+    mickeysx_ = (tx - world_->mouse.cursorx) * 4;
+    mickeysy_ = (ty - world_->mouse.cursory) * 4;
     quorl_wake();
 }
 

@@ -131,11 +131,34 @@ void getparams(Params& p, ByteReader& in) {
 // The scalars of the world, in one list for both directions.
 template <typename F>
 void worldscalars(World& w, F&& each) {
-    for (int16_t* v : {&w.cyclecount,   &w.slowdown,  &w.seed,      &w.paused,      &w.quitrequested, &w.intextmode,
-                       &w.panelopen,    &w.mazeon,    &w.foodon,    &w.graphdriver, &w.graphmode,     &w.detecteddriver,
-                       &w.detectedmode, &w.maxx,      &w.maxy,      &w.maxcolor,    &w.antsallocated, &w.mazex,
-                       &w.mazey,        &w.foodcount, &w.scrambled, &w.scoresshown, &w.cursorx,       &w.cursory,
-                       &w.cursorshown,  &w.motionx,   &w.motiony,   &w.warnnomouse})
+    for (int16_t* v : {&w.sim.cyclecount,
+                       &w.controls.slowdown,
+                       &w.sim.seed,
+                       &w.controls.paused,
+                       &w.controls.quitrequested,
+                       &w.screen.intextmode,
+                       &w.controls.panelopen,
+                       &w.sim.mazeon,
+                       &w.sim.foodon,
+                       &w.screen.graphdriver,
+                       &w.screen.graphmode,
+                       &w.screen.detecteddriver,
+                       &w.screen.detectedmode,
+                       &w.screen.maxx,
+                       &w.screen.maxy,
+                       &w.screen.maxcolor,
+                       &w.sim.antsallocated,
+                       &w.sim.mazex,
+                       &w.sim.mazey,
+                       &w.sim.foodcount,
+                       &w.screen.scrambled,
+                       &w.scoreline.shown,
+                       &w.mouse.cursorx,
+                       &w.mouse.cursory,
+                       &w.mouse.cursorshown,
+                       &w.mouse.motionx,
+                       &w.mouse.motiony,
+                       &w.mouse.warnnomouse})
         each(*v);
 }
 
@@ -295,63 +318,63 @@ const std::string* findsection(const Sections& sections, const std::string& name
 
 void putworld(const World& cw, ByteWriter& out) {
     World& w = const_cast<World&>(cw);  // read only: one list serves both directions
-    putparams(w.params, out);
-    for (const Colony* c : w.colonies) putcolony(*c, out);
-    out.i16s(w.colonyrank);
+    putparams(w.sim.params, out);
+    for (const Colony* c : w.sim.colonies) putcolony(*c, out);
+    out.i16s(w.sim.colonyrank);
     worldscalars(w, [&](int16_t& v) { out.i16(v); });
-    out.u16(w.randstate);
-    out.u16(w.randcount);
-    out.i16s(w.foodx);
-    out.i16s(w.foody);
-    out.i16s(w.foodxradius);
-    out.i16s(w.foodyradius);
-    out.flag(w.graphicsdetected);
-    out.flag(w.palettesaved);
-    out.bytes(w.savedpalette, sizeof w.savedpalette);
-    out.i16s(w.scramblered);
-    out.i16s(w.scramblegreen);
-    out.i16s(w.scrambleblue);
-    out.bytes(w.scoretext, sizeof w.scoretext);
-    out.u32(w.lastpress);
-    for (uint16_t r : {w.mouseregs.ax, w.mouseregs.bx, w.mouseregs.cx, w.mouseregs.dx}) out.u16(r);
-    out.text(w.paramfilename);
-    out.text(w.worldfilename);
-    out.u64(w.cyclesrun);
-    out.u64(w.breedingsrun);
+    out.u16(w.sim.randstate);
+    out.u16(w.sim.randcount);
+    out.i16s(w.sim.foodx);
+    out.i16s(w.sim.foody);
+    out.i16s(w.sim.foodxradius);
+    out.i16s(w.sim.foodyradius);
+    out.flag(w.screen.graphicsdetected);
+    out.flag(w.screen.palettesaved);
+    out.bytes(w.screen.savedpalette, sizeof w.screen.savedpalette);
+    out.i16s(w.screen.scramblered);
+    out.i16s(w.screen.scramblegreen);
+    out.i16s(w.screen.scrambleblue);
+    out.bytes(w.scoreline.texts, sizeof w.scoreline.texts);
+    out.u32(w.mouse.lastpress);
+    for (uint16_t r : {w.mouse.regs.ax, w.mouse.regs.bx, w.mouse.regs.cx, w.mouse.regs.dx}) out.u16(r);
+    out.text(w.prompts.paramfilename);
+    out.text(w.prompts.worldfilename);
+    out.u64(w.sim.cyclesrun);
+    out.u64(w.sim.breedingsrun);
 }
 
 bool getworld(World& w, ByteReader& in, std::string& error) {
-    getparams(w.params, in);
+    getparams(w.sim.params, in);
     bool ok = true;
-    for (Colony* c : w.colonies) ok = getcolony(*c, in) && ok;
-    in.i16s(w.colonyrank);
+    for (Colony* c : w.sim.colonies) ok = getcolony(*c, in) && ok;
+    in.i16s(w.sim.colonyrank);
     worldscalars(w, [&](int16_t& v) { v = in.i16(); });
-    w.randstate = in.u16();
-    w.randcount = in.u16();
-    in.i16s(w.foodx);
-    in.i16s(w.foody);
-    in.i16s(w.foodxradius);
-    in.i16s(w.foodyradius);
-    w.graphicsdetected = in.flag();
-    w.palettesaved = in.flag();
-    in.bytes(w.savedpalette, sizeof w.savedpalette);
-    in.i16s(w.scramblered);
-    in.i16s(w.scramblegreen);
-    in.i16s(w.scrambleblue);
-    in.bytes(w.scoretext, sizeof w.scoretext);
-    w.lastpress = in.u32();
-    for (uint16_t* r : {&w.mouseregs.ax, &w.mouseregs.bx, &w.mouseregs.cx, &w.mouseregs.dx}) *r = in.u16();
-    w.paramfilename = in.text(MAXNAME);
-    w.worldfilename = in.text(MAXNAME);
-    w.cyclesrun = in.u64();
-    w.breedingsrun = in.u64();
+    w.sim.randstate = in.u16();
+    w.sim.randcount = in.u16();
+    in.i16s(w.sim.foodx);
+    in.i16s(w.sim.foody);
+    in.i16s(w.sim.foodxradius);
+    in.i16s(w.sim.foodyradius);
+    w.screen.graphicsdetected = in.flag();
+    w.screen.palettesaved = in.flag();
+    in.bytes(w.screen.savedpalette, sizeof w.screen.savedpalette);
+    in.i16s(w.screen.scramblered);
+    in.i16s(w.screen.scramblegreen);
+    in.i16s(w.screen.scrambleblue);
+    in.bytes(w.scoreline.texts, sizeof w.scoreline.texts);
+    w.mouse.lastpress = in.u32();
+    for (uint16_t* r : {&w.mouse.regs.ax, &w.mouse.regs.bx, &w.mouse.regs.cx, &w.mouse.regs.dx}) *r = in.u16();
+    w.prompts.paramfilename = in.text(MAXNAME);
+    w.prompts.worldfilename = in.text(MAXNAME);
+    w.sim.cyclesrun = in.u64();
+    w.sim.breedingsrun = in.u64();
     if (!in.done()) return false;
     // What the cycle indexes by, held to the bounds of its tables.
-    const Params& p = w.params;
+    const Params& p = w.sim.params;
     ok = ok && p.colonycount >= 1 && p.colonycount <= MAXCOLONIES && p.statesperant >= 1 &&
          p.statesperant <= MAXSTATES && p.traillength >= 2 && p.traillength <= TRAILSLOTS && p.dirset >= 0 &&
          p.dirset <= 9;
-    for (int16_t r : w.colonyrank) ok = ok && r >= 0 && r < MAXCOLONIES;
+    for (int16_t r : w.sim.colonyrank) ok = ok && r >= 0 && r < MAXCOLONIES;
     if (!ok) error = "its world breaks the bounds of the records";
     return ok;
 }
@@ -546,7 +569,7 @@ bool restorerun(const Resume& z, HeadlessPlatform& platform, World& world, const
     // places as screen offsets, which the checkpoint leaves out: made again
     // from what was just read.
     rebuildhot(world);
-    if (world.cyclesrun != z.cycle || platform.cycle() != z.cycle)
+    if (world.sim.cyclesrun != z.cycle || platform.cycle() != z.cycle)
         return damaged("world", "its cycle is not the run's");
     for (const CheckpointPart& part : parts) {
         const std::string* data = findsection(z.sections, part.name);
@@ -591,7 +614,7 @@ void Checkpointer::attach(HeadlessPlatform& p) {
 std::string Checkpointer::text(const World& w) const {
     Sections sections;
     ByteWriter run, plat, world;
-    putrun(*config, *result, w.cyclesrun, platform->textplace(), scores->file.length(), scores->error, run);
+    putrun(*config, *result, w.sim.cyclesrun, platform->textplace(), scores->file.length(), scores->error, run);
     platform->savestate(plat);
     putworld(w, world);
     sections.emplace_back("run", run.take());
@@ -602,7 +625,7 @@ std::string Checkpointer::text(const World& w) const {
         part.save(out);
         sections.emplace_back(part.name, out.take());
     }
-    return checkpointtext(sections, w.cyclesrun);
+    return checkpointtext(sections, w.sim.cyclesrun);
 }
 
 void Checkpointer::write(const World& w) {

@@ -171,12 +171,12 @@ bool Records::open(const RecordsOptions& o, std::string& error) {
 
 void Records::attach(World& w, ScoreLog* scores) {
     scores_ = scores;
-    w.onrunstart = [](World& world, void* self) { static_cast<Records*>(self)->runstart(world); };
-    w.onrunstartcontext = this;
-    w.onbeforebreeding = [](World& world, void* self) { static_cast<Records*>(self)->beforebreeding(world); };
-    w.onbeforebreedingcontext = this;
-    w.onbreeding = [](World& world, void* self) { static_cast<Records*>(self)->afterbreeding(world); };
-    w.onbreedingcontext = this;
+    w.hooks.onrunstart = [](World& world, void* self) { static_cast<Records*>(self)->runstart(world); };
+    w.hooks.onrunstartcontext = this;
+    w.hooks.onbeforebreeding = [](World& world, void* self) { static_cast<Records*>(self)->beforebreeding(world); };
+    w.hooks.onbeforebreedingcontext = this;
+    w.hooks.onbreeding = [](World& world, void* self) { static_cast<Records*>(self)->afterbreeding(world); };
+    w.hooks.onbreedingcontext = this;
 }
 
 std::string Records::close() {
@@ -292,12 +292,12 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
                     const Genes* from) {
     SlotRecord& r = slots[colony][slot];
     r.id = nextid++;
-    r.born = w.breedingsrun;
+    r.born = w.sim.breedingsrun;
     r.parent1 = p1;
     r.parent2 = p2;
     r.genome = genome;
     const int states = statecount(w);
-    const Ant& a = *w.colonies[colony]->ants[slot];
+    const Ant& a = *w.sim.colonies[colony]->ants[slot];
     const Genes child = genesof(a);
     if (!lineage.isopen()) return keep(colony, slot, a, states);
     // Against the parent that gave more of the child's entries, the first
@@ -315,9 +315,9 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
     row += ',';
     putint(row, slot);
     row += ',';
-    putint(row, w.breedingsrun);
+    putint(row, w.sim.breedingsrun);
     row += ',';
-    putint(row, w.cyclesrun);
+    putint(row, w.sim.cyclesrun);
     row += ',';
     row += method;
     row += ',';
@@ -349,8 +349,8 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
 void Records::runstart(World& w) {
     if (!tracking) return;
     const int states = statecount(w);
-    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
-        const Colony& c = *w.colonies[i];
+    for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.sim.colonies[i];
         for (int j = 0; j < activeants(c); ++j)
             birth(w, i, j, "founder", 0, 0, genomehash(genesof(*c.ants[j]), states));
     }
@@ -360,9 +360,9 @@ void Records::runstart(World& w) {
 
 void Records::checkslots(const World& w) {
     const int states = statecount(w);
-    const int colonies = w.params.colonycount < 0 ? 0 : w.params.colonycount;
+    const int colonies = w.sim.params.colonycount < 0 ? 0 : w.sim.params.colonycount;
     for (int i = 0; i < MAXCOLONIES; ++i) {
-        const Colony& c = *w.colonies[i];
+        const Colony& c = *w.sim.colonies[i];
         const int n = i < colonies ? activeants(c) : 0;
         for (int j = 0; j < MAXANTS; ++j) {
             SlotRecord& r = slots[i][j];
@@ -392,11 +392,11 @@ void Records::keep(int colony, int slot, const Ant& a, int states) {
 }
 
 void Records::beforebreeding(World& w) {
-    const uint64_t breeding = w.breedingsrun + 1;
+    const uint64_t breeding = w.sim.breedingsrun + 1;
     if (tracking) checkslots(w);
     if (colonystats.isopen() && due(breeding, options.colonyevery))
-        for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
-            const Colony& c = *w.colonies[i];
+        for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) {
+            const Colony& c = *w.sim.colonies[i];
             Energies& e = energies_[i];
             e = Energies{};
             e.n = activeants(c);
@@ -415,7 +415,7 @@ void Records::beforebreeding(World& w) {
 Records::Replaced Records::births(const World& w, int colony) {
     // Breeding is settled by the ranks it used, which the colony still
     // holds: each method takes the worst slot not yet taken.
-    const Colony& c = *w.colonies[colony];
+    const Colony& c = *w.sim.colonies[colony];
     const int n = activeants(c);
     const int16_t m = c.breedmethods;
     const int states = statecount(w);
@@ -457,26 +457,26 @@ Records::Replaced Records::births(const World& w, int colony) {
 void Records::afterbreeding(World& w) {
     if (scores_ && scores_->file.isopen()) scores_->log(w);
     Replaced replaced[MAXCOLONIES];
-    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) replaced[i] = births(w, i);
-    if (colonystats.isopen() && due(w.breedingsrun, options.colonyevery)) writecolonystats(w, replaced);
+    for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) replaced[i] = births(w, i);
+    if (colonystats.isopen() && due(w.sim.breedingsrun, options.colonyevery)) writecolonystats(w, replaced);
     lineage.flush();
     genomes.flush();
-    if (!options.snapshotdir.empty() && !snapshotsfailed && due(w.breedingsrun, options.snapshotevery))
+    if (!options.snapshotdir.empty() && !snapshotsfailed && due(w.sim.breedingsrun, options.snapshotevery))
         writesnapshot(w);
 }
 
 void Records::writecolonystats(const World& w, const Replaced replaced[MAXCOLONIES]) {
-    const int n = w.params.colonycount;
+    const int n = w.sim.params.colonycount;
     std::string rows;
     for (int i = 0; i < n && i < MAXCOLONIES; ++i) {
-        const Colony& c = *w.colonies[i];
+        const Colony& c = *w.sim.colonies[i];
         int place = 0;
-        while (place < n && w.colonyrank[place] != i) ++place;
+        while (place < n && w.sim.colonyrank[place] != i) ++place;
         const Energies& e = energies_[i];
         const ColonyGenomes g = colonygenomes(w, c);
         for (int64_t v :
-             {static_cast<int64_t>(w.breedingsrun), static_cast<int64_t>(w.cyclesrun), int64_t{i}, int64_t{c.score},
-              int64_t{place}, int64_t{c.zaprate}, int64_t{c.breedmethods}, int64_t{e.min}}) {
+             {static_cast<int64_t>(w.sim.breedingsrun), static_cast<int64_t>(w.sim.cyclesrun), int64_t{i},
+              int64_t{c.score}, int64_t{place}, int64_t{c.zaprate}, int64_t{c.breedmethods}, int64_t{e.min}}) {
             putint(rows, v);
             rows += ',';
         }
@@ -502,12 +502,12 @@ void Records::writecolonystats(const World& w, const Replaced replaced[MAXCOLONI
 void Records::writeantstats(const World& w) {
     // Right after checkslots: every slot's hash is its genome's now.
     std::string rows;
-    for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
-        const Colony& c = *w.colonies[i];
+    for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) {
+        const Colony& c = *w.sim.colonies[i];
         for (int j = 0; j < activeants(c); ++j) {
             const Ant& a = *c.ants[j];
             const SlotRecord& r = slots[i][j];
-            for (int64_t v : {static_cast<int64_t>(w.breedingsrun + 1), static_cast<int64_t>(w.cyclesrun),
+            for (int64_t v : {static_cast<int64_t>(w.sim.breedingsrun + 1), static_cast<int64_t>(w.sim.cyclesrun),
                               static_cast<int64_t>(r.id), int64_t{i}, int64_t{j}, int64_t{a.energy}, int64_t{a.state},
                               int64_t{a.x}, int64_t{a.y}, int64_t{a.direction}}) {
                 putint(rows, v);
@@ -530,7 +530,7 @@ void Records::writeantstats(const World& w) {
 void Records::writesnapshot(World& w) {
     // The text the W key's save writes, without its prompt: worldtext only
     // reads the world.
-    const std::string path = options.snapshotdir + "/" + snapshotname(w.breedingsrun);
+    const std::string path = options.snapshotdir + "/" + snapshotname(w.sim.breedingsrun);
     std::string why;
     if (writewhole(path, worldtext(w), why)) {
         ++snapshotswritten;

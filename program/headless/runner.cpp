@@ -108,7 +108,7 @@ struct StartHook {
 
 void onstart(World& w, void* context) {
     auto* hook = static_cast<StartHook*>(context);
-    hook->result->clockseed = w.seed;
+    hook->result->clockseed = w.sim.seed;
     applystartsettings(w, *hook->start);
     hook->result->settings = currentfields(w);
     hook->result->started = true;
@@ -323,7 +323,7 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
             return bad(error);
         if (resume.scoresplace >= -1 && !scores.reopen(config.scoresfile, resume.scoresplace)) return bad(scores.error);
         if (!platform.resumetext(resume.textplace, error)) return bad(error);
-        if (!records.resume(world.breedingsrun, error)) return bad(error);
+        if (!records.resume(world.sim.breedingsrun, error)) return bad(error);
         // A log that had failed before stays failed, and told.
         if (resume.scoresplace < -1) scores.error = resume.scoreserror;
     } else {
@@ -357,10 +357,10 @@ RunResult runheadless(const RunConfig& asked, const std::atomic<int>* stopreques
     {
         records.attach(world, &scores);
         StartHook hook{&config.settings, &result};
-        world.onstart = onstart;
-        world.onstartcontext = &hook;
+        world.hooks.onstart = onstart;
+        world.hooks.onstartcontext = &hook;
         result.status = resuming ? quorlcontinue(world) : quorlmain(world, start);
-        result.cycles = world.cyclesrun;
+        result.cycles = world.sim.cyclesrun;
         // The final world, when the program got as far as making one.
         std::string why;
         if (!config.worldfile.empty() && result.started && !writewhole(config.worldfile, worldtext(world), why))

@@ -28,21 +28,21 @@ bool ScoreLog::reopen(const std::string& name, int64_t length) {
 }
 
 void ScoreLog::attach(World& w) {
-    w.onbreeding = [](World& world, void* self) { static_cast<ScoreLog*>(self)->log(world); };
-    w.onbreedingcontext = this;
+    w.hooks.onbreeding = [](World& world, void* self) { static_cast<ScoreLog*>(self)->log(world); };
+    w.hooks.onbreedingcontext = this;
 }
 
 void ScoreLog::log(const World& w) {
     if (!file.isopen()) return;
-    int n = w.params.colonycount;
+    int n = w.sim.params.colonycount;
     std::string rows;
     for (int i = 0; i < n; ++i) {
-        const Colony& c = *w.colonies[i];
+        const Colony& c = *w.sim.colonies[i];
         int place = 0;
-        while (place < n && w.colonyrank[place] != i) ++place;
+        while (place < n && w.sim.colonyrank[place] != i) ++place;
         char row[128];
-        int len = std::snprintf(row, sizeof row, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d\n", w.breedingsrun,
-                                w.cyclesrun, i, c.score, c.zaprate, c.breedmethods, place);
+        int len = std::snprintf(row, sizeof row, "%" PRIu64 ",%" PRIu64 ",%d,%d,%d,%d,%d\n", w.sim.breedingsrun,
+                                w.sim.cyclesrun, i, c.score, c.zaprate, c.breedmethods, place);
         rows.append(row, static_cast<size_t>(len));
     }
     std::string why;

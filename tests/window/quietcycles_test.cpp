@@ -51,10 +51,10 @@ class WatchedWindow : public SdlPlatform {
             const World& w = *world;
             if (hit || keywaiting()) fault("quiet cycles with a key waiting");
             if (motionwaiting()) fault("quiet cycles with motion waiting");
-            if (w.paused) fault("quiet cycles in pause mode");
+            if (w.controls.paused) fault("quiet cycles in pause mode");
             if (inpause) fault("quiet cycles in pause mode's loop");
             if (textmode()) fault("quiet cycles on a text screen");
-            if (w.slowdown) fault("quiet cycles with a slowdown");
+            if (w.controls.slowdown) fault("quiet cycles with a slowdown");
         }
         return hit;
     }
@@ -80,7 +80,7 @@ class WatchedWindow : public SdlPlatform {
 
   private:
     bool inpause = false;
-    int64_t now() const { return static_cast<int64_t>(world->cyclesrun); }
+    int64_t now() const { return static_cast<int64_t>(world->sim.cyclesrun); }
     void fault(const std::string& what) { faults.push_back(what + " at cycle " + std::to_string(now())); }
     // Notes the cycle in which a pushed key or motion left SDL's queue.
     void watch(int ahead = 0) {
@@ -121,8 +121,8 @@ class WindowQuietCycles : public testing::TestWithParam<bool> {
         return done();
     }
     bool cycles(uint64_t n) {
-        const uint64_t end = w.cyclesrun + n;
-        return until([&] { return w.cyclesrun >= end; });
+        const uint64_t end = w.sim.cyclesrun + n;
+        return until([&] { return w.sim.cyclesrun >= end; });
     }
 
     static void pushtext(const char* text) {
@@ -159,7 +159,7 @@ class WindowQuietCycles : public testing::TestWithParam<bool> {
             pushkey(SDLK_RETURN);
         });
         window.keypushed = true;
-        const bool done = until([&] { return w.paused == 0; });
+        const bool done = until([&] { return w.controls.paused == 0; });
         later.join();
         return done;
     }
@@ -183,8 +183,8 @@ TEST_P(WindowQuietCycles, CountsSeesAndReadsAsAWindowPollingEveryCycle) {
     // Running long enough for the cadence to settle.
     ASSERT_TRUE(cycles(60000));
     // A key the cycle reads while running.
-    const int16_t prey = w.params.preyvalue;
-    ASSERT_TRUE(typed([] { pushtext("A"); }, [&] { return w.params.preyvalue != prey; }));
+    const int16_t prey = w.sim.params.preyvalue;
+    ASSERT_TRUE(typed([] { pushtext("A"); }, [&] { return w.sim.params.preyvalue != prey; }));
     // Small motions, one window pixel a step, read while running.
     for (int i = 0; i < 3; ++i) {
         pushmotion();
@@ -192,13 +192,13 @@ TEST_P(WindowQuietCycles, CountsSeesAndReadsAsAWindowPollingEveryCycle) {
         ASSERT_TRUE(cycles(2000));
     }
     EXPECT_EQ(window.motionreads, 3);
-    EXPECT_EQ(w.paused, 0);
+    EXPECT_EQ(w.controls.paused, 0);
     // Pause mode from a key and from a motion that pauses.
-    ASSERT_TRUE(typed([] { pushtext(" "); }, [&] { return w.paused != 0; }));
+    ASSERT_TRUE(typed([] { pushtext(" "); }, [&] { return w.controls.paused != 0; }));
     ASSERT_TRUE(resumed());
     ASSERT_TRUE(cycles(2000));
     pushmotion(60);
-    ASSERT_TRUE(until([&] { return w.paused != 0; }));
+    ASSERT_TRUE(until([&] { return w.controls.paused != 0; }));
     ASSERT_TRUE(resumed());
     // A text screen over the running cycle, and back.
     ASSERT_TRUE(typed(
@@ -208,19 +208,19 @@ TEST_P(WindowQuietCycles, CountsSeesAndReadsAsAWindowPollingEveryCycle) {
         },
         [&] { return !window.keywaiting() && !window.textmode() && window.keyseen >= 0; }));
     // A slowdown: each cycle's delay serves the window.
-    ASSERT_TRUE(typed([] { pushtext(","); }, [&] { return w.slowdown != 0; }));
+    ASSERT_TRUE(typed([] { pushtext(","); }, [&] { return w.controls.slowdown != 0; }));
     ASSERT_TRUE(cycles(5));
-    ASSERT_TRUE(typed([] { pushtext("."); }, [&] { return w.slowdown == 0; }));
+    ASSERT_TRUE(typed([] { pushtext("."); }, [&] { return w.controls.slowdown == 0; }));
     ASSERT_TRUE(cycles(60000));
 
     EXPECT_TRUE(window.faults.empty()) << window.faults.front();
-    EXPECT_EQ(window.cyclescounted(), w.cyclesrun);
+    EXPECT_EQ(window.cyclescounted(), w.sim.cyclesrun);
     if (window.quietpass) {
         EXPECT_GT(window.grants, 0u);
-        EXPECT_LT(window.hooked, w.cyclesrun);
+        EXPECT_LT(window.hooked, w.sim.cyclesrun);
     } else {
         EXPECT_EQ(window.grants, 0u);
-        EXPECT_EQ(window.hooked, w.cyclesrun);
+        EXPECT_EQ(window.hooked, w.sim.cyclesrun);
     }
 }
 
