@@ -66,10 +66,10 @@ void breeding(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < w.sim.params.colonycount; ++i) {
             Colony& c = colony(w, i);
-            rankants(w, c);
-            breed(w, c);
+            rankants(w.sim, c);
+            breed(w.sim, c);
         }
-        rankcolonies(w);
+        rankcolonies(w.sim);
     }
     state.counters["breedings/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

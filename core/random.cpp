@@ -2,15 +2,15 @@
 
 namespace quorl {
 
-uint16_t rand16(World& w, uint16_t a) {
+uint16_t rand16(Simulation& sim, uint16_t a) {
     if (a != 0) {
-        w.sim.randstate = a;
-        w.sim.randcount = 1;
+        sim.randstate = a;
+        sim.randcount = 1;
         return a;
     }
-    RandDraws draws(w);
+    RandDraws draws(sim);
     const uint16_t r = draws.next();
-    draws.putback(w);
+    draws.putback(sim);
     return r;
 }
 

@@ -10,7 +10,7 @@
 namespace quorl {
 
 // a != 0 seeds and returns a; a == 0 draws the next value.
-uint16_t rand16(World& w, uint16_t a = 0);
+uint16_t rand16(Simulation& sim, uint16_t a = 0);
 
 // The generator taken out of the world for a run of draws (why:
 // docs/PERFORMANCE.md, "Hot code"): each next() is the draw rand16 makes.
@@ -18,7 +18,7 @@ uint16_t rand16(World& w, uint16_t a = 0);
 struct RandDraws {
     uint16_t state;
     uint16_t count;
-    explicit RandDraws(const World& w) : state(w.sim.randstate), count(w.sim.randcount) {}
+    explicit RandDraws(const Simulation& sim) : state(sim.randstate), count(sim.randcount) {}
     uint16_t next() {
         // One step of rule 30 on a ring of 16 cells, mixed with a step counter.
         const uint16_t s = state;
@@ -28,9 +28,9 @@ struct RandDraws {
         state = static_cast<uint16_t>(((s | rotl) ^ rotr) ^ count);
         return state;
     }
-    void putback(World& w) const {
-        w.sim.randstate = state;
-        w.sim.randcount = count;
+    void putback(Simulation& sim) const {
+        sim.randstate = state;
+        sim.randcount = count;
     }
 };
 

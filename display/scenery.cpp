@@ -9,7 +9,7 @@ namespace quorl {
 namespace {
 
 // The next random value, taken as unsigned.
-int draw(World& w) { return static_cast<int>(rand16(w)); }
+int draw(World& w) { return static_cast<int>(rand16(w.sim)); }
 
 }  // namespace
 

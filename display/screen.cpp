@@ -39,14 +39,14 @@ void setupgraphics(World& w) {
     p.initgraph(w.screen.graphdriver, w.screen.graphmode);
     readgeometry(w);
     w.screen.intextmode = 0;
-    mousereset(w);
+    mousereset(w.platform, w.mouse, w.screen);
     w.mouse.cursorshown = 0;
 }
 
 void resumegraphics(World& w) {
     w.controls.panelopen = 0;
     w.platform.setgraphmode(w.screen.graphmode);
-    mousereset(w);
+    mousereset(w.platform, w.mouse, w.screen);
     w.mouse.cursorshown = 0;
     w.screen.intextmode = 0;
     w.controls.paused = 0;

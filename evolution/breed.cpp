@@ -20,7 +20,7 @@ void copyrow(const Ant& source, Ant& target, int s) {
 
 }  // namespace
 
-void rankants(World&, Colony& colony) {
+void rankants(Simulation&, Colony& colony) {
     const int n = activeants(colony);
     auto energy = [&colony](int i) { return colony.ants[colony.rank[i]]->energy; };
     // One exchange pass from the previous order; equal energies never swap,
@@ -38,52 +38,52 @@ void rankants(World&, Colony& colony) {
     for (int i = 0; i < n; ++i) colony.ants[i]->energy = 0;
 }
 
-void breed(World& w, Colony& colony) {
+void breed(Simulation& sim, Colony& colony) {
     const int n = activeants(colony);
     const int16_t m = colony.breedmethods;
     auto ant = [&colony](int r) -> Ant& { return *colony.ants[colony.rank[r]]; };
     // Each method takes the worst slot not yet taken.
     int k = 1;
     if (n - k > 0 && (m & SEX)) {
-        crossants(w, ant(0), ant(1), ant(n - k));
+        crossants(sim, ant(0), ant(1), ant(n - k));
         ++k;
     }
     if (n - k > 0 && (m & CLONING)) {
-        cloneant(w, ant(0), ant(n - k));
-        mutateant(w, ant(n - k), colony.zaprate);
+        cloneant(sim, ant(0), ant(n - k));
+        mutateant(sim, ant(n - k), colony.zaprate);
         ++k;
     }
     if (n - k > 0 && (m & ZAPPING)) {
-        randomgenome(w, ant(n - k));
+        randomgenome(sim, ant(n - k));
         ++k;
     }
 }
 
-void crossants(World& w, const Ant& first, const Ant& second, Ant& child) {
-    const int states = statecount(w);
+void crossants(Simulation& sim, const Ant& first, const Ant& second, Ant& child) {
+    const int states = statecount(sim);
     for (int s = 0; s < states; ++s) {
-        const Ant& source = (rand16(w) & 1) ? first : second;
+        const Ant& source = (rand16(sim) & 1) ? first : second;
         if (&source != &child) copyrow(source, child, s);
     }
     packgenome(child, states);
 }
 
-void cloneant(World& w, const Ant& source, Ant& target) {
+void cloneant(Simulation& sim, const Ant& source, Ant& target) {
     if (&source == &target) return;
-    const int states = statecount(w);
+    const int states = statecount(sim);
     for (int s = 0; s < states; ++s) copyrow(source, target, s);
     packgenome(target, states);
 }
 
-void mutateant(World& w, Ant& ant, int16_t rate) {
-    const int states = statecount(w);
+void mutateant(Simulation& sim, Ant& ant, int16_t rate) {
+    const int states = statecount(sim);
     const int32_t count = int32_t{states} * rate * 7 / 100 + 1;
     for (int32_t i = 0; i < count; ++i) {
-        const int f = rand16(w) % FOOTPRINTS;
-        const int s = rand16(w) % states;
-        ant.turn[s][f] = static_cast<uint8_t>((rand16(w) & 255) % headings(ant));
-        ant.newstate[s][f] = static_cast<uint8_t>((rand16(w) & 127) % states);
-        if (f == 1) ant.ownwrite[s] = static_cast<uint8_t>(ant.ownwrite[s] ^ (rand16(w) & 1));
+        const int f = rand16(sim) % FOOTPRINTS;
+        const int s = rand16(sim) % states;
+        ant.turn[s][f] = static_cast<uint8_t>((rand16(sim) & 255) % headings(ant));
+        ant.newstate[s][f] = static_cast<uint8_t>((rand16(sim) & 127) % states);
+        if (f == 1) ant.ownwrite[s] = static_cast<uint8_t>(ant.ownwrite[s] ^ (rand16(sim) & 1));
     }
     packgenome(ant, states);
 }

@@ -5,10 +5,10 @@
 
 namespace quorl {
 
-void rankants(World& w, Colony& colony);
-void breed(World& w, Colony& colony);
-void crossants(World& w, const Ant& first, const Ant& second, Ant& child);
-void cloneant(World& w, const Ant& source, Ant& target);
-void mutateant(World& w, Ant& ant, int16_t rate);
+void rankants(Simulation& sim, Colony& colony);
+void breed(Simulation& sim, Colony& colony);
+void crossants(Simulation& sim, const Ant& first, const Ant& second, Ant& child);
+void cloneant(Simulation& sim, const Ant& source, Ant& target);
+void mutateant(Simulation& sim, Ant& ant, int16_t rate);
 
 }  // namespace quorl

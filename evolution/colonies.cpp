@@ -5,12 +5,12 @@
 
 namespace quorl {
 
-void rankcolonies(World& w) {
-    int n = w.sim.params.colonycount;
+void rankcolonies(Simulation& sim) {
+    int n = sim.params.colonycount;
     if (n > MAXCOLONIES) n = MAXCOLONIES;
     if (n < 1) return;
-    int16_t* rank = w.sim.colonyrank;
-    auto score = [&w, rank](int i) { return w.sim.colonies[rank[i]]->score; };
+    int16_t* rank = sim.colonyrank;
+    auto score = [&sim, rank](int i) { return sim.colonies[rank[i]]->score; };
     for (int i = 0; i < n - 1; ++i)
         for (int j = i + 1; j < n; ++j)
             if (score(i) < score(j)) {
@@ -19,14 +19,14 @@ void rankcolonies(World& w) {
                 rank[j] = t;
             }
     // The best colony's clones mutate less, the worst one's more.
-    Colony& best = *w.sim.colonies[rank[0]];
+    Colony& best = *sim.colonies[rank[0]];
     if (best.zaprate - 1 >= 0) best.zaprate = static_cast<int16_t>(best.zaprate - 1);
-    Colony& worst = *w.sim.colonies[rank[n - 1]];
+    Colony& worst = *sim.colonies[rank[n - 1]];
     if (worst.zaprate + 1 <= 20) worst.zaprate = static_cast<int16_t>(worst.zaprate + 1);
 }
 
-void doublestates(World& w, Ant& ant) {
-    const int states = statecount(w);
+void doublestates(Simulation& sim, Ant& ant) {
+    const int states = statecount(sim);
     const int h = states / 2;
     // The upper half copies the lower half and stays among itself.
     for (int s = h; s < states; ++s) {
@@ -39,8 +39,8 @@ void doublestates(World& w, Ant& ant) {
     packgenome(ant, states);
 }
 
-void halvestates(World& w, Ant& ant) {
-    const int states = statecount(w);
+void halvestates(Simulation& sim, Ant& ant) {
+    const int states = statecount(sim);
     for (int s = 0; s < states; ++s)
         for (int f = 0; f < FOOTPRINTS; ++f) ant.newstate[s][f] = static_cast<uint8_t>(ant.newstate[s][f] % states);
     packgenome(ant, states);

@@ -5,9 +5,9 @@
 
 namespace quorl {
 
-void rankcolonies(World& w);
+void rankcolonies(Simulation& sim);
 // Call after statesperant was doubled / halved.
-void doublestates(World& w, Ant& ant);
-void halvestates(World& w, Ant& ant);
+void doublestates(Simulation& sim, Ant& ant);
+void halvestates(Simulation& sim, Ant& ant);
 
 }  // namespace quorl

@@ -7,6 +7,6 @@ namespace quorl {
 
 void createants(World& w, Colony& colony);
 void initant(World& w, Colony& colony, Ant& ant);
-void randomgenome(World& w, Ant& ant);
+void randomgenome(Simulation& sim, Ant& ant);
 
 }  // namespace quorl

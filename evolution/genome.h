@@ -7,8 +7,8 @@ namespace quorl {
 
 // statesperant as the number of genome rows in use, held within the table
 // whatever a file may have put there.
-inline int statecount(const World& w) {
-    int n = w.sim.params.statesperant;
+inline int statecount(const Simulation& sim) {
+    int n = sim.params.statesperant;
     return n < 1 ? 1 : n > MAXSTATES ? MAXSTATES : n;
 }
 

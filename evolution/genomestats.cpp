@@ -19,11 +19,11 @@ unsigned sensablefootprints(int gametype, int colonycount) {
     return all;
 }
 
-GenomeScope genomescope(const World& w, const Colony& c) {
+GenomeScope genomescope(const Simulation& sim, const Colony& c) {
     GenomeScope s;
-    s.states = statecount(w);
+    s.states = statecount(sim);
     s.headings = c.directions > 0 ? c.directions : 1;
-    s.footprints = sensablefootprints(w.sim.params.gametype, w.sim.params.colonycount);
+    s.footprints = sensablefootprints(sim.params.gametype, sim.params.colonycount);
     return s;
 }
 
@@ -268,9 +268,9 @@ bool samerows(const Ant& a, const Ant& b, int states) {
 
 }  // namespace
 
-ColonyGenomes colonygenomes(const World& w, const Colony& c) {
+ColonyGenomes colonygenomes(const Simulation& sim, const Colony& c) {
     ColonyGenomes out;
-    const GenomeScope scope = genomescope(w, c);
+    const GenomeScope scope = genomescope(sim, c);
     const int n = activeants(c);
     out.ants = n;
     // A turn's effect for each of its 256 values, worked out once.

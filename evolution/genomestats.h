@@ -35,7 +35,7 @@ struct GenomeScope {
 unsigned sensablefootprints(int gametype, int colonycount);
 
 // The scope of a live colony in its world.
-GenomeScope genomescope(const World& w, const Colony& c);
+GenomeScope genomescope(const Simulation& sim, const Colony& c);
 
 // Marks in seen[0..states-1] the states reachable from state 0 through the
 // scope's footprints; returns how many.
@@ -92,6 +92,6 @@ struct ColonyGenomes {
     double similarity = 1;  // mean over pairs of ants; 1 with fewer than two
     int distinct = 0;       // genomes that differ in some row in use
 };
-ColonyGenomes colonygenomes(const World& w, const Colony& c);
+ColonyGenomes colonygenomes(const Simulation& sim, const Colony& c);
 
 }  // namespace quorl

@@ -43,7 +43,7 @@ void settlecounts(World& w, int16_t oldcolonycount) {
 }
 
 void restartcolonies(World& w, int16_t oldcolonycount) {
-    rand16(w, static_cast<uint16_t>(w.sim.seed));
+    rand16(w.sim, static_cast<uint16_t>(w.sim.seed));
     settlecounts(w, oldcolonycount);
     setdirections(w, DIRNEWANTS);
     setrelations(w);
@@ -64,8 +64,8 @@ void restorecolonies(World& w, const std::vector<AntRecord>& ants, int16_t oldco
     // into a state that no longer exists.
     for (int i = 0; i < MAXCOLONIES; ++i)
         for (int j = 0; j < MAXANTS; ++j)
-            if (i >= p.colonycount || j >= p.antspercolony) halvestates(w, *colony(w, i).ants[j]);
-    rand16(w, static_cast<uint16_t>(w.sim.seed));
+            if (i >= p.colonycount || j >= p.antspercolony) halvestates(w.sim, *colony(w, i).ants[j]);
+    rand16(w.sim, static_cast<uint16_t>(w.sim.seed));
     settlecounts(w, oldcolonycount);
     setdirections(w, DIRCOPY);
     setrelations(w);

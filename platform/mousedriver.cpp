@@ -4,20 +4,20 @@
 
 namespace quorl {
 
-void mousecall(World& w, uint16_t ax) {
-    w.mouse.regs = MouseRegs{ax, 0, 0, 0};
-    w.platform.mousecall(w.mouse.regs);
+void mousecall(Platform& platform, Mouse& mouse, uint16_t ax) {
+    mouse.regs = MouseRegs{ax, 0, 0, 0};
+    platform.mousecall(mouse.regs);
 }
 
-void mousereset(World& w) {
-    mousecall(w, MOUSERESET);
-    if (w.mouse.warnnomouse && w.mouse.regs.ax == MOUSERESET) {
-        w.platform.print("No mouse is currently active, use arrow keys instead.");
-        w.mouse.warnnomouse = 0;
+void mousereset(Platform& platform, Mouse& mouse, const Screen& screen) {
+    mousecall(platform, mouse, MOUSERESET);
+    if (mouse.warnnomouse && mouse.regs.ax == MOUSERESET) {
+        platform.print("No mouse is currently active, use arrow keys instead.");
+        mouse.warnnomouse = 0;
     }
-    w.mouse.cursorx = static_cast<int16_t>(w.screen.maxx / 2);
-    w.mouse.cursory = static_cast<int16_t>(w.screen.maxy / 2);
-    w.mouse.motionx = w.mouse.motiony = 0;
+    mouse.cursorx = static_cast<int16_t>(screen.maxx / 2);
+    mouse.cursory = static_cast<int16_t>(screen.maxy / 2);
+    mouse.motionx = mouse.motiony = 0;
 }
 
 }  // namespace quorl

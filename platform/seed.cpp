@@ -13,7 +13,7 @@ int16_t clockseed(StdRand& generator, int64_t timeofday) {
 
 void timeseed(World& w) {
     w.sim.seed = clockseed(w.platform.stdrand, w.platform.timeofday());
-    rand16(w, static_cast<uint16_t>(w.sim.seed));
+    rand16(w.sim, static_cast<uint16_t>(w.sim.seed));
 }
 
 }  // namespace quorl

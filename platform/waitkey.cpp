@@ -4,17 +4,17 @@
 
 namespace quorl {
 
-void awaitkey(World& w) {
-    w.platform.textwait();
-    while (!w.platform.kbhit()) {
+void awaitkey(Platform& platform) {
+    platform.textwait();
+    while (!platform.kbhit()) {
     }
 }
 
-int waitkey(World& w) {
-    awaitkey(w);
-    int k = w.platform.getch();
+int waitkey(Platform& platform) {
+    awaitkey(platform);
+    int k = platform.getch();
     // Both halves of an extended key belong to this one wait.
-    if (k == 0) k = 256 + w.platform.getch();
+    if (k == 0) k = 256 + platform.getch();
     return k;
 }
 

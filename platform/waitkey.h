@@ -6,9 +6,9 @@
 namespace quorl {
 
 // Waits on a text screen until a key is there, leaving it unread.
-void awaitkey(World& w);
+void awaitkey(Platform& platform);
 // Waits for a key in text mode and reads it; an extended key reads as
 // 256 + its scan code.
-int waitkey(World& w);
+int waitkey(Platform& platform);
 
 }  // namespace quorl

@@ -128,7 +128,7 @@ void startup(World& w, const StartOptions& start) {
     entertextmode(w);
     if (!start.skiptitle) {
         titlepage(w);
-        awaitkey(w);
+        awaitkey(w.platform);
     }
     w.platform.clrscr();
     w.platform.print("Now creating ants.\n\n");
@@ -177,10 +177,10 @@ void breedcolonies(World& w) {
     if (w.hooks.onbeforebreeding) w.hooks.onbeforebreeding(w, w.hooks.onbeforebreedingcontext);
     for (int i = 0; i < w.sim.params.colonycount; ++i) {
         Colony& c = *w.sim.colonies[i];
-        rankants(w, c);
-        breed(w, c);
+        rankants(w.sim, c);
+        breed(w.sim, c);
     }
-    rankcolonies(w);
+    rankcolonies(w.sim);
     drawscoreline(w);
     w.sim.cyclecount = 0;
     ++w.sim.breedingsrun;

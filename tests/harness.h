@@ -61,7 +61,7 @@ struct Started {
 // with a fixed seed.
 inline void bringup(World& w, uint16_t seed) {
     w.sim.seed = static_cast<int16_t>(seed);
-    rand16(w, seed);
+    rand16(w.sim, seed);
     setupgraphics(w);
     makecolonies(w);
     setdirections(w, DIRNEWANTS);

@@ -536,7 +536,7 @@ TEST(Keys, MutateKeyLeavesInactiveAntsAlone) {
 TEST(Keys, StateCountKeysReachAllAnts) {
     struct Case {
         int key;
-        void (*op)(World&, Ant&);
+        void (*op)(Simulation&, Ant&);
         int16_t from, to;
     };
     const Case cases[] = {{'V', doublestates, 8, 16}, {'v', halvestates, 8, 4}};
@@ -557,7 +557,7 @@ TEST(Keys, StateCountKeysReachAllAnts) {
         for (Colony* col : w.sim.colonies)
             for (Ant* a : col->ants) {
                 expected.push_back(*a);
-                c.op(w, expected.back());
+                c.op(w.sim, expected.back());
             }
         w.sim.params.statesperant = c.from;
         docommand(w, c.key);

@@ -291,8 +291,8 @@ TEST(Records, GenomeChangesText) {
     w.sim.params.statesperant = 16;
     Ant a, b;
     a.directions = b.directions = 8;
-    randomgenome(w, a);
-    cloneant(w, a, b);
+    randomgenome(w.sim, a);
+    cloneant(w.sim, a, b);
     b.turn[3][1] = 200, b.newstate[3][1] = 15, b.ownwrite[3] ^= 1, b.newstate[15][6] ^= 1;
     const std::string changes = genomechanges(genesof(a), genesof(b), 16);
     EXPECT_EQ(changes, "s3f1>15t200 s3w" + std::to_string(b.ownwrite[3]) + " s15f6>" +
@@ -324,8 +324,8 @@ TEST(Records, ColonyGenomesOfHandMadeColonies) {
     Ant& first = *c.ants[0];
     // State 0 leads to 1 on every footprint, 1 to itself: two states reach.
     for (int f = 0; f < FOOTPRINTS; ++f) first.newstate[0][f] = 1, first.newstate[1][f] = 1;
-    for (int j = 1; j < activeants(c); ++j) cloneant(w, first, *c.ants[j]);
-    ColonyGenomes same = colonygenomes(w, c);
+    for (int j = 1; j < activeants(c); ++j) cloneant(w.sim, first, *c.ants[j]);
+    ColonyGenomes same = colonygenomes(w.sim, c);
     EXPECT_EQ(same.ants, 5);
     EXPECT_DOUBLE_EQ(same.similarity, 1.0);
     EXPECT_EQ(same.distinct, 1);
@@ -334,27 +334,27 @@ TEST(Records, ColonyGenomesOfHandMadeColonies) {
 
     // A row no ant reaches makes another genome, yet one that behaves alike.
     c.ants[1]->turn[3][0] ^= 1;
-    ColonyGenomes unreached = colonygenomes(w, c);
+    ColonyGenomes unreached = colonygenomes(w.sim, c);
     EXPECT_EQ(unreached.distinct, 2);
     EXPECT_DOUBLE_EQ(unreached.similarity, 1.0);
 
     // One ant whose state 1 goes on to 2: it reaches 3 states, and of the
     // 3 x 7 entries the pair looks at, 7 differ; 4 of the 10 pairs hold it.
-    cloneant(w, first, *c.ants[1]);
+    cloneant(w.sim, first, *c.ants[1]);
     for (int f = 0; f < FOOTPRINTS; ++f) c.ants[4]->newstate[1][f] = 2;
-    ColonyGenomes other = colonygenomes(w, c);
+    ColonyGenomes other = colonygenomes(w.sim, c);
     EXPECT_EQ(other.distinct, 2);
     EXPECT_EQ(other.reachmax, 3);
     EXPECT_DOUBLE_EQ(other.reachmean, (4 * 2 + 3) / 5.0);
     EXPECT_NEAR(other.similarity, (6 * 1.0 + 4 * (14.0 / 21)) / 10, 1e-12);
 
     // Only the predator column differs: alike when no predator can be met.
-    cloneant(w, first, *c.ants[4]);
+    cloneant(w.sim, first, *c.ants[4]);
     c.ants[4]->newstate[0][FPPREDATOR] = 0;
-    EXPECT_LT(colonygenomes(w, c).similarity, 1.0);
+    EXPECT_LT(colonygenomes(w.sim, c).similarity, 1.0);
     w.sim.params.gametype = 0;
-    EXPECT_DOUBLE_EQ(colonygenomes(w, c).similarity, 1.0);
-    EXPECT_EQ(colonygenomes(w, c).distinct, 2);
+    EXPECT_DOUBLE_EQ(colonygenomes(w.sim, c).similarity, 1.0);
+    EXPECT_EQ(colonygenomes(w.sim, c).distinct, 2);
 }
 
 TEST(Records, GenomeAnalysisIsInspectsOwn) {
@@ -368,9 +368,9 @@ TEST(Records, GenomeAnalysisIsInspectsOwn) {
                 w.sim.params.statesperant = static_cast<int16_t>(states);
                 Ant a, b;
                 a.directions = b.directions = static_cast<int16_t>(headings);
-                randomgenome(w, a);
-                cloneant(w, a, b);
-                mutateant(w, b, 3);
+                randomgenome(w.sim, a);
+                cloneant(w.sim, a, b);
+                mutateant(w.sim, b, 3);
                 AntRecord ra, rb;
                 std::memcpy(ra.turn, a.turn, sizeof a.turn);
                 std::memcpy(ra.newstate, a.newstate, sizeof a.newstate);
@@ -390,11 +390,11 @@ TEST(Records, GenomeAnalysisIsInspectsOwn) {
     for (int states : {8, 128}) {
         w.sim.params.statesperant = static_cast<int16_t>(states);
         Colony& c = colony(w, 1);
-        randomgenome(w, *c.ants[0]);
+        randomgenome(w.sim, *c.ants[0]);
         std::vector<AntRecord> records(static_cast<size_t>(activeants(c)));
         std::vector<const AntRecord*> pointers;
         for (int j = 0; j < activeants(c); ++j) {
-            if (j > 0) cloneant(w, *c.ants[j - 1], *c.ants[j]), mutateant(w, *c.ants[j], 2);
+            if (j > 0) cloneant(w.sim, *c.ants[j - 1], *c.ants[j]), mutateant(w.sim, *c.ants[j], 2);
             AntRecord& r = records[static_cast<size_t>(j)];
             std::memcpy(r.turn, c.ants[j]->turn, sizeof r.turn);
             std::memcpy(r.newstate, c.ants[j]->newstate, sizeof r.newstate);
@@ -402,7 +402,7 @@ TEST(Records, GenomeAnalysisIsInspectsOwn) {
             pointers.push_back(&r);
         }
         GenomeView view{states, c.directions, possiblefootprints(w.sim.params.gametype, w.sim.params.colonycount)};
-        EXPECT_DOUBLE_EQ(colonygenomes(w, c).similarity, colonysimilarity(pointers, view)) << states;
+        EXPECT_DOUBLE_EQ(colonygenomes(w.sim, c).similarity, colonysimilarity(pointers, view)) << states;
     }
 }
 

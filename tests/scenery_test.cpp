@@ -26,7 +26,7 @@ TEST(Scenery, NewMazeAndFoodStayWithinTheirRanges) {
     Started s = startworld();
     World& w = *s;
     for (uint16_t seed = 1; seed < 400; ++seed) {
-        rand16(w, seed);
+        rand16(w.sim, seed);
         drawmaze(w, 0);
         ASSERT_GE(w.sim.mazex, 127);
         ASSERT_LE(w.sim.mazex, 509);
@@ -90,7 +90,7 @@ TEST(Scenery, RedrawEqualsDraw) {
     World& w = *s;
     Surface& sf = w.platform.surface;
     for (int seed : {3, 777, 40000}) {
-        rand16(w, static_cast<uint16_t>(seed));
+        rand16(w.sim, static_cast<uint16_t>(seed));
         cleardevice(sf);
         drawmaze(w, 0);
         drawfood(w, 0);

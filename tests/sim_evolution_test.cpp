@@ -27,7 +27,7 @@ TEST(Create, InitAntTakesItsDrawsInOrder) {
     a.footprint = 6;
     a.readcolor = 3;
     a.writecode = 0;
-    rand16(w, 1);  // draws 32769, 16384, 57348, 36874, 63516, ...
+    rand16(w.sim, 1);  // draws 32769, 16384, 57348, 36874, 63516, ...
     initant(w, c, a);
     EXPECT_EQ(a.x, 32769 * 639 / 65535);
     EXPECT_EQ(a.y, 31 + 16384 * 448 / 65535);
@@ -80,7 +80,7 @@ TEST(Create, RandomGenomeRanges) {
         usedirections(a, c.set);
         fillgenome(a, 200, 200, 200);
         uint16_t before = w.sim.randcount;
-        randomgenome(w, a);
+        randomgenome(w.sim, a);
         EXPECT_EQ(drawssince(w, before), 15 * c.states);
         bool sawlast = false;
         for (int r = 0; r < MAXSTATES; ++r) {
@@ -131,8 +131,8 @@ TEST(Create, CreateAntsMakesAllSevenSlotsInOrder) {
         Colony& c = colony(*made, 3);
         Colony& h = colony(*byhand, 3);
         c.antcount = h.antcount = active;
-        rand16(*made, 99);
-        rand16(*byhand, 99);
+        rand16(made->sim, 99);
+        rand16(byhand->sim, 99);
         const uint16_t before = made->sim.randcount;
         createants(*made, c);
         for (Ant* a : h.ants) initant(*byhand, h, *a);
@@ -170,7 +170,7 @@ TEST(Breed, RankAntsOrdersBestFirstAndKeepsTies) {
             c.rank[i] = r.rankbefore[i];
         }
         if (n < 7) c.ants[n]->energy = 999;
-        rankants(w, c);
+        rankants(w.sim, c);
         EXPECT_EQ(std::vector<int16_t>(c.rank, c.rank + n), r.rankafter) << r.score;
         EXPECT_EQ(c.score, r.score);
         for (int i = 0; i < n; ++i) EXPECT_EQ(c.ants[i]->energy, 0);
@@ -196,7 +196,7 @@ std::string breedoutcome(int16_t antcount, int16_t methods) {
     // Markers outside every range a genome operation produces.
     for (int r = 0; r < antcount; ++r)
         fillgenome(byrank(r), static_cast<uint8_t>(200 + r), static_cast<uint8_t>(200 + r), 0);
-    breed(w, c);
+    breed(w.sim, c);
     std::string out;
     for (int r = 0; r < antcount; ++r) {
         Ant& a = byrank(r);
@@ -255,8 +255,8 @@ TEST(Breed, CrossoverTakesWholeRowsWithOneDrawEach) {
     fillgenome(first, 1, 1, 1);
     fillgenome(second, 2, 2, 0);
     fillgenome(child, 3, 3, 0);
-    rand16(w, 1);  // draws 32769 (odd), 16384, 57348, 36874 (even), 63516, 33844, ...
-    crossants(w, first, second, child);
+    rand16(w.sim, 1);  // draws 32769 (odd), 16384, 57348, 36874 (even), 63516, 33844, ...
+    crossants(w.sim, first, second, child);
     EXPECT_EQ(w.sim.randcount, 1 + 8);
     const uint8_t expected[4] = {1, 2, 2, 2};
     for (int row = 0; row < 4; ++row) {
@@ -275,7 +275,7 @@ TEST(Breed, CloneCopiesRowsInUse) {
     Ant &a = *colony(w, 0).ants[0], &b = *colony(w, 0).ants[1];
     fillgenome(b, 9, 9, 0);
     uint16_t before = w.sim.randcount;
-    cloneant(w, a, b);
+    cloneant(w.sim, a, b);
     EXPECT_EQ(w.sim.randcount, before);
     for (int row = 0; row < 8; ++row) {
         EXPECT_EQ(std::memcmp(a.turn[row], b.turn[row], FOOTPRINTS), 0);
@@ -299,7 +299,7 @@ TEST(Breed, MutationCounts) {
         Ant& a = placeant(s);
         fillgenome(a, 200, 200, 0);
         uint16_t before = w.sim.randcount;
-        mutateant(w, a, c.rate);
+        mutateant(w.sim, a, c.rate);
         int draws = drawssince(w, before);
         int changed = 0, changedcolumn1 = 0, changedtogether = 0;
         for (int row = 0; row < MAXSTATES; ++row)
@@ -336,7 +336,7 @@ TEST(Breed, MutationCanKeepTheHeading) {
     bool zero = false;
     for (int i = 0; i < 200 && !zero; ++i) {
         fillgenome(a, 200, 200, 0);
-        mutateant(w, a, 0);
+        mutateant(w.sim, a, 0);
         for (int f = 0; f < FOOTPRINTS; ++f) zero |= a.turn[0][f] == 0;
     }
     EXPECT_TRUE(zero);
@@ -428,7 +428,7 @@ TEST(Colonies, RankColoniesAndZapRates) {
             w.sim.colonyrank[i] = c.rankbefore[i];
         }
         colony(w, 5).score = 30000;  // inactive
-        rankcolonies(w);
+        rankcolonies(w.sim);
         EXPECT_EQ(std::vector<int16_t>(w.sim.colonyrank, w.sim.colonyrank + n), c.rankafter) << n;
         for (int i = 0; i < n; ++i) EXPECT_EQ(colony(w, i).zaprate, c.zapafter[i]) << n << " " << i;
         if (n < 6) {

@@ -48,7 +48,7 @@ std::FILE* openforload(World& w, const std::string& name, void (*notfound)(World
 
 void tellandwait(World& w, const std::string& message) {
     w.platform.print(message);
-    waitkey(w);
+    waitkey(w.platform);
 }
 
 void savetext(World& w, const std::string& name, const std::string& text) {

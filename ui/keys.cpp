@@ -49,9 +49,9 @@ void textscreen(World& w, Screen screen) {
     scramblepalette(w, PALETTEAGAIN);
 }
 
-void forallants(World& w, void (*op)(World&, Ant&)) {
-    for (Colony* c : w.sim.colonies)
-        for (Ant* a : c->ants) op(w, *a);
+void forallants(Simulation& sim, void (*op)(Simulation&, Ant&)) {
+    for (Colony* c : sim.colonies)
+        for (Ant* a : c->ants) op(sim, *a);
 }
 
 // Longer trails change in bigger steps.
@@ -294,17 +294,17 @@ Outcome command(World& w, int code) {
         case 'v':
             if (p.statesperant == 1) return Outcome::Done;
             p.statesperant = static_cast<int16_t>(p.statesperant / 2);
-            forallants(w, halvestates);
+            forallants(w.sim, halvestates);
             return Outcome::Done;
         case 'V':
             if (p.statesperant == MAXSTATES) return Outcome::Done;
             p.statesperant = static_cast<int16_t>(p.statesperant * 2);
-            forallants(w, doublestates);
+            forallants(w.sim, doublestates);
             return Outcome::Done;
         case 'x':
             for (int i = 0; i < p.colonycount; ++i) {
                 Colony& c = colony(w, i);
-                for (int j = 0; j < activeants(c); ++j) mutateant(w, *c.ants[j], 10);
+                for (int j = 0; j < activeants(c); ++j) mutateant(w.sim, *c.ants[j], 10);
             }
             return Outcome::Done;
         case 'X':

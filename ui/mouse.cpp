@@ -40,7 +40,7 @@ void flip(Surface& s, int x, int y, uint8_t mask) { s.putpixel(x, y, static_cast
 }  // namespace
 
 bool mousemotion(World& w) {
-    mousecall(w, MOUSEMOTION);
+    mousecall(w.platform, w.mouse, MOUSEMOTION);
     const int16_t mx = scaled(static_cast<int16_t>(w.mouse.regs.cx));
     const int16_t my = scaled(static_cast<int16_t>(w.mouse.regs.dx));
     w.mouse.motionx = static_cast<int16_t>(w.mouse.motionx + mx);
@@ -49,12 +49,12 @@ bool mousemotion(World& w) {
 }
 
 int mousebutton(World& w) {
-    mousecall(w, MOUSEBUTTONS);
+    mousecall(w.platform, w.mouse, MOUSEBUTTONS);
     int b = w.mouse.regs.bx & BUTTONBOTH;
     if (b == 0) return 0;
     // Confirm the press; a second button pressed meanwhile makes it both.
     w.platform.delay(100);
-    mousecall(w, MOUSEBUTTONS);
+    mousecall(w.platform, w.mouse, MOUSEBUTTONS);
     b = w.mouse.regs.bx & BUTTONBOTH;
     if (b == 0) return 0;
     const uint32_t now = w.platform.ticks();

@@ -68,7 +68,7 @@ void showpanel(World& w) {
         while (w.controls.panelopen) {
             w.platform.clrscr();
             printpanel(w);
-            awaitkey(w);
+            awaitkey(w.platform);
             const int code = readkey(w);
             if (code == PANELKEY) {
                 openpanel(w);

@@ -134,7 +134,7 @@ void showtextfrom(World& w, std::FILE* f, const char* name) {
             out += " Press ENTER for more.  Press Q to quit reading.";
             pf.print(out);
             out.clear();
-            int k = waitkey(w);
+            int k = waitkey(w.platform);
             if (k == 'q' || k == 'Q' || k == 27) return;
             pf.clrscr();
             lines = 0;
@@ -145,7 +145,7 @@ void showtextfrom(World& w, std::FILE* f, const char* name) {
     out += "\n----------------------------------------\n";
     out += "       Press ENTER to continue.";
     pf.print(out);
-    waitkey(w);
+    waitkey(w.platform);
 }
 
 void showhelp(World& w) {

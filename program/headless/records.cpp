@@ -296,7 +296,7 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
     r.parent1 = p1;
     r.parent2 = p2;
     r.genome = genome;
-    const int states = statecount(w);
+    const int states = statecount(w.sim);
     const Ant& a = *w.sim.colonies[colony]->ants[slot];
     const Genes child = genesof(a);
     if (!lineage.isopen()) return keep(colony, slot, a, states);
@@ -348,7 +348,7 @@ void Records::birth(const World& w, int colony, int slot, const char* method, ui
 
 void Records::runstart(World& w) {
     if (!tracking) return;
-    const int states = statecount(w);
+    const int states = statecount(w.sim);
     for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) {
         const Colony& c = *w.sim.colonies[i];
         for (int j = 0; j < activeants(c); ++j)
@@ -359,7 +359,7 @@ void Records::runstart(World& w) {
 }
 
 void Records::checkslots(const World& w) {
-    const int states = statecount(w);
+    const int states = statecount(w.sim);
     const int colonies = w.sim.params.colonycount < 0 ? 0 : w.sim.params.colonycount;
     for (int i = 0; i < MAXCOLONIES; ++i) {
         const Colony& c = *w.sim.colonies[i];
@@ -418,7 +418,7 @@ Records::Replaced Records::births(const World& w, int colony) {
     const Colony& c = *w.sim.colonies[colony];
     const int n = activeants(c);
     const int16_t m = c.breedmethods;
-    const int states = statecount(w);
+    const int states = statecount(w.sim);
     Replaced out;
     if (!tracking) {
         int k = 1;
@@ -473,7 +473,7 @@ void Records::writecolonystats(const World& w, const Replaced replaced[MAXCOLONI
         int place = 0;
         while (place < n && w.sim.colonyrank[place] != i) ++place;
         const Energies& e = energies_[i];
-        const ColonyGenomes g = colonygenomes(w, c);
+        const ColonyGenomes g = colonygenomes(w.sim, c);
         for (int64_t v :
              {static_cast<int64_t>(w.sim.breedingsrun), static_cast<int64_t>(w.sim.cyclesrun), int64_t{i},
               int64_t{c.score}, int64_t{place}, int64_t{c.zaprate}, int64_t{c.breedmethods}, int64_t{e.min}}) {
