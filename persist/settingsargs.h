@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/world.h"
 #include "persist/settings.h"
 
 namespace quorl {

@@ -11,9 +11,9 @@ int16_t clockseed(StdRand& generator, int64_t timeofday) {
     return static_cast<int16_t>(r * 32767 / 32768);
 }
 
-void timeseed(World& w) {
-    w.sim.seed = clockseed(w.platform.stdrand, w.platform.timeofday());
-    rand16(w.sim, static_cast<uint16_t>(w.sim.seed));
+void timeseed(Platform& platform, Simulation& sim) {
+    sim.seed = clockseed(platform.stdrand, platform.timeofday());
+    rand16(sim, static_cast<uint16_t>(sim.seed));
 }
 
 }  // namespace quorl

@@ -10,7 +10,7 @@ namespace quorl {
 struct StdRand;
 
 // Seeds from the time of day and stores the seed.
-void timeseed(World& w);
+void timeseed(Platform& platform, Simulation& sim);
 // The seed timeseed takes from this time of day; the generator is seeded
 // from it on the way.
 int16_t clockseed(StdRand& generator, int64_t timeofday);

@@ -1,7 +1,6 @@
 #include "program/program.h"
 
 #include <cstdio>
-#include <new>
 
 #include "behaviour/sense.h"
 #include "behaviour/step.h"
@@ -123,7 +122,7 @@ int exited(World& w, const ProgramExit& e) {
 }  // namespace
 
 void startup(World& w, const StartOptions& start) {
-    timeseed(w);
+    timeseed(w.platform, w.sim);
     setupgraphics(w);
     entertextmode(w);
     if (!start.skiptitle) {

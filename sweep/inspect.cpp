@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "core/alloc.h"
 #include "persist/fileio.h"
 #include "persist/worldfile.h"
 #include "platform/files.h"
@@ -439,9 +440,10 @@ int inspectcommand(const std::vector<std::string>& args, std::FILE* out, std::FI
                      problem == OpenProblem::NotAFile ? "not a plain file" : std::strerror(errno));
         return 1;
     }
-    auto world = std::make_unique<WorldRecord>();
+    std::unique_ptr<WorldRecord> world(allocate<WorldRecord>(AllocKind::WorldRecord, 0));
     std::string error;
-    bool ok = readworld(f, file, *world, error);
+    bool ok = world && readworld(f, file, *world, error);
+    if (!world) error = file + ": " + LayoutReader::NOMEMORY;
     std::fclose(f);
     if (!ok) {
         std::fprintf(err, "%s: %s\n", name.c_str(), error.c_str());

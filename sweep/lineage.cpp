@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/alloc.h"
 #include "evolution/genomestats.h"
 #include "persist/fileio.h"
 #include "persist/worldfile.h"
@@ -290,9 +291,10 @@ const Birth& bestant(const Lineage& l, const std::string& worldname, int colony)
     if (!f)
         throw Bad{"cannot open " + worldname + " (" +
                   (problem == OpenProblem::NotAFile ? std::string("not a plain file") : std::strerror(errno)) + ")"};
-    auto world = std::make_unique<WorldRecord>();
+    std::unique_ptr<WorldRecord> world(allocate<WorldRecord>(AllocKind::WorldRecord, 0));
     std::string error;
-    const bool ok = readworld(f, worldname, *world, error);
+    const bool ok = world && readworld(f, worldname, *world, error);
+    if (!world) error = worldname + ": " + LayoutReader::NOMEMORY;
     std::fclose(f);
     if (!ok) throw Bad{error};
     const int colonies = world->params[FIELDCOLONIES], ants = world->params[FIELDANTS];

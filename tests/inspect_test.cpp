@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "core/alloc.h"
 #include "filetest.h"
 #include "sweep/genomes.h"
 
@@ -321,6 +322,19 @@ TEST(Inspect, BadInputIsToldAndWritesNothing) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "told: " << r.err;
         EXPECT_EQ(r.out, "") << shown;
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"cut.wld", "wrong.wld"})) << shown;
+    }
+}
+
+// A world file too large for memory is told like any file that cannot be
+// read, wherever the reading runs out.
+TEST(Inspect, AWorldFileWithoutMemoryIsTold) {
+    for (AllocKind kind : {AllocKind::WorldRecord, AllocKind::AntRecords}) {
+        ScopedAllocFault fault([kind](AllocKind k, int) { return k == kind; });
+        Outcome r = inspect({fixtures + "onecolony.wld"});
+        EXPECT_EQ(r.status, 1) << static_cast<int>(kind);
+        EXPECT_NE(r.err.find("onecolony.wld: there is not enough memory to read the file."), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
     }
 }
 

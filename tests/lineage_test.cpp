@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/alloc.h"
 #include "evolution/genomestats.h"
 #include "filetest.h"
 #include "persist/settings.h"
@@ -332,6 +333,19 @@ TEST_F(Lineage, BadInputIsToldWithStatusTwo) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "told: " << r.err;
         EXPECT_EQ(r.out, "") << shown;
         EXPECT_EQ(dir.entries(), before) << shown;
+    }
+}
+
+// A world file too large for memory is told like any file that cannot be
+// read, wherever the reading runs out.
+TEST_F(Lineage, AWorldFileWithoutMemoryIsTold) {
+    for (AllocKind kind : {AllocKind::WorldRecord, AllocKind::AntRecords}) {
+        ScopedAllocFault fault([kind](AllocKind k, int) { return k == kind; });
+        Outcome r = lineage({"run", "--colony", "0"});
+        EXPECT_EQ(r.status, 2) << static_cast<int>(kind);
+        EXPECT_NE(r.err.find("run/final.wld: there is not enough memory to read the file."), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
     }
 }
 

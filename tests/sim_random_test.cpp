@@ -60,7 +60,7 @@ TEST(Random, TimeSeedStoresTheSeedItGives) {
     o.clock = 1700000000;
     auto p = makeplatform("", o);
     World w(*p);
-    timeseed(w);
+    timeseed(w.platform, w.sim);
     EXPECT_GE(w.sim.seed, 0);
     EXPECT_LE(w.sim.seed, 32766);
     if (w.sim.seed != 0) {

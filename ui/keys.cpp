@@ -308,7 +308,7 @@ Outcome command(World& w, int code) {
             }
             return Outcome::Done;
         case 'X':
-            timeseed(w);
+            timeseed(w.platform, w.sim);
             for (int i = 0; i < p.colonycount; ++i) {
                 Colony& c = colony(w, i);
                 createants(w, c);
@@ -323,7 +323,7 @@ Outcome command(World& w, int code) {
             return Outcome::Redraw;
         default:
             if (code >= '0' && code <= '9') {
-                timeseed(w);
+                timeseed(w.platform, w.sim);
                 p.dirset = static_cast<int16_t>(code - '0');
                 setdirections(w, DIRRESCALE);
                 return Outcome::Redraw;
