@@ -6,6 +6,7 @@
 #include "evolution/colonies.h"
 #include "evolution/headings.h"
 #include "tests/harness.h"
+#include "ui/restart.h"
 
 namespace quorl {
 namespace {
@@ -44,8 +45,7 @@ void busyworld(World& w) {
     w.sim.params.statesperant = 128;
     w.sim.params.linetrails = 1;
     w.sim.params.bodylines = 1;
-    setdirections(w, DIRNEWANTS);
-    setrelations(w);
+    newants(w);
 }
 
 // 6 colonies of 7 ants, 128 states, line trails, LINES bodies.
@@ -61,8 +61,7 @@ void breeding(benchmark::State& state) {
     test::Started s = test::startworld(quietkeys);
     World& w = *s;
     w.sim.params.statesperant = 128;
-    setdirections(w, DIRNEWANTS);
-    setrelations(w);
+    newants(w);
     for (auto _ : state) {
         for (int i = 0; i < w.sim.params.colonycount; ++i) {
             Colony& c = colony(w, i);

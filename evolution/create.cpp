@@ -3,7 +3,6 @@
 #include "behaviour/step.h"
 #include "core/directions.h"
 #include "core/random.h"
-#include "display/trails.h"
 #include "evolution/genome.h"
 
 namespace quorl {
@@ -31,7 +30,6 @@ void initant(World& w, Colony& colony, Ant& ant) {
     ant.state = 0;
     ant.trailpos = 0;
     ant.trailfull = 0;
-    placehot(w, ant);
     randomgenome(w.sim, ant);
 }
 

@@ -1,6 +1,5 @@
 #include "evolution/headings.h"
 
-#include "behaviour/step.h"
 #include "core/directions.h"
 #include "evolution/create.h"
 
@@ -12,7 +11,6 @@ void setdirections(World& w, int16_t mode) {
         for (int i = 0; i < MAXCOLONIES; ++i) installdirections(colony(w, i), colonyset(dirset, i));
     if (mode == DIRNEWANTS) {
         for (int i = 0; i < MAXCOLONIES; ++i) createants(w, colony(w, i));
-        rebuildhot(w);
         return;
     }
     for (int i = 0; i < MAXCOLONIES; ++i) {

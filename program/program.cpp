@@ -20,6 +20,7 @@
 #include "ui/filedialogs.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
+#include "ui/restart.h"
 
 namespace quorl {
 
@@ -132,8 +133,7 @@ void startup(World& w, const StartOptions& start) {
     w.platform.clrscr();
     w.platform.print("Now creating ants.\n\n");
     makecolonies(w);
-    setdirections(w, DIRNEWANTS);
-    setrelations(w);
+    newants(w);
     if (w.hooks.onstart) w.hooks.onstart(w, w.hooks.onstartcontext);
     loadstartfile(w, start);
     // The key that ended the title page; without the page there is none.

@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "program/program.h"
+#include "ui/restart.h"
 
 namespace quorl::test {
 
@@ -64,8 +65,7 @@ inline void bringup(World& w, uint16_t seed) {
     rand16(w.sim, seed);
     setupgraphics(w);
     makecolonies(w);
-    setdirections(w, DIRNEWANTS);
-    setrelations(w);
+    newants(w);
     resumegraphics(w);
     if (w.screen.graphdriver == CGA) foldcolors(w);
     rebuildhot(w);

@@ -9,6 +9,7 @@
 #include "bench/reference/referenceloop.h"
 #include "sim_fixture.h"
 #include "ui/keys.h"
+#include "ui/restart.h"
 
 namespace quorl::test {
 namespace {
@@ -26,15 +27,13 @@ void many(World& w) {
     w.sim.params.statesperant = 128;
     w.sim.params.traillength = 800;
     w.sim.params.dirset = 0;
-    setdirections(w, DIRNEWANTS);
-    setrelations(w);
+    newants(w);
 }
 
 // Steps up to 16 pixels, so segments of every length are drawn.
 void longsteps(World& w) {
     w.sim.params.dirset = 9;
-    setdirections(w, DIRNEWANTS);
-    setrelations(w);
+    newants(w);
 }
 
 void thick(World& w) {

@@ -5,6 +5,7 @@
 
 #include "evolution/headings.h"
 #include "sim_fixture.h"
+#include "ui/restart.h"
 
 namespace quorl::test {
 namespace {
@@ -25,8 +26,7 @@ void busy(World& w) {
     w.sim.params.screenwrap = 1;
     w.sim.params.breedcycles = 255;
     w.sim.params.dirset = 0;
-    setdirections(w, DIRNEWANTS);
-    setrelations(w);
+    newants(w);
 }
 void freeforall(World& w) {
     w.sim.params.gametype = 0;
@@ -35,6 +35,7 @@ void freeforall(World& w) {
     w.sim.params.breedcycles = 511;
     w.sim.params.dirset = 9;
     setdirections(w, DIRNEWANTS);
+    rebuildhot(w);
 }
 
 Started run(const Configuration& setup, uint16_t seed, int cycles) {

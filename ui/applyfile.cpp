@@ -1,7 +1,7 @@
 #include "ui/applyfile.h"
 
-#include "evolution/restart.h"
 #include "persist/paramfile.h"
+#include "ui/restart.h"
 
 namespace quorl {
 

@@ -1,4 +1,4 @@
-#include "evolution/restart.h"
+#include "ui/restart.h"
 
 #include "behaviour/step.h"
 #include "core/directions.h"
@@ -42,11 +42,16 @@ void settlecounts(World& w, int16_t oldcolonycount) {
     if (w.sim.params.colonycount < oldcolonycount) resetcolonyranks(w.sim);
 }
 
+void newants(World& w) {
+    setdirections(w, DIRNEWANTS);
+    setrelations(w);
+    rebuildhot(w);
+}
+
 void restartcolonies(World& w, int16_t oldcolonycount) {
     rand16(w.sim, static_cast<uint16_t>(w.sim.seed));
     settlecounts(w, oldcolonycount);
-    setdirections(w, DIRNEWANTS);
-    setrelations(w);
+    newants(w);
     w.sim.cyclecount = 0;
 }
 

@@ -10,6 +10,9 @@
 
 namespace quorl {
 
+// Every ant created anew under its colony's headings, the colonies'
+// relations set, and the cycle's tables built for them.
+void newants(World& w);
 // After new settings are stored: every colony's antcount follows
 // antspercolony, and the rankings start again where the counts went down.
 void settlecounts(World& w, int16_t oldcolonycount);
