@@ -203,8 +203,8 @@ constexpr uint16_t MOUSEPRESENT = 0xFFFF;
 enum MouseButton : int { BUTTONLEFT = 1, BUTTONRIGHT = 2, BUTTONBOTH = 3 };
 
 // What evolves: the parameters, the colonies and their ants, the scenery
-// and the generator. The step, sensing and breeding read and write it; a
-// world file holds it.
+// and the generator. The step, sensing and breeding (behaviour/,
+// evolution/) read and write it; a world file holds it.
 struct Simulation {
     Simulation() = default;
     ~Simulation();
@@ -245,7 +245,8 @@ struct Simulation {
 };
 
 // The screen the world is drawn on: the adapter found and the mode set, the
-// size and colours of that mode, text or graphics, and the palette.
+// size and colours of that mode, text or graphics, and the palette. Set up
+// by display/screen.
 struct Screen {
     // Set once the adapter has been detected.
     bool graphicsdetected = false;
@@ -265,7 +266,8 @@ struct Screen {
     int16_t scramblered[15] = {}, scramblegreen[15] = {}, scrambleblue[15] = {};
 };
 
-// The scores or instructions drawn across the top of the screen.
+// The scores or instructions drawn across the top of the screen, by
+// display/scoreline.
 struct ScoreLine {
     char texts[MAXCOLONIES][7] = {};
     int16_t shown = 0;
@@ -276,8 +278,8 @@ struct ScoreLine {
     std::vector<uint8_t> rows;
 };
 
-// The mouse as pause mode uses it: the cursor square, the motion read from
-// the driver and the last press.
+// The mouse as pause mode (ui/mouse) uses it: the cursor square, the motion
+// read from the driver and the last press.
 struct Mouse {
     int16_t cursorx = 0, cursory = 0;
     int16_t cursorshown = 0;
@@ -287,13 +289,14 @@ struct Mouse {
     MouseRegs regs;
 };
 
-// Names typed at the file prompts, offered again at the next one.
+// Names typed at the file prompts (ui/filedialogs), offered again at the
+// next one.
 struct Prompts {
     std::string paramfilename;
     std::string worldfilename;
 };
 
-// What the user's keys set to steer the run.
+// What the user's keys (ui/) set to steer the run.
 struct Controls {
     int16_t slowdown = 0;
     int16_t paused = 0;
