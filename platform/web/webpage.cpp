@@ -31,6 +31,9 @@ EM_JS(char*, quorl_fragment, (), {
 });
 EM_JS(void, quorl_linkrefused, (const char* why), { quorlPage.linkRefused(UTF8ToString(why)); });
 EM_JS(void, quorl_finished, (const char* exitscreen), { quorlPage.finished(UTF8ToString(exitscreen)); });
+EM_JS(void, quorl_stopped, (const char* what, const char* exitscreen), {
+    quorlPage.stopped(UTF8ToString(what), UTF8ToString(exitscreen));
+});
 EM_JS(void, quorl_refused, (const char* why), { quorlPage.refused(UTF8ToString(why)); });
 // clang-format on
 
@@ -46,13 +49,33 @@ std::string urlparam(const char* name, bool& given) {
     return s;
 }
 
+// colony:N (0..5) or ant:N (from 1), as the allocation seam counts them.
+bool parseallocfail(const std::string& text, TestMode& test) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string kind = text.substr(0, colon), number = text.substr(colon + 1);
+    if (number.empty() || number.size() > 4 || number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int n = std::stoi(number);
+    if (kind == "colony")
+        test.allockind = AllocKind::Colony;
+    else if (kind == "ant")
+        test.allockind = AllocKind::Ant;
+    else
+        return false;
+    test.allocfail = true;
+    test.allocnumber = n;
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TestMode> testmodefromaddress(std::string& refusal) {
-    bool clockgiven = false, keysgiven = false;
+    bool clockgiven = false, keysgiven = false, failgiven = false;
     const std::string clock = urlparam("clock", clockgiven);
     const std::string keys = urlparam("keys", keysgiven);
-    if (!clockgiven && !keysgiven) return nullptr;
+    const std::string fail = urlparam("allocfail", failgiven);
+    if (!clockgiven && !keysgiven && !failgiven) return nullptr;
     auto test = std::make_unique<TestMode>();
     char* end = nullptr;
     const long long seconds = std::strtoll(clock.c_str(), &end, 10);
@@ -62,6 +85,10 @@ std::unique_ptr<TestMode> testmodefromaddress(std::string& refusal) {
     }
     test->clock = clockgiven ? seconds : static_cast<int64_t>(std::time(nullptr));
     if (!parsescript(keys, test->script, refusal)) return nullptr;
+    if (failgiven && !parseallocfail(fail, *test)) {
+        refusal = "allocfail= needs colony:NUMBER or ant:NUMBER";
+        return nullptr;
+    }
     return test;
 }
 
@@ -85,6 +112,8 @@ std::vector<std::string> linksettings() {
 void showlinkrefusal(const std::string& why) { quorl_linkrefused(why.c_str()); }
 
 void showexitscreen(const std::string& text) { quorl_finished(text.c_str()); }
+
+void showstopped(const std::string& what, const std::string& text) { quorl_stopped(what.c_str(), text.c_str()); }
 
 namespace {
 UploadCheck uploadcheck = nullptr;

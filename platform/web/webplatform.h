@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alloc.h"
 #include "platform/clockcadence.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -21,6 +22,11 @@ namespace quorl {
 struct TestMode {
     int64_t clock = 0;
     std::vector<ScriptItem> script;
+    // An allocation to fail (allocfail=colony:N or ant:N), for seeing a
+    // fatal exit on the page.
+    bool allocfail = false;
+    AllocKind allockind = AllocKind::Ant;
+    int allocnumber = 0;
 };
 
 class WebPlatform : public Platform {

@@ -679,9 +679,7 @@ test('a narrow screen: the examples the texts name are in the page, README is li
   await until('wobrel.wld running', async () => /cycles\/s/.test(await title(page)) && (await text(page)) === null);
   const readme = async (selector) => {
     const href = await page.$eval(selector, (a) => a.href);
-    const got = await page.evaluate((u) => fetch(u).then((r) => r.text()), href);
-    if (!got.startsWith(fs.readFileSync(path.join(__dirname, '..', '..', 'README.md'), 'utf8').slice(0, 200)))
-      throw new Error(selector + ' does not lead to the README');
+    if (href !== base + '/README.html') throw new Error(selector + ' leads to ' + href + ', not the README');
   };
   await readme('#keys a.readme');
   await page.keyboard.press('q');
@@ -692,6 +690,50 @@ test('a narrow screen: the examples the texts name are in the page, README is li
   });
   if (fit.left < 0 || fit.right > fit.width || fit.scroll > fit.client) throw new Error('the exit text is cut: ' + JSON.stringify(fit));
   await readme('#exittext a');
+  await page.close();
+});
+
+// The README beside the page is README.md as a page of its own, and so is
+// each document it leads to, with their pictures: none may lead nowhere.
+test('the README and every document it leads to: each link and picture resolves, each #part is there', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  // Through the page's service worker, as a visitor who has been here before
+  // follows them.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await until('the service worker in charge', () => page.evaluate(() => !!navigator.serviceWorker.controller));
+  const start = await page.$eval('#keys a.readme', (a) => a.href);
+  const ids = new Map(), parts = [], problems = [];
+  const queue = [start];
+  while (queue.length) {
+    const url = queue.shift();
+    if (ids.has(url)) continue;
+    const response = await page.goto(url);
+    const got = await page.evaluate(() => ({
+      page: !!document.getElementById('screen'),
+      ids: Array.from(document.querySelectorAll('[id]'), (e) => e.id),
+      links: Array.from(document.querySelectorAll('a[href]'), (a) => a.href),
+      pictures: Array.from(document.querySelectorAll('img'), (i) => ({ src: i.src, shown: i.complete && i.naturalWidth > 0 })),
+    }));
+    if (!response.ok() || got.page) problems.push(url + ' is not a document (' + response.status() + ')');
+    ids.set(url, new Set(got.ids));
+    for (const p of got.pictures) if (!p.shown) problems.push(url + ': the picture ' + p.src + ' is not shown');
+    for (const link of got.links) {
+      const to = new URL(link), file = to.origin + to.pathname;
+      if (to.origin !== base) {
+        // Another site's address is no path into this one.
+        if (!/^https?:$/.test(to.protocol)) problems.push(url + ' leads off the site: ' + link);
+        continue;
+      }
+      if (to.pathname.endsWith('.html')) queue.push(file);
+      else if (!(await page.evaluate((u) => fetch(u).then((r) => r.ok), file))) problems.push(url + ' leads nowhere: ' + link);
+      if (to.hash && to.pathname.endsWith('.html')) parts.push([url, file, decodeURIComponent(to.hash.slice(1))]);
+    }
+  }
+  for (const [from, file, id] of parts) if (!ids.get(file).has(id)) problems.push(from + ': no #' + id + ' in ' + file);
+  const docs = fs.readdirSync(path.join(__dirname, '..', '..', 'docs')).filter((f) => f.endsWith('.md'));
+  for (const d of docs) if (!ids.has(base + '/docs/' + d.replace(/\.md$/, '.html'))) problems.push('the README does not lead to docs/' + d);
+  if (ids.get(start) && !ids.get(start).has('quorl')) problems.push('README.html is not the README');
+  if (problems.length) throw new Error(problems.join('\n'));
   await page.close();
 });
 
@@ -727,6 +769,30 @@ test('q shows the exit screen in the page; its button starts again; idle on the 
   const want = headless('title', '').screens[0];
   await screen(page, want, 'the title page after starting again');
   await idle('the title page');
+  await page.close();
+});
+
+test('an allocation that fails ends the program with its message on the page, as quorl would; a bad seam is refused', async () => {
+  const cases = [
+    ['ant:9', 'Out of memory in allocating space for ant #9.\nProgram needs memory space for 42 ants to run.\n\n'],
+    ['ant:42', 'Out of memory in allocating space for ant #42.\nProgram needs memory space for 42 ants to run.\n\n'],
+    ['colony:0', 'Out of memory in ant colony allocation.\n\n'],
+    ['colony:5', 'Out of memory in ant colony allocation.\n\n'],
+  ];
+  for (const [fail, want] of cases) {
+    const page = await openpage(base + '/?clock=1234&keys=ENTER&allocfail=' + fail);
+    await until(fail + ': the exit screen', () => page.evaluate(() => !document.getElementById('exit').hidden));
+    const got = await page.evaluate(() => ({
+      text: document.getElementById('exittext').textContent, status: document.getElementById('status').textContent,
+      picture: document.getElementById('picture').hidden, title: document.title, cycles: Module._quorl_cycles() }));
+    if (got.text !== want) throw new Error(`${fail}: the exit screen says ${JSON.stringify(got.text)}`);
+    if (/stopped/.test(got.status) || !got.picture || got.title !== 'QUORL' || got.cycles !== 0)
+      throw new Error(`${fail}: not a clean end: ${JSON.stringify(got)}`);
+    await page.close();
+  }
+  const page = await openpage(base + '/?clock=1234&allocfail=ant');
+  await until('the refusal', async () =>
+    (await page.$eval('#status', (e) => e.textContent)) === 'Test settings refused: allocfail= needs colony:NUMBER or ant:NUMBER');
   await page.close();
 });
 
