@@ -99,6 +99,15 @@ constexpr double FRAMEMS = 16.7;  // how often a slow run's picture is drawn
 constexpr const char* PLAINTITLE = "QUORL";
 constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
 
+// The cycles that may pass without polling after a running cycle's key
+// poll found nothing: until the cadence's next reading (countdown cycles
+// from now reads the clock) and before the key poll that may yield (every
+// 1024th; kbcalls polls so far). Both of those cycles still poll.
+uint32_t quietspan(uint32_t countdown, uint32_t kbcalls) {
+    const uint32_t tocadence = countdown > 0 ? countdown - 1 : 0;
+    return std::min(tocadence, 1023 - kbcalls % 1024);
+}
+
 // A text colour in ImageData's byte order.
 uint32_t textcolor(int index) { return pixelword(textrgb(index), PixelOrder::Rgba); }
 
@@ -247,7 +256,29 @@ void WebPlatform::waitevent(double ms) {
     sliceend_ = slicestart_ + SLICEMS;
 }
 
+void WebPlatform::catchup() {
+    keypollquiet_ = false;
+    if (const uint32_t passed = endquiet()) {
+        // What each quiet cycle would have counted in cycledone and kbhit.
+        cycles_ += passed;
+        kbcalls_ += passed;
+        cadence_.countdown -= passed;
+    }
+}
+
+void WebPlatform::grantquiet() {
+    // Keys and the mouse reach the program only in the browser's turns,
+    // which come at a reading of the clock: until the cadence's next one
+    // every cycle would poll in vain. Not while a script plays (its keys
+    // are due at cycles of their own), nor with a slowdown (each cycle
+    // waits, and events come meanwhile), nor paused; motion not yet read
+    // is for the next cycle.
+    if (scripted() || paused_ || slowdown_ != 0 || std::abs(mickeysx_) >= 4 || std::abs(mickeysy_) >= 4) return;
+    quietfor(quietspan(cadence_.countdown, kbcalls_));
+}
+
 void WebPlatform::cycledone(World& w) {
+    catchup();
     ++cycles_;
     world_ = &w;
     slowdown_ = w.slowdown;
@@ -256,7 +287,10 @@ void WebPlatform::cycledone(World& w) {
         paused_ = p;
         updatepointer();
     }
-    if (!cadence_.due()) return;
+    if (!cadence_.due()) {
+        keypollquiet_ = true;
+        return;
+    }
     const double t = now();
     cadence_.read(t - lastcheck_);
     lastcheck_ = t;
@@ -264,6 +298,7 @@ void WebPlatform::cycledone(World& w) {
 }
 
 void WebPlatform::pauseloop(bool entering) {
+    catchup();
     inpauseloop_ = entering;
     if (entering) paused_ = true;
     if (player_) player_->pauseloop(entering);
@@ -287,6 +322,8 @@ void WebPlatform::endscript() {
 }
 
 bool WebPlatform::kbhit() {
+    const bool cyclepoll = keypollquiet_;
+    catchup();
     if (scripted()) {
         if (player_->kbhit(textmode(), cycles_, virtualms_)) return true;
         // A script that waits on a screen where nothing runs must still let
@@ -310,11 +347,14 @@ bool WebPlatform::kbhit() {
     } else if (++kbcalls_ % 1024 == 0) {
         // A loop that waits in graphics mode without cycling.
         maybeyield();
+    } else if (cyclepoll && keys_.empty()) {
+        grantquiet();
     }
     return !keys_.empty();
 }
 
 int WebPlatform::getch() {
+    catchup();
     if (scripted()) {
         const int k = player_->getch(textmode(), cycles_, virtualms_);
         if (k >= 0) {
@@ -336,6 +376,7 @@ int WebPlatform::getch() {
 }
 
 void WebPlatform::textwait() {
+    catchup();
     if (player_) player_->textwait();
     textwaiting_ = true;
     dirty_ = true;
@@ -390,6 +431,7 @@ void WebPlatform::present() {
 }
 
 void WebPlatform::screenchanged() {
+    catchup();
     dirty_ = true;
     present();
     updatepointer();
@@ -485,6 +527,7 @@ void WebPlatform::writestdout(std::string_view text) { printed_.append(text); }
 // --- mouse, sound, time ---------------------------------------------------------
 
 void WebPlatform::mousecall(MouseRegs& r) {
+    catchup();
     if (r.ax == MOUSERESET) {
         r.ax = MOUSEPRESENT;
         r.bx = 2;
@@ -519,6 +562,7 @@ void WebPlatform::sound(int hz) { quorl_tone(hz > 0 ? hz : 0); }
 void WebPlatform::nosound() { quorl_tone(0); }
 
 void WebPlatform::delay(int ms) {
+    catchup();
     if (ms <= 0) return;
     if (virtualclock_ && !scriptended_) {
         virtualms_ += static_cast<uint64_t>(ms);
