@@ -1,7 +1,10 @@
 #include "platform/web/webpage.h"
 
 #include <emscripten.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -34,6 +37,10 @@ EM_JS(void, quorl_finished, (const char* exitscreen), { quorlPage.finished(UTF8T
 EM_JS(void, quorl_stopped, (const char* what, const char* exitscreen), {
     quorlPage.stopped(UTF8ToString(what), UTF8ToString(exitscreen));
 });
+// The page's own process id (files.js), and whether the page of another
+// is open: 1, 0, or -1 when that cannot be told.
+EM_JS(int, quorl_pid, (), { return Module.quorlPid || 42; });
+EM_JS(int, quorl_pidalive, (int pid), { return Module.quorlPidAlive ? Module.quorlPidAlive(pid) : -1; });
 EM_JS(void, quorl_refused, (const char* why), { quorlPage.refused(UTF8ToString(why)); });
 // clang-format on
 
@@ -132,6 +139,22 @@ void setsharesettings(ShareSettings share, void* context) {
 }
 
 }  // namespace quorl
+
+// Each page a process of its own: the runtime's getpid is the same for all,
+// and its kill tells nothing of another, so a temporary file that an earlier
+// page left behind would never be removed.
+extern "C" pid_t getpid(void) {
+    static const pid_t id = quorl_pid();
+    return id;
+}
+
+extern "C" int kill(pid_t pid, int sig) {
+    if (pid == getpid()) return sig == 0 ? 0 : raise(sig);
+    const int alive = sig == 0 ? quorl_pidalive(pid) : -1;
+    if (alive == 1) return 0;
+    errno = alive == 0 ? ESRCH : EPERM;
+    return -1;
+}
 
 // For the page's Upload (page.js), while the program sleeps.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_checkupload(const char* path) {

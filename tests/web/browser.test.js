@@ -626,6 +626,40 @@ test('upload: a file from the computer is loaded by its name; a bad name or cont
   await page.close();
 });
 
+// Each page is a process of its own: its temporary files carry its own id,
+// and a save removes the old ones of a page that is gone, never those of a
+// page still open, nor young ones.
+test('a save removes the old temporary files an earlier page left, not those of a page still open', async () => {
+  const other = await openpage(base + '/?clock=1234');
+  await until('the other page', () => other.evaluate(() => window.Module && Module.calledRun));
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  const pids = await Promise.all([page, other].map((p) => p.evaluate(() => Module.quorlPid)));
+  if (pids[0] === pids[1] || !pids.every((p) => Number.isInteger(p) && p > 0)) throw new Error('the pages\' ids: ' + pids);
+  let gone = 1;
+  while (pids.includes(gone)) ++gone;
+  const hourago = Date.now() - 3600 * 1000;
+  const temps = [[`.quorl-${gone}-earlier0`, hourago, false], [`.quorl-${gone}-youngone`, Date.now(), true],
+                 [`.quorl-${pids[1]}-openpage`, hourago, true], [`.quorl-${pids[0]}-thispage`, hourago, true]];
+  await page.evaluate((temps) => {
+    for (const [name, mtime] of temps) {
+      FS.writeFile('/quorl/' + name, 'part of a save');
+      FS.utime('/quorl/' + name, mtime, mtime);
+    }
+  }, temps);
+  await page.bringToFront();
+  await page.focus('#screen');
+  await page.keyboard.press('Enter');
+  await running(page);
+  await typekeys(page, ['W', ...chars('temps.wld'), 'Enter']);
+  await untilfile(page, 'temps.wld');
+  const left = await page.evaluate(() => FS.readdir('/quorl'));
+  for (const [name, , stays] of temps)
+    if (left.includes(name) !== stays) throw new Error(name + (stays ? ' was removed' : ' was left') + ': ' + left.join(' '));
+  await page.close();
+  await other.close();
+});
+
 // An overwrite and a new name alike: the refusal is told, nothing of the
 // save is left, and the list and a reload show what the storage holds.
 test('a save the browser refuses: "File creation error.", the old file kept, no new name', async () => {
