@@ -503,15 +503,33 @@ test('y shows the panel as quorl-headless does; ENTER goes back; idle on the pan
   await page.close();
 });
 
+// Pause mode with a click that rewards an ant: the square moved over one
+// ant (the first of a few moves, tried in quorl-headless, whose click changes
+// the world: a click that hits no ant, or two, changes nothing), each press
+// 0.3 s after the last, as presses are accepted; then a right click a
+// little way off.
+function rewardingscript() {
+  const script = (move) => 'ENTER wait:700 SPACE sleep:300 ' + move + ' sleep:300 move:-80,30 click:right ENTER wait:400 W type:pause.wld';
+  const world = (name, keys) => fs.readFileSync(path.join(headless(name, keys).dir, 'pause.wld'));
+  const none = world('pause-none', script(''));
+  const moves = [];
+  for (let dy = -160; dy <= 160; dy += 40) for (let dx = -240; dx <= 240; dx += 40) moves.push([dx, dy]);
+  moves.sort((a, b) => Math.hypot(...a) - Math.hypot(...b));
+  for (const [dx, dy] of moves) {
+    const keys = script(`move:${dx * 4},${dy * 4} click:left`);
+    if (!world('pause-try', keys).equals(none)) return keys;
+  }
+  throw new Error('no move of the square in pause mode puts it over an ant');
+}
+
 // Scripts that go through pause mode, the mouse, the panel and a changed
 // parameter must give the same files in the page as in quorl-headless.
 const samescripts = [
-  ['pause.wld', 'ENTER wait:700 SPACE move:40,-12 click:left move:-80,30 click:right ENTER wait:400 W type:pause.wld'],
   ['panel.wld', 'ENTER wait:300 y n ENTER wait:900 x wait:100 W type:panel.wld'],
   ['params.prm', 'ENTER wait:100 l l T wait:50 w type:params.prm'],
 ];
-test('the same clock and keys give the same files through pause mode, the mouse and the panel', async () => {
-  for (const [name, keys] of samescripts) {
+test('the same clock and keys give the same files through pause mode, a reward, the mouse and the panel', async () => {
+  for (const [name, keys] of [['pause.wld', rewardingscript()], ...samescripts]) {
     const h = headless(name, keys);
     const want = fs.readFileSync(path.join(h.dir, name));
     const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys));
