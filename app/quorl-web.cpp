@@ -70,7 +70,8 @@ int (*volatile runprogram)(quorl::World&, const quorl::StartOptions&) = quorl::q
 // through JavaScript for the whole run; anywhere else it would cost every
 // call. Anything else thrown (a failed new) stops the program with what it
 // says, in stopped.
-extern "C" __attribute__((noinline)) int quorl_guarded(quorl::World& world, quorl::Platform& platform, std::string& stopped) {
+extern "C" __attribute__((noinline)) int quorl_guarded(quorl::World& world, quorl::Platform& platform,
+                                                       std::string& stopped) {
     try {
         return runprogram(world, {});
     } catch (const quorl::ProgramExit& e) {

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
+#include <wasm_simd128.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,34 @@ constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons 
 uint32_t quietspan(uint32_t countdown, uint32_t kbcalls) {
     const uint32_t tocadence = countdown > 0 ? countdown - 1 : 0;
     return std::min(tocadence, 1023 - kbcalls % 1024);
+}
+
+// Colour indices (their low four bits) to the words of their colours in
+// lut, as ImageData takes them: sixteen pixels at a time, each of a word's
+// four bytes looked up by one swizzle, then interleaved. Every frame while
+// the colonies run converts most of the picture.
+void topixels(const uint8_t* from, size_t n, const uint32_t lut[16], uint32_t* to) {
+    alignas(16) uint8_t bytes[4][16];
+    for (int i = 0; i < 16; ++i)
+        for (int k = 0; k < 4; ++k) bytes[k][i] = static_cast<uint8_t>(lut[i] >> (8 * k));
+    const v128_t b0 = wasm_v128_load(bytes[0]), b1 = wasm_v128_load(bytes[1]);
+    const v128_t b2 = wasm_v128_load(bytes[2]), b3 = wasm_v128_load(bytes[3]);
+    const v128_t low = wasm_i8x16_splat(15);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const v128_t index = wasm_v128_and(wasm_v128_load(from + i), low);
+        const v128_t c0 = wasm_i8x16_swizzle(b0, index), c1 = wasm_i8x16_swizzle(b1, index);
+        const v128_t c2 = wasm_i8x16_swizzle(b2, index), c3 = wasm_i8x16_swizzle(b3, index);
+        const v128_t c01lo = wasm_i8x16_shuffle(c0, c1, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const v128_t c01hi = wasm_i8x16_shuffle(c0, c1, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        const v128_t c23lo = wasm_i8x16_shuffle(c2, c3, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const v128_t c23hi = wasm_i8x16_shuffle(c2, c3, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        wasm_v128_store(to + i, wasm_i16x8_shuffle(c01lo, c23lo, 0, 8, 1, 9, 2, 10, 3, 11));
+        wasm_v128_store(to + i + 4, wasm_i16x8_shuffle(c01lo, c23lo, 4, 12, 5, 13, 6, 14, 7, 15));
+        wasm_v128_store(to + i + 8, wasm_i16x8_shuffle(c01hi, c23hi, 0, 8, 1, 9, 2, 10, 3, 11));
+        wasm_v128_store(to + i + 12, wasm_i16x8_shuffle(c01hi, c23hi, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+    for (; i < n; ++i) to[i] = lut[from[i] & 15];
 }
 
 // A text colour in ImageData's byte order.
@@ -419,7 +448,7 @@ void WebPlatform::present() {
         // Only the rows that changed are converted and handed to the page.
         const size_t from = static_cast<size_t>(rows.first) * static_cast<size_t>(w);
         const size_t to = static_cast<size_t>(rows.last) * static_cast<size_t>(w);
-        for (size_t i = from; i < to; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
+        topixels(surface.pixels + from, to - from, lut, rgba_.data() + from);
         quorl_draw(rgba_.data(), w, h, 0, rows.first, w, rows.last - rows.first);
         if (cursorrow_ >= 0) quorl_cursor(cursorrow_ = cursorcol_ = -1, -1, 0);
         if (promptshown_) {
