@@ -3,6 +3,7 @@
 // quorl-headless starts it, for comparing the two, and a shared link's
 // settings, #NAME=VALUE&..., taken as --set takes them.
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,9 @@ int main() {
     }
     quorl::AllocFault fault;
     if (test && test->allocfail)
-        fault = [kind = test->allockind, number = test->allocnumber](quorl::AllocKind k, int n) {
+        fault = [kind = test->allockind, number = test->allocnumber, throws = test->allocthrows](quorl::AllocKind k,
+                                                                                                 int n) {
+            if (throws && k == kind && n == number) throw std::bad_alloc();
             return k == kind && n == number;
         };
     quorl::ScopedAllocFault failing(std::move(fault));

@@ -56,7 +56,8 @@ std::string urlparam(const char* name, bool& given) {
     return s;
 }
 
-// colony:N (0..5) or ant:N (from 1), as the allocation seam counts them.
+// colony:N (0..5) or ant:N (from 1), as the allocation seam counts them,
+// or newant:N.
 bool parseallocfail(const std::string& text, TestMode& test) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) return false;
@@ -66,10 +67,11 @@ bool parseallocfail(const std::string& text, TestMode& test) {
     const int n = std::stoi(number);
     if (kind == "colony")
         test.allockind = AllocKind::Colony;
-    else if (kind == "ant")
+    else if (kind == "ant" || kind == "newant")
         test.allockind = AllocKind::Ant;
     else
         return false;
+    test.allocthrows = kind == "newant";
     test.allocfail = true;
     test.allocnumber = n;
     return true;
@@ -93,7 +95,7 @@ std::unique_ptr<TestMode> testmodefromaddress(std::string& refusal) {
     test->clock = clockgiven ? seconds : static_cast<int64_t>(std::time(nullptr));
     if (!parsescript(keys, test->script, refusal)) return nullptr;
     if (failgiven && !parseallocfail(fail, *test)) {
-        refusal = "allocfail= needs colony:NUMBER or ant:NUMBER";
+        refusal = "allocfail= needs colony:NUMBER, ant:NUMBER or newant:NUMBER";
         return nullptr;
     }
     return test;

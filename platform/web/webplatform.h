@@ -23,8 +23,10 @@ struct TestMode {
     int64_t clock = 0;
     std::vector<ScriptItem> script;
     // An allocation to fail (allocfail=colony:N or ant:N), for seeing a
-    // fatal exit on the page.
+    // fatal exit on the page; newant:N fails ant N as a failed new would,
+    // by throwing.
     bool allocfail = false;
+    bool allocthrows = false;
     AllocKind allockind = AllocKind::Ant;
     int allocnumber = 0;
 };

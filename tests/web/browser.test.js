@@ -824,27 +824,29 @@ test('q shows the exit screen in the page; its button starts again; idle on the 
   await page.close();
 });
 
-test('an allocation that fails ends the program with its message on the page, as quorl would; a bad seam is refused', async () => {
+test('an allocation that fails ends the program with its message on the page, as quorl would; a failed new is told; a bad seam is refused', async () => {
   const cases = [
     ['ant:9', 'Out of memory in allocating space for ant #9.\nProgram needs memory space for 42 ants to run.\n\n'],
     ['ant:42', 'Out of memory in allocating space for ant #42.\nProgram needs memory space for 42 ants to run.\n\n'],
     ['colony:0', 'Out of memory in ant colony allocation.\n\n'],
     ['colony:5', 'Out of memory in ant colony allocation.\n\n'],
+    // A failed new, which the program does not handle: stopped, and said so.
+    ['newant:9', '', 'QUORL stopped: std::bad_alloc'],
   ];
-  for (const [fail, want] of cases) {
+  for (const [fail, want, said = ''] of cases) {
     const page = await openpage(base + '/?clock=1234&keys=ENTER&allocfail=' + fail);
     await until(fail + ': the exit screen', () => page.evaluate(() => !document.getElementById('exit').hidden));
     const got = await page.evaluate(() => ({
       text: document.getElementById('exittext').textContent, status: document.getElementById('status').textContent,
       picture: document.getElementById('picture').hidden, title: document.title, cycles: Module._quorl_cycles() }));
     if (got.text !== want) throw new Error(`${fail}: the exit screen says ${JSON.stringify(got.text)}`);
-    if (/stopped/.test(got.status) || !got.picture || got.title !== 'QUORL' || got.cycles !== 0)
+    if (got.status !== said || !got.picture || got.title !== 'QUORL' || got.cycles !== 0)
       throw new Error(`${fail}: not a clean end: ${JSON.stringify(got)}`);
     await page.close();
   }
   const page = await openpage(base + '/?clock=1234&allocfail=ant');
   await until('the refusal', async () =>
-    (await page.$eval('#status', (e) => e.textContent)) === 'Test settings refused: allocfail= needs colony:NUMBER or ant:NUMBER');
+    (await page.$eval('#status', (e) => e.textContent)) === 'Test settings refused: allocfail= needs colony:NUMBER, ant:NUMBER or newant:NUMBER');
   await page.close();
 });
 
