@@ -2,9 +2,13 @@
 // test mode, ?clock=SECONDS&keys=SCRIPT, that starts the program as
 // quorl-headless starts it, for comparing the two, and a shared link's
 // settings, #NAME=VALUE&..., taken as --set takes them.
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/alloc.h"
+#include "core/exit.h"
 #include "core/world.h"
 #include "persist/filekind.h"
 #include "persist/paramfile.h"
@@ -54,7 +58,36 @@ quorl::StartSettings linksettings() {
     return settings;
 }
 
+// Reached through a pointer, so that link-time optimisation cannot inline
+// the program into quorl_guarded below.
+int (*volatile runprogram)(quorl::World&, const quorl::StartOptions&) = quorl::quorlmain;
+
 }  // namespace
+
+// The program's fatal exits (an allocation that fails deep inside it throws
+// ProgramExit) end here, as the program's own top would end them: graphics
+// closed, no sound, the status. The browser build catches exceptions in this
+// function alone (EXCEPTION_CATCHING_ALLOWED), where it costs one call
+// through JavaScript for the whole run; anywhere else it would cost every
+// call. Anything else thrown (a failed new) stops the program with what it
+// says, in stopped.
+extern "C" __attribute__((noinline)) int quorl_guarded(quorl::World& world, quorl::Platform& platform,
+                                                       std::string& stopped) {
+    try {
+        return runprogram(world, {});
+    } catch (const quorl::ProgramExit& e) {
+        platform.closegraph();
+        platform.nosound();
+        return e.status;
+    } catch (const std::exception& e) {
+        stopped = e.what();
+    } catch (...) {
+        stopped = "an unknown exception";
+    }
+    platform.closegraph();
+    platform.nosound();
+    return 1;
+}
 
 int main() {
     quorl::setuploadcheck(checkupload);
@@ -64,17 +97,29 @@ int main() {
         quorl::showrefusal(refusal);
         return 2;
     }
+    quorl::AllocFault fault;
+    if (test && test->allocfail)
+        fault = [kind = test->allockind, number = test->allocnumber, throws = test->allocthrows](quorl::AllocKind k,
+                                                                                                 int n) {
+            if (throws && k == kind && n == number) throw std::bad_alloc();
+            return k == kind && n == number;
+        };
+    quorl::ScopedAllocFault failing(std::move(fault));
     quorl::StartSettings settings = linksettings();
     quorl::WebPlatform platform(std::move(test));
     int status = 0;
+    std::string stopped;
     {
         quorl::World world(platform);
         world.hooks.onstart = quorl::startsettingshook;
         world.hooks.onstartcontext = &settings;
         quorl::setsharesettings(sharesettings, &world);
-        status = quorl::quorlmain(world);
+        status = quorl_guarded(world, platform, stopped);
         quorl::setsharesettings(nullptr, nullptr);
     }
-    quorl::showexitscreen(platform.printed());
+    if (!stopped.empty())
+        quorl::showstopped(stopped, platform.printed());
+    else
+        quorl::showexitscreen(platform.printed());
     return status;
 }

@@ -42,10 +42,15 @@ target_compile_options(quorlcore PRIVATE -Wno-missing-braces)
 
 set(QUORL_WEB_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/page)
 add_executable(quorl-web ${CMAKE_CURRENT_SOURCE_DIR}/app/quorl-web.cpp)
+# The program's fatal exits are exceptions, caught in quorl_guarded alone:
+# catching anywhere else would send every call there through JavaScript
+# (native wasm exceptions cannot be had with Asyncify here).
+set(QUORL_WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=['quorl_guarded']")
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/app/quorl-web.cpp APPEND PROPERTY COMPILE_OPTIONS ${QUORL_WEB_CATCHING})
 set_target_properties(quorl-web PROPERTIES OUTPUT_NAME quorl SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(quorl-web PRIVATE quorlweb)
-target_link_options(quorl-web PRIVATE ${QUORL_WEB_LINK_TUNING_LIST}
+target_link_options(quorl-web PRIVATE ${QUORL_WEB_LINK_TUNING_LIST} ${QUORL_WEB_CATCHING}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sBINARYEN_EXTRA_PASSES=-ocimfs=200 "-sASYNCIFY_REMOVE=['quorl::movecolon*']"
   # A rename into the page's storage waits for it (fsync.js).
@@ -92,7 +97,7 @@ add_custom_command(
 
 # Every file the page needs, for the service worker to keep (so that the
 # page runs without a network once loaded) and for compressed copies.
-set(QUORL_WEB_FILES index.html style.css page.js quorl.js quorl.wasm help.txt README.txt manifest.webmanifest
+set(QUORL_WEB_FILES index.html style.css page.js quorl.js quorl.wasm help.txt README.html manifest.webmanifest
   ${QUORL_WEB_ICONS})
 # What the page needs to run and its help are fetched as the worker
 # installs; the README and the larger icons, only when first asked for (by
@@ -113,13 +118,59 @@ add_custom_command(
   COMMENT "Writing the service worker and the compressed copies"
   VERBATIM)
 add_custom_target(quorl-web-files ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
-# The help file and the README for reading beside the page (as plain text,
-# which every web server hands out as such).
+# The help file for reading beside the page (as plain text, which every web
+# server hands out as such).
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/quorl.hlp ${CMAKE_BINARY_DIR}/help.txt COPYONLY)
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.txt COPYONLY)
+
+# The README and the documents it leads to, as pages beside the page, where
+# their links work: README.html at the top, docs/ below it as in the source
+# tree, with its pictures and files. The manual pages' lists of settings
+# and options come from the quorl-settingsdoc of the native build beside
+# QUORL_HEADLESS_BIN, where there is one.
+find_program(QUORL_PANDOC pandoc REQUIRED)
+set(QUORL_HEADLESS_BIN "" CACHE FILEPATH "quorl-headless of a native build, for comparing with")
+get_filename_component(QUORL_NATIVE_DIR "${QUORL_HEADLESS_BIN}" DIRECTORY)
+set(QUORL_SETTINGSDOC "${QUORL_NATIVE_DIR}/quorl-settingsdoc")
+file(GLOB QUORL_DOC_SOURCES CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} docs/*.md docs/man/*.md)
+file(GLOB QUORL_DOC_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} docs/*.png docs/*.py)
+set(QUORL_DOC_PAGES)
+set(QUORL_DOC_FILTER ${QUORL_WEB_PAGE}/doclinks.lua)
+foreach(doc README.md ${QUORL_DOC_SOURCES})
+  string(REGEX REPLACE "\\.md$" ".html" out ${doc})
+  get_filename_component(name ${doc} NAME_WE)
+  set(src ${CMAKE_CURRENT_SOURCE_DIR}/${doc})
+  set(fill)
+  set(filler)
+  set(from gfm)
+  if(doc MATCHES "^docs/man/")
+    set(from markdown)  # pandoc's own, as the manual pages are written
+    if(EXISTS ${QUORL_SETTINGSDOC})
+      get_filename_component(file ${doc} NAME)
+      set(fill COMMAND ${QUORL_SETTINGSDOC} ${src} ${CMAKE_BINARY_DIR}/man/${file})
+      set(src ${CMAKE_BINARY_DIR}/man/${file})
+      set(filler ${QUORL_SETTINGSDOC})
+    endif()
+  endif()
+  # The page's icon, from as deep as the document lies.
+  string(REGEX REPLACE "[^/]+/" "../" up ${doc})
+  string(REGEX REPLACE "[^/]+$" "" up ${up})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/docs/man ${CMAKE_BINARY_DIR}/man
+    ${fill}
+    COMMAND ${QUORL_PANDOC} -f ${from} -t html5 -s --metadata pagetitle=${name}
+      "--variable=header-includes:<link rel=\"icon\" href=\"${up}icons/quorl.svg\">"
+      --lua-filter ${QUORL_DOC_FILTER} -o ${CMAKE_BINARY_DIR}/${out} ${src}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${doc} ${QUORL_DOC_FILTER} ${filler}
+    VERBATIM)
+  list(APPEND QUORL_DOC_PAGES ${CMAKE_BINARY_DIR}/${out})
+endforeach()
+foreach(f ${QUORL_DOC_FILES})
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
+endforeach()
+add_custom_target(quorl-web-docs ALL DEPENDS ${QUORL_DOC_PAGES})
+add_dependencies(quorl-web-files quorl-web-docs)
 
 # The browser tests: a real Chromium driven by puppeteer-core.
-set(QUORL_HEADLESS_BIN "" CACHE FILEPATH "quorl-headless of a native build, for comparing with")
 if(QUORL_TESTS AND NOT EXISTS "${QUORL_HEADLESS_BIN}")
   message(STATUS "No browser tests: QUORL_HEADLESS_BIN names no quorl-headless to compare with")
 elseif(QUORL_TESTS)

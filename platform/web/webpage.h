@@ -18,6 +18,9 @@ void showrefusal(const std::string& why);
 // The program has ended: its exit screen in the page, with a button to
 // start again.
 void showexitscreen(const std::string& text);
+// The program was stopped by what (an exception it does not handle): the
+// exit screen with what it printed, and what stopped it.
+void showstopped(const std::string& what, const std::string& text);
 
 // The settings a shared link carries in the address's fragment,
 // #NAME=VALUE&NAME=VALUE..., one string each, as typed after --set.

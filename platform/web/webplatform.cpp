@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
+#include <wasm_simd128.h>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,43 @@ constexpr double SLICEMS = 6;
 constexpr double FRAMEMS = 16.7;  // how often a slow run's picture is drawn
 constexpr const char* PLAINTITLE = "QUORL";
 constexpr const char* PAUSETITLE = "QUORL - paused: ENTER or both mouse buttons to go on";
+
+// The cycles that may pass without polling after a running cycle's key
+// poll found nothing: until the cadence's next reading (countdown cycles
+// from now reads the clock) and before the key poll that may yield (every
+// 1024th; kbcalls polls so far). Both of those cycles still poll.
+uint32_t quietspan(uint32_t countdown, uint32_t kbcalls) {
+    const uint32_t tocadence = countdown > 0 ? countdown - 1 : 0;
+    return std::min(tocadence, 1023 - kbcalls % 1024);
+}
+
+// Colour indices (their low four bits) to the words of their colours in
+// lut, as ImageData takes them: sixteen pixels at a time, each of a word's
+// four bytes looked up by one swizzle, then interleaved. Every frame while
+// the colonies run converts most of the picture.
+void topixels(const uint8_t* from, size_t n, const uint32_t lut[16], uint32_t* to) {
+    alignas(16) uint8_t bytes[4][16];
+    for (int i = 0; i < 16; ++i)
+        for (int k = 0; k < 4; ++k) bytes[k][i] = static_cast<uint8_t>(lut[i] >> (8 * k));
+    const v128_t b0 = wasm_v128_load(bytes[0]), b1 = wasm_v128_load(bytes[1]);
+    const v128_t b2 = wasm_v128_load(bytes[2]), b3 = wasm_v128_load(bytes[3]);
+    const v128_t low = wasm_i8x16_splat(15);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const v128_t index = wasm_v128_and(wasm_v128_load(from + i), low);
+        const v128_t c0 = wasm_i8x16_swizzle(b0, index), c1 = wasm_i8x16_swizzle(b1, index);
+        const v128_t c2 = wasm_i8x16_swizzle(b2, index), c3 = wasm_i8x16_swizzle(b3, index);
+        const v128_t c01lo = wasm_i8x16_shuffle(c0, c1, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const v128_t c01hi = wasm_i8x16_shuffle(c0, c1, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        const v128_t c23lo = wasm_i8x16_shuffle(c2, c3, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const v128_t c23hi = wasm_i8x16_shuffle(c2, c3, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        wasm_v128_store(to + i, wasm_i16x8_shuffle(c01lo, c23lo, 0, 8, 1, 9, 2, 10, 3, 11));
+        wasm_v128_store(to + i + 4, wasm_i16x8_shuffle(c01lo, c23lo, 4, 12, 5, 13, 6, 14, 7, 15));
+        wasm_v128_store(to + i + 8, wasm_i16x8_shuffle(c01hi, c23hi, 0, 8, 1, 9, 2, 10, 3, 11));
+        wasm_v128_store(to + i + 12, wasm_i16x8_shuffle(c01hi, c23hi, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+    for (; i < n; ++i) to[i] = lut[from[i] & 15];
+}
 
 // A text colour in ImageData's byte order.
 uint32_t textcolor(int index) { return pixelword(textrgb(index), PixelOrder::Rgba); }
@@ -247,7 +285,29 @@ void WebPlatform::waitevent(double ms) {
     sliceend_ = slicestart_ + SLICEMS;
 }
 
+void WebPlatform::catchup() {
+    keypollquiet_ = false;
+    if (const uint32_t passed = endquiet()) {
+        // What each quiet cycle would have counted in cycledone and kbhit.
+        cycles_ += passed;
+        kbcalls_ += passed;
+        cadence_.countdown -= passed;
+    }
+}
+
+void WebPlatform::grantquiet() {
+    // Keys and the mouse reach the program only in the browser's turns,
+    // which come at a reading of the clock: until the cadence's next one
+    // every cycle would poll in vain. Not while a script plays (its keys
+    // are due at cycles of their own), nor with a slowdown (each cycle
+    // waits, and events come meanwhile), nor paused; motion not yet read
+    // is for the next cycle.
+    if (scripted() || paused_ || slowdown_ != 0 || std::abs(mickeysx_) >= 4 || std::abs(mickeysy_) >= 4) return;
+    quietfor(quietspan(cadence_.countdown, kbcalls_));
+}
+
 void WebPlatform::cycledone(World& w) {
+    catchup();
     ++cycles_;
     world_ = &w;
     slowdown_ = w.controls.slowdown;
@@ -256,7 +316,10 @@ void WebPlatform::cycledone(World& w) {
         paused_ = p;
         updatepointer();
     }
-    if (!cadence_.due()) return;
+    if (!cadence_.due()) {
+        keypollquiet_ = true;
+        return;
+    }
     const double t = now();
     cadence_.read(t - lastcheck_);
     lastcheck_ = t;
@@ -264,6 +327,7 @@ void WebPlatform::cycledone(World& w) {
 }
 
 void WebPlatform::pauseloop(bool entering) {
+    catchup();
     inpauseloop_ = entering;
     if (entering) paused_ = true;
     if (player_) player_->pauseloop(entering);
@@ -287,6 +351,8 @@ void WebPlatform::endscript() {
 }
 
 bool WebPlatform::kbhit() {
+    const bool cyclepoll = keypollquiet_;
+    catchup();
     if (scripted()) {
         if (player_->kbhit(textmode(), cycles_, virtualms_)) return true;
         // A script that waits on a screen where nothing runs must still let
@@ -310,11 +376,14 @@ bool WebPlatform::kbhit() {
     } else if (++kbcalls_ % 1024 == 0) {
         // A loop that waits in graphics mode without cycling.
         maybeyield();
+    } else if (cyclepoll && keys_.empty()) {
+        grantquiet();
     }
     return !keys_.empty();
 }
 
 int WebPlatform::getch() {
+    catchup();
     if (scripted()) {
         const int k = player_->getch(textmode(), cycles_, virtualms_);
         if (k >= 0) {
@@ -336,6 +405,7 @@ int WebPlatform::getch() {
 }
 
 void WebPlatform::textwait() {
+    catchup();
     if (player_) player_->textwait();
     textwaiting_ = true;
     dirty_ = true;
@@ -378,7 +448,7 @@ void WebPlatform::present() {
         // Only the rows that changed are converted and handed to the page.
         const size_t from = static_cast<size_t>(rows.first) * static_cast<size_t>(w);
         const size_t to = static_cast<size_t>(rows.last) * static_cast<size_t>(w);
-        for (size_t i = from; i < to; ++i) rgba_[i] = lut[surface.pixels[i] & 15];
+        topixels(surface.pixels + from, to - from, lut, rgba_.data() + from);
         quorl_draw(rgba_.data(), w, h, 0, rows.first, w, rows.last - rows.first);
         if (cursorrow_ >= 0) quorl_cursor(cursorrow_ = cursorcol_ = -1, -1, 0);
         if (promptshown_) {
@@ -390,6 +460,7 @@ void WebPlatform::present() {
 }
 
 void WebPlatform::screenchanged() {
+    catchup();
     dirty_ = true;
     present();
     updatepointer();
@@ -485,6 +556,7 @@ void WebPlatform::writestdout(std::string_view text) { printed_.append(text); }
 // --- mouse, sound, time ---------------------------------------------------------
 
 void WebPlatform::mousecall(MouseRegs& r) {
+    catchup();
     if (r.ax == MOUSERESET) {
         r.ax = MOUSEPRESENT;
         r.bx = 2;
@@ -519,6 +591,7 @@ void WebPlatform::sound(int hz) { quorl_tone(hz > 0 ? hz : 0); }
 void WebPlatform::nosound() { quorl_tone(0); }
 
 void WebPlatform::delay(int ms) {
+    catchup();
     if (ms <= 0) return;
     if (virtualclock_ && !scriptended_) {
         virtualms_ += static_cast<uint64_t>(ms);

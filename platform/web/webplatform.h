@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alloc.h"
 #include "platform/clockcadence.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -21,6 +22,13 @@ namespace quorl {
 struct TestMode {
     int64_t clock = 0;
     std::vector<ScriptItem> script;
+    // An allocation to fail (allocfail=colony:N or ant:N), for seeing a
+    // fatal exit on the page; newant:N fails ant N as a failed new would,
+    // by throwing.
+    bool allocfail = false;
+    bool allocthrows = false;
+    AllocKind allockind = AllocKind::Ant;
+    int allocnumber = 0;
 };
 
 class WebPlatform : public Platform {
@@ -46,7 +54,8 @@ class WebPlatform : public Platform {
 
     // What the program printed after closing graphics: the exit screen.
     const std::string& printed() const { return printed_; }
-    uint64_t cycles() const { return cycles_; }
+    // The cycles run so far, quiet ones included.
+    uint64_t cycles() const { return cycles_ + quietpassed(); }
 
     // From the page's event handlers.
     void key(int code);
@@ -72,6 +81,12 @@ class WebPlatform : public Platform {
 
   private:
     bool scripted() const { return player_ && !player_->done(); }
+    // Counts the quiet cycles passed so far and ends the rest; every call
+    // from the program comes through here first.
+    void catchup();
+    // After a running cycle's key poll found nothing: the cycles until the
+    // next reading of the clock pass without polling.
+    void grantquiet();
     void endscript();
     double now() const;
     // Ends the running slice if its time is up: the frame is drawn and the
@@ -106,6 +121,7 @@ class WebPlatform : public Platform {
     ClockCadence cadence_;
     double lastcheck_ = 0;
     uint32_t kbcalls_ = 0;
+    bool keypollquiet_ = false;  // this cycle's key poll may grant quiet cycles
     double lastpresent_ = 0;
 
     // Picture.

@@ -503,15 +503,33 @@ test('y shows the panel as quorl-headless does; ENTER goes back; idle on the pan
   await page.close();
 });
 
+// Pause mode with a click that rewards an ant: the square moved over one
+// ant (the first of a few moves, tried in quorl-headless, whose click changes
+// the world: a click that hits no ant, or two, changes nothing), each press
+// 0.3 s after the last, as presses are accepted; then a right click a
+// little way off.
+function rewardingscript() {
+  const script = (move) => 'ENTER wait:700 SPACE sleep:300 ' + move + ' sleep:300 move:-80,30 click:right ENTER wait:400 W type:pause.wld';
+  const world = (name, keys) => fs.readFileSync(path.join(headless(name, keys).dir, 'pause.wld'));
+  const none = world('pause-none', script(''));
+  const moves = [];
+  for (let dy = -160; dy <= 160; dy += 40) for (let dx = -240; dx <= 240; dx += 40) moves.push([dx, dy]);
+  moves.sort((a, b) => Math.hypot(...a) - Math.hypot(...b));
+  for (const [dx, dy] of moves) {
+    const keys = script(`move:${dx * 4},${dy * 4} click:left`);
+    if (!world('pause-try', keys).equals(none)) return keys;
+  }
+  throw new Error('no move of the square in pause mode puts it over an ant');
+}
+
 // Scripts that go through pause mode, the mouse, the panel and a changed
 // parameter must give the same files in the page as in quorl-headless.
 const samescripts = [
-  ['pause.wld', 'ENTER wait:700 SPACE move:40,-12 click:left move:-80,30 click:right ENTER wait:400 W type:pause.wld'],
   ['panel.wld', 'ENTER wait:300 y n ENTER wait:900 x wait:100 W type:panel.wld'],
   ['params.prm', 'ENTER wait:100 l l T wait:50 w type:params.prm'],
 ];
-test('the same clock and keys give the same files through pause mode, the mouse and the panel', async () => {
-  for (const [name, keys] of samescripts) {
+test('the same clock and keys give the same files through pause mode, a reward, the mouse and the panel', async () => {
+  for (const [name, keys] of [['pause.wld', rewardingscript()], ...samescripts]) {
     const h = headless(name, keys);
     const want = fs.readFileSync(path.join(h.dir, name));
     const page = await openpage(base + '/?clock=1234&keys=' + encodeURIComponent(keys));
@@ -626,6 +644,40 @@ test('upload: a file from the computer is loaded by its name; a bad name or cont
   await page.close();
 });
 
+// Each page is a process of its own: its temporary files carry its own id,
+// and a save removes the old ones of a page that is gone, never those of a
+// page still open, nor young ones.
+test('a save removes the old temporary files an earlier page left, not those of a page still open', async () => {
+  const other = await openpage(base + '/?clock=1234');
+  await until('the other page', () => other.evaluate(() => window.Module && Module.calledRun));
+  const page = await openpage(base + '/?clock=1234');
+  await until('the program', () => page.evaluate(() => window.Module && Module.calledRun));
+  const pids = await Promise.all([page, other].map((p) => p.evaluate(() => Module.quorlPid)));
+  if (pids[0] === pids[1] || !pids.every((p) => Number.isInteger(p) && p > 0)) throw new Error('the pages\' ids: ' + pids);
+  let gone = 1;
+  while (pids.includes(gone)) ++gone;
+  const hourago = Date.now() - 3600 * 1000;
+  const temps = [[`.quorl-${gone}-earlier0`, hourago, false], [`.quorl-${gone}-youngone`, Date.now(), true],
+                 [`.quorl-${pids[1]}-openpage`, hourago, true], [`.quorl-${pids[0]}-thispage`, hourago, true]];
+  await page.evaluate((temps) => {
+    for (const [name, mtime] of temps) {
+      FS.writeFile('/quorl/' + name, 'part of a save');
+      FS.utime('/quorl/' + name, mtime, mtime);
+    }
+  }, temps);
+  await page.bringToFront();
+  await page.focus('#screen');
+  await page.keyboard.press('Enter');
+  await running(page);
+  await typekeys(page, ['W', ...chars('temps.wld'), 'Enter']);
+  await untilfile(page, 'temps.wld');
+  const left = await page.evaluate(() => FS.readdir('/quorl'));
+  for (const [name, , stays] of temps)
+    if (left.includes(name) !== stays) throw new Error(name + (stays ? ' was removed' : ' was left') + ': ' + left.join(' '));
+  await page.close();
+  await other.close();
+});
+
 // An overwrite and a new name alike: the refusal is told, nothing of the
 // save is left, and the list and a reload show what the storage holds.
 test('a save the browser refuses: "File creation error.", the old file kept, no new name', async () => {
@@ -679,9 +731,7 @@ test('a narrow screen: the examples the texts name are in the page, README is li
   await until('wobrel.wld running', async () => /cycles\/s/.test(await title(page)) && (await text(page)) === null);
   const readme = async (selector) => {
     const href = await page.$eval(selector, (a) => a.href);
-    const got = await page.evaluate((u) => fetch(u).then((r) => r.text()), href);
-    if (!got.startsWith(fs.readFileSync(path.join(__dirname, '..', '..', 'README.md'), 'utf8').slice(0, 200)))
-      throw new Error(selector + ' does not lead to the README');
+    if (href !== base + '/README.html') throw new Error(selector + ' leads to ' + href + ', not the README');
   };
   await readme('#keys a.readme');
   await page.keyboard.press('q');
@@ -692,6 +742,50 @@ test('a narrow screen: the examples the texts name are in the page, README is li
   });
   if (fit.left < 0 || fit.right > fit.width || fit.scroll > fit.client) throw new Error('the exit text is cut: ' + JSON.stringify(fit));
   await readme('#exittext a');
+  await page.close();
+});
+
+// The README beside the page is README.md as a page of its own, and so is
+// each document it leads to, with their pictures: none may lead nowhere.
+test('the README and every document it leads to: each link and picture resolves, each #part is there', async () => {
+  const page = await openpage(base + '/?clock=1234');
+  // Through the page's service worker, as a visitor who has been here before
+  // follows them.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await until('the service worker in charge', () => page.evaluate(() => !!navigator.serviceWorker.controller));
+  const start = await page.$eval('#keys a.readme', (a) => a.href);
+  const ids = new Map(), parts = [], problems = [];
+  const queue = [start];
+  while (queue.length) {
+    const url = queue.shift();
+    if (ids.has(url)) continue;
+    const response = await page.goto(url);
+    const got = await page.evaluate(() => ({
+      page: !!document.getElementById('screen'),
+      ids: Array.from(document.querySelectorAll('[id]'), (e) => e.id),
+      links: Array.from(document.querySelectorAll('a[href]'), (a) => a.href),
+      pictures: Array.from(document.querySelectorAll('img'), (i) => ({ src: i.src, shown: i.complete && i.naturalWidth > 0 })),
+    }));
+    if (!response.ok() || got.page) problems.push(url + ' is not a document (' + response.status() + ')');
+    ids.set(url, new Set(got.ids));
+    for (const p of got.pictures) if (!p.shown) problems.push(url + ': the picture ' + p.src + ' is not shown');
+    for (const link of got.links) {
+      const to = new URL(link), file = to.origin + to.pathname;
+      if (to.origin !== base) {
+        // Another site's address is no path into this one.
+        if (!/^https?:$/.test(to.protocol)) problems.push(url + ' leads off the site: ' + link);
+        continue;
+      }
+      if (to.pathname.endsWith('.html')) queue.push(file);
+      else if (!(await page.evaluate((u) => fetch(u).then((r) => r.ok), file))) problems.push(url + ' leads nowhere: ' + link);
+      if (to.hash && to.pathname.endsWith('.html')) parts.push([url, file, decodeURIComponent(to.hash.slice(1))]);
+    }
+  }
+  for (const [from, file, id] of parts) if (!ids.get(file).has(id)) problems.push(from + ': no #' + id + ' in ' + file);
+  const docs = fs.readdirSync(path.join(__dirname, '..', '..', 'docs')).filter((f) => f.endsWith('.md'));
+  for (const d of docs) if (!ids.has(base + '/docs/' + d.replace(/\.md$/, '.html'))) problems.push('the README does not lead to docs/' + d);
+  if (ids.get(start) && !ids.get(start).has('quorl')) problems.push('README.html is not the README');
+  if (problems.length) throw new Error(problems.join('\n'));
   await page.close();
 });
 
@@ -727,6 +821,32 @@ test('q shows the exit screen in the page; its button starts again; idle on the 
   const want = headless('title', '').screens[0];
   await screen(page, want, 'the title page after starting again');
   await idle('the title page');
+  await page.close();
+});
+
+test('an allocation that fails ends the program with its message on the page, as quorl would; a failed new is told; a bad seam is refused', async () => {
+  const cases = [
+    ['ant:9', 'Out of memory in allocating space for ant #9.\nProgram needs memory space for 42 ants to run.\n\n'],
+    ['ant:42', 'Out of memory in allocating space for ant #42.\nProgram needs memory space for 42 ants to run.\n\n'],
+    ['colony:0', 'Out of memory in ant colony allocation.\n\n'],
+    ['colony:5', 'Out of memory in ant colony allocation.\n\n'],
+    // A failed new, which the program does not handle: stopped, and said so.
+    ['newant:9', '', 'QUORL stopped: std::bad_alloc'],
+  ];
+  for (const [fail, want, said = ''] of cases) {
+    const page = await openpage(base + '/?clock=1234&keys=ENTER&allocfail=' + fail);
+    await until(fail + ': the exit screen', () => page.evaluate(() => !document.getElementById('exit').hidden));
+    const got = await page.evaluate(() => ({
+      text: document.getElementById('exittext').textContent, status: document.getElementById('status').textContent,
+      picture: document.getElementById('picture').hidden, title: document.title, cycles: Module._quorl_cycles() }));
+    if (got.text !== want) throw new Error(`${fail}: the exit screen says ${JSON.stringify(got.text)}`);
+    if (got.status !== said || !got.picture || got.title !== 'QUORL' || got.cycles !== 0)
+      throw new Error(`${fail}: not a clean end: ${JSON.stringify(got)}`);
+    await page.close();
+  }
+  const page = await openpage(base + '/?clock=1234&allocfail=ant');
+  await until('the refusal', async () =>
+    (await page.$eval('#status', (e) => e.textContent)) === 'Test settings refused: allocfail= needs colony:NUMBER, ant:NUMBER or newant:NUMBER');
   await page.close();
 });
 

@@ -187,3 +187,36 @@ Module.preRun.push(function () {
     start(e);
   }
 });
+
+// The page's own process id, which names its temporary files (the runtime
+// would give every page the same one). Each page holds a Web Lock by that
+// id while it is open, so that another can tell that the id's page still
+// runs before it removes a temporary file left by it: quorlPidAlive(pid) is
+// 1 for a page open at the last look, 0 for one that is not, and -1 where
+// it cannot be told (no Web Locks, or the last look is over a minute old;
+// each question starts a new look for the next one).
+(function () {
+  var words = new Uint32Array(1);
+  crypto.getRandomValues(words);
+  Module.quorlPid = 1 + (words[0] % 2147483646);
+  var locks = navigator.locks, PREFIX = 'quorl-pid-';
+  var open = null, lookedat = 0, looking = false;
+  function look() {
+    if (!locks || looking) return;
+    looking = true;
+    locks.query().then(function (state) {
+      open = new Set((state.held || []).map(function (l) { return l.name; }).filter(function (n) {
+        return n.indexOf(PREFIX) === 0;
+      }).map(function (n) { return Number(n.slice(PREFIX.length)); }));
+      lookedat = Date.now();
+      looking = false;
+    }, function () { looking = false; });
+  }
+  if (locks) locks.request(PREFIX + Module.quorlPid, function () { look(); return new Promise(function () {}); }).catch(function () {});
+  Module.quorlPidAlive = function (pid) {
+    var fresh = open && Date.now() - lookedat < 60000;
+    look();
+    if (!fresh) return -1;
+    return open.has(pid) ? 1 : 0;
+  };
+})();

@@ -409,7 +409,7 @@
     text.split('README.md').forEach(function (part, i) {
       if (i > 0) {
         var a = document.createElement('a');
-        a.href = 'README.txt';
+        a.href = 'README.html';
         a.target = '_blank';
         a.rel = 'noopener';
         a.textContent = 'README.md';
@@ -635,6 +635,11 @@
     toggleFullscreen: toggleFullscreen,
     canvasSize: function () { return canvas.getBoundingClientRect(); },
     finished: finished,
+    // An exception the program does not handle: what it printed, and what stopped it.
+    stopped: function (what, text) {
+      finished(text);
+      say('QUORL stopped: ' + what);
+    },
     refused: function (why) { say('Test settings refused: ' + why); },
     linkRefused: function (why) {
       var note = document.getElementById('linknote');
