@@ -50,9 +50,29 @@ void drawscoreline(World& w) {
     }
     const int rows = std::min(s.height, TEXTY + textheight(s, ""));
     const size_t bytes = static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(s.width);
-    if (kept && !erases && look == w.scorelook && w.scorerows.size() == bytes &&
-        std::memcmp(w.scorerows.data(), s.pixels, bytes) == 0) {
+    const bool asleft = kept && w.scorerows.size() == bytes && std::memcmp(w.scorerows.data(), s.pixels, bytes) == 0;
+    if (asleft && !erases && look == w.scorelook) {
         setcolor(s, cga ? 3 : 8);
+        return;
+    }
+    // Outside CGA each text keeps to its own column and the label to the
+    // left of the first, so a drawing over the rows as the last one left
+    // them changes only the texts that differ: they alone are drawn.
+    ScoreLineLook same = look;
+    std::memcpy(same.texts, w.scorelook.texts, sizeof same.texts);
+    if (asleft && !cga && show && same == w.scorelook) {
+        for (int i = 0; i < n; ++i) {
+            if (std::memcmp(look.texts[i], w.scoretext[i], 7) == 0) continue;
+            const int x = 180 + 80 * i;
+            setcolor(s, 0);
+            outtextxy(s, x, TEXTY, w.scoretext[i]);
+            std::memcpy(w.scoretext[i], look.texts[i], 7);
+            setcolor(s, look.colors[i]);
+            outtextxy(s, x, TEXTY, w.scoretext[i]);
+        }
+        setcolor(s, 8);
+        w.scorelook = look;
+        w.scorerows.assign(s.pixels, s.pixels + bytes);
         return;
     }
 
@@ -82,7 +102,10 @@ void drawscoreline(World& w) {
     setcolor(s, cga ? 3 : 8);
     outtextxy(s, TEXTY, TEXTY, label(cga, show));
     w.scoresshown = show ? 1 : 0;
-    if (kept && !erases) {
+    // On CGA an erase may take pixels off a neighbour's text, which drawing
+    // the same again would put back: only a drawing that erased nothing is
+    // kept there.
+    if (kept && (!erases || !cga)) {
         w.scorelook = look;
         w.scorerows.assign(s.pixels, s.pixels + bytes);
     } else {
