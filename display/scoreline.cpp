@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -17,6 +18,15 @@ const char* label(bool cga, bool scores) {
 }
 
 constexpr int TEXTY = 5;
+
+// The rows as a drawing left them, copied in blocks of a fixed size: one
+// copy of them all is a string instruction that counts every byte it moves.
+void keeprows(std::vector<uint8_t>& kept, const uint8_t* pixels, size_t bytes) {
+    kept.resize(bytes);
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) std::memcpy(kept.data() + i, pixels + i, 64);
+    std::memcpy(kept.data() + i, pixels + i, bytes - i);
+}
 
 }  // namespace
 
@@ -72,7 +82,7 @@ void drawscoreline(World& w) {
         }
         setcolor(s, 8);
         w.scorelook = look;
-        w.scorerows.assign(s.pixels, s.pixels + bytes);
+        keeprows(w.scorerows, s.pixels, bytes);
         return;
     }
 
@@ -107,7 +117,7 @@ void drawscoreline(World& w) {
     // kept there.
     if (kept && (!erases || !cga)) {
         w.scorelook = look;
-        w.scorerows.assign(s.pixels, s.pixels + bytes);
+        keeprows(w.scorerows, s.pixels, bytes);
     } else {
         w.scorerows.clear();
     }
