@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "behaviour/sense.h"
 #include "core/directions.h"
 #include "display/trailpaint.h"
 #include "display/trails.h"
@@ -188,13 +189,14 @@ void packbred(World& w) {
 
 void rebuildhot(World& w) {
     packgenomes(w);
+    buildsensetables(w);
     w.activecount = 0;
     const int colonies = w.params.colonycount < 0             ? 0
                          : w.params.colonycount > MAXCOLONIES ? MAXCOLONIES
                                                               : w.params.colonycount;
     for (int i = 0; i < colonies; ++i) {
         Colony& c = *w.colonies[i];
-        for (int j = 0; j < activeants(c); ++j) w.active[w.activecount++] = ActiveAnt{c.ants[j], &c.sensetable};
+        for (int j = 0; j < activeants(c); ++j) w.active[w.activecount++] = ActiveAnt{c.ants[j]};
     }
     for (Colony* c : w.colonies)
         if (c)
@@ -208,7 +210,7 @@ std::string unbuiltactive(const World& w) {
     for (int i = 0; i < w.params.colonycount && i < MAXCOLONIES; ++i) {
         const Colony& c = *w.colonies[i];
         for (int j = 0; j < activeants(c); ++j, ++n)
-            if (n >= w.activecount || w.active[n].ant != c.ants[j] || w.active[n].table != &c.sensetable)
+            if (n >= w.activecount || w.active[n].ant != c.ants[j])
                 return "active ant " + std::to_string(n) + " is not colony " + std::to_string(i) + " ant " +
                        std::to_string(j);
     }

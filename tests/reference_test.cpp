@@ -28,6 +28,7 @@ void many(World& w) {
     w.params.dirset = 0;
     setdirections(w, DIRNEWANTS);
     setrelations(w);
+    rebuildhot(w);  // as the program does after every change of the records
 }
 
 // Steps up to 16 pixels, so segments of every length are drawn.
@@ -35,6 +36,7 @@ void longsteps(World& w) {
     w.params.dirset = 9;
     setdirections(w, DIRNEWANTS);
     setrelations(w);
+    rebuildhot(w);  // as the program does after every change of the records
 }
 
 void thick(World& w) {

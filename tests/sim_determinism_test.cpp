@@ -27,6 +27,7 @@ void busy(World& w) {
     w.params.dirset = 0;
     setdirections(w, DIRNEWANTS);
     setrelations(w);
+    rebuildhot(w);  // as the program does after every change of the records
 }
 void freeforall(World& w) {
     w.params.gametype = 0;
