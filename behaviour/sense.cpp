@@ -63,33 +63,22 @@ void buildtable(const int16_t (&values)[5], SenseTable& t, const Ant& a) {
         t.entry[k] = static_cast<int32_t>(static_cast<uint32_t>(change[footprint[k]]) << 8 | footprint[k]);
 }
 
-// Held within -MAXENERGY..MAXENERGY (by selects: docs/PERFORMANCE.md, "Hot code").
-inline int16_t heldenergy(int e) {
-    e = e > MAXENERGY ? MAXENERGY : e;
-    return static_cast<int16_t>(e < -MAXENERGY ? -MAXENERGY : e);
-}
-
 // A gametype that is no GameType: it scores nothing.
 constexpr int OTHERGAME = -1;
 
-// G is the GameType, or OTHERGAME; fixed for a pass, so it is tested once
-// per pass. In a pass (Hot) the ant's place is its offset, kept by the step
-// (the guard byte there reads 0 off the screen), and its table is its own,
-// built by rebuildhot.
-template <int G, bool Hot>
-inline int sense(const SenseFrame& f, const SenseTable& t, Ant& ant, int32_t& spot) {
-    const int32_t at = Hot ? ant.at
-                       : static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
+// G is the GameType, or OTHERGAME.
+template <int G>
+inline int sense(const SenseFrame& f, const SenseTable& t, Ant& ant) {
+    const int32_t at = static_cast<unsigned>(ant.x) < static_cast<unsigned>(f.width) &&
                                static_cast<unsigned>(ant.y) < static_cast<unsigned>(f.height)
                            ? ant.y * f.width + ant.x
                            : Surface::GUARD;
-    spot = at;
     int k;
     if (ant.footprint == FPBLOCKED) {
         // A refused step reads nothing: it counts as a wall.
         k = COLORWALL;
     } else {
-        ant.readcolor = Hot || at != Surface::GUARD ? f.pixels[at] : 0;
+        ant.readcolor = at != Surface::GUARD ? f.pixels[at] : 0;
         k = ant.readcolor;
     }
     if constexpr (G == OTHERGAME) {
@@ -119,31 +108,7 @@ template <int G>
 inline int senseonce(const SenseFrame& f, Ant& ant) {
     SenseTable t;
     if constexpr (G != OTHERGAME) buildtable<G>(f.values, t, ant);
-    int32_t spot;
-    return sense<G, false>(f, t, ant, spot);
-}
-
-// Sensing changes nothing the frame holds; all active ants in one loop, so
-// that its set-up is paid once a pass and the game tested once. Returns the
-// end of the spots noted.
-template <bool Mark>
-int32_t* scoreall(World& w, int32_t* spots) {
-    const SenseFrame f = senseframe(w);
-    w.platform.surface.pixels[Surface::GUARD] = 0;
-    // The tables must hold the game and values in force.
-    if (std::memcmp(w.sensevalues, &w.params.preyvalue, sizeof w.sensevalues) != 0) [[unlikely]]
-        buildsensetables(w);
-    const ActiveAnt* const active = w.active;
-    const int n = w.activecount;
-    withgame(f.gametype, [&](auto game) {
-        for (int i = 0; i < n; ++i) {
-            Ant& a = *active[i].ant;
-            int32_t spot;
-            a.energy = heldenergy(a.energy + sense<decltype(game)::value, true>(f, a.sense, a, spot));
-            if constexpr (Mark) *spots++ = spot;
-        }
-    });
-    return spots;
+    return sense<G>(f, t, ant);
 }
 
 }  // namespace
@@ -198,8 +163,14 @@ std::string unbuiltsense(const World& w) {
     return {};
 }
 
-void sensecolonies(World& w) { scoreall<false>(w, nullptr); }
-
-void sensecolonies(World& w, AntSpots& spots) { spots.n = static_cast<int>(scoreall<true>(w, spots.at) - spots.at); }
+void sensecolonies(World& w) {
+    uint8_t* const pixels = w.platform.surface.pixels;
+    pixels[Surface::GUARD] = 0;
+    holdsensetables(w);
+    if (scoringgame(w.params.gametype))
+        for (int i = 0; i < w.activecount; ++i) sensehere<true>(pixels, *w.active[i].ant);
+    else
+        for (int i = 0; i < w.activecount; ++i) sensehere<false>(pixels, *w.active[i].ant);
+}
 
 }  // namespace quorl

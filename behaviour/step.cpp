@@ -138,6 +138,43 @@ void movecolonies(World& w) {
     withtrailmode(f.mode, [&](auto mode) { stepcolonies<decltype(mode)::value>(w, f); });
 }
 
+namespace {
+
+// The three phases over point trails in one function, so that their set-up
+// is paid once a cycle. The frame is a local, which no byte store to the
+// screen can be taken to change; the step is inlined into the loop.
+template <TrailMode M, bool Scored>
+[[gnu::flatten]] void pointphases(World& w) {
+    const TrailFrame f = pointframe(w);
+    const ActiveAnt* const active = w.active;
+    const int n = w.activecount;
+    for (int i = 0; i < n; ++i) stepant<M>(w, f, *active[i].ant);
+    f.pixels[Surface::GUARD] = 0;
+    for (int i = 0; i < n; ++i) sensehere<Scored>(f.pixels, *active[i].ant);
+    const uint8_t head = static_cast<uint8_t>(w.maxcolor & Surface::INDEXMASK);
+#pragma GCC unroll 2
+    for (int i = 0; i < n; ++i) f.pixels[active[i].ant->at] = head;
+    f.pixels[Surface::GUARD] = 0;
+}
+
+}  // namespace
+
+void moveandsense(World& w, bool shown) {
+    if (w.params.linetrails || w.params.bodylines) [[unlikely]] {
+        movecolonies(w);
+        sensecolonies(w);
+        if (shown) drawallbodies(w);
+        return;
+    }
+    // Without line bodies the heads are always shown.
+    holdsensetables(w);
+    const bool scored = scoringgame(w.params.gametype);
+    if (w.params.trailserased)
+        scored ? pointphases<TrailMode::PointsErased, true>(w) : pointphases<TrailMode::PointsErased, false>(w);
+    else
+        scored ? pointphases<TrailMode::PointsPermanent, true>(w) : pointphases<TrailMode::PointsPermanent, false>(w);
+}
+
 int wrapposition(const World& w, int16_t& x, int16_t& y) { return wrapped(w.maxx, w.maxy, toplimit(w), x, y); }
 
 uint32_t packedentry(const Ant& ant, int state, int footprint) {

@@ -131,14 +131,6 @@ struct Colony {
     Ant* ants[MAXANTS] = {};
 };
 
-// Where the ants of a sense phase stand, in its order: each one's pixel
-// offset on the screen, or the guard byte's off it. The head pass after it draws there
-// without working each place out again.
-struct AntSpots {
-    int32_t at[MAXCOLONIES * MAXANTS];
-    int n = 0;
-};
-
 // An energy after a change, added in a wider integer so a large change
 // cannot wrap before it is held within -MAXENERGY..MAXENERGY.
 inline int16_t changedenergy(int16_t energy, int change) {
