@@ -168,15 +168,17 @@ inline constexpr RingMarks ringmarks;
 // drawsegment over the frame: a segment whose ends lie inside the screen
 // with the line's width is drawn here at once; any other goes the long way.
 inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c) {
+    // Both tests, of ends near opposite edges and of ends inside the screen,
+    // hold for the ends when they hold for the box between them.
     constexpr int margin = 16;
-    if ((x1 <= margin && f.maxx - x2 <= margin) || (x2 <= margin && f.maxx - x1 <= margin) ||
-        (y1 - f.top <= margin && f.maxy - y2 <= margin) || (y2 - f.top <= margin && f.maxy - y1 <= margin))
-        return;
+    const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+    const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    if ((left <= margin && f.maxx - right <= margin) || (top - f.top <= margin && f.maxy - bottom <= margin)) return;
     // The line lies within the box of its ends.
     const int e = f.edge;
     const unsigned w2 = f.innerwidth, h2 = f.innerheight;
-    if (static_cast<unsigned>(x1 - e) >= w2 || static_cast<unsigned>(x2 - e) >= w2 ||
-        static_cast<unsigned>(y1 - e) >= h2 || static_cast<unsigned>(y2 - e) >= h2) {
+    if (static_cast<unsigned>(left - e) >= w2 || static_cast<unsigned>(right - e) >= w2 ||
+        static_cast<unsigned>(top - e) >= h2 || static_cast<unsigned>(bottom - e) >= h2) {
         drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
                     static_cast<int16_t>(y2), c);
         return;
