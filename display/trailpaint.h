@@ -167,7 +167,8 @@ inline constexpr RingMarks ringmarks;
 
 // drawsegment over the frame: a segment whose ends lie inside the screen
 // with the line's width is drawn here at once; any other goes the long way.
-inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c) {
+// endat is the far end's offset as the ant or its ring holds it.
+inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c, int32_t endat) {
     // Both tests, of ends near opposite edges and of ends inside the screen,
     // hold for the ends when they hold for the box between them.
     constexpr int margin = 16;
@@ -184,7 +185,7 @@ inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y
         return;
     }
     w.platform.surface.color = c;
-    uint8_t* const end = f.pixels + y2 * f.width + x2;
+    uint8_t* const end = f.pixels + endat;
     const uint8_t kept = *end;
     c &= Surface::INDEXMASK;
     if (f.thick)
@@ -225,20 +226,20 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
             ant.trailpos = static_cast<int16_t>(next);
         }
     } else if constexpr (M == TrailMode::LinesPermanent) {
-        segment(w, f, oldx, oldy, ant.x, ant.y, paint);
+        segment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
     } else {
         const int p = slot(ant);
         if (ant.trailfull) {
             const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
             segment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
-                    erasecolor(ant.trailx[p]));
+                    erasecolor(ant.trailx[p]), ant.ringat[q]);
         }
         ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
         ant.traily[p] = oldy;
         ant.ringat[p] = from;
         ant.ringcolor[p] = erasecolorof(code);
         advance(ant, p, f.length);
-        segment(w, f, oldx, oldy, ant.x, ant.y, paint);
+        segment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
     }
 }
 
