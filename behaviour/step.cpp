@@ -65,9 +65,11 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
         to = from + ant.stepat[ant.direction];
         refused = f.pixels[to] == COLORWALL;
     } else {
-        const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
-        to = trail::offset(f.width, f.height, nx, ny);
-        refused = (crossed && !f.screenwrap) || (to != Surface::GUARD && f.pixels[to] == COLORWALL);
+        // Rare enough to read the rest of the playfield from the world.
+        const Surface& screen = w.platform.surface;
+        const int crossed = wrapped(w.maxx, w.maxy, toplimit(w), nx, ny);
+        to = trail::offset(screen.width, screen.height, nx, ny);
+        refused = (crossed && !w.params.screenwrap) || (to != Surface::GUARD && f.pixels[to] == COLORWALL);
     }
     if (refused) [[unlikely]] {
         ant.footprint = FPBLOCKED;

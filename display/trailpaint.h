@@ -83,27 +83,18 @@ inline TrailFrame trailframe(World& w) {
 }
 
 // What the point modes' step reads of the frame, and no more: the move
-// pass builds it every cycle. The line fields stay 0.
+// pass builds it every cycle. The other fields stay 0.
 inline TrailFrame pointframe(World& w) {
     const Surface& s = w.platform.surface;
-    const Params& p = w.params;
-    const int n = p.traillength;
-    // toplimit by arithmetic: as a choice it came out as three.
-    const int top = 30 - 18 * (w.graphdriver == CGA);
-    const int maxx = w.maxx, maxy = w.maxy;
+    const int n = w.params.traillength;
+    const int top = toplimit(w), maxx = w.maxx, maxy = w.maxy;
     TrailFrame f{};
     f.pixels = w.platform.surface.pixels;
-    f.width = s.width;
-    f.height = s.height;
     f.length = n < 1 ? 1 : n > TRAILSLOTS ? TRAILSLOTS : n;
-    f.mode = p.trailserased != 0 ? TrailMode::PointsErased : TrailMode::PointsPermanent;
+    f.mode = w.params.trailserased != 0 ? TrailMode::PointsErased : TrailMode::PointsPermanent;
     f.maxx = maxx;
-    f.maxy = maxy;
-    f.top = top;
     f.firstrow = top + 1;
-    f.fits = maxx < s.width && maxy < s.height;
-    f.rows = f.fits && maxy > top ? maxy - top : 0;
-    f.screenwrap = p.screenwrap != 0;
+    f.rows = maxx < s.width && maxy < s.height && maxy > top ? maxy - top : 0;
     return f;
 }
 
