@@ -69,7 +69,7 @@ void drawscoreline(World& w) {
     // left of the first, so a drawing over the rows as the last one left
     // them changes only the texts that differ: they alone are drawn.
     ScoreLineLook same = look;
-    std::memcpy(same.texts, w.scorelook.texts, sizeof same.texts);
+    for (int i = 0; kept && i < n; ++i) std::memcpy(same.texts[i], w.scoretext[i], 7);
     if (asleft && !cga && show && same == w.scorelook) {
         for (int i = 0; i < n; ++i) {
             if (std::memcmp(look.texts[i], w.scoretext[i], 7) == 0) continue;
