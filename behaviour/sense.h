@@ -1,6 +1,9 @@
 // Sensing: what an ant stands on, and what it is worth.
 #pragma once
 
+#include <cstring>
+#include <string>
+
 #include "core/world.h"
 
 namespace quorl {
@@ -11,7 +14,46 @@ void scorecolony(World& w, Colony& colony);
 // scorecolony for colonies 0..colonycount-1 in order: the sense phase.
 void sensecolonies(World& w);
 
-// sensecolonies, noting where every ant stands.
-void sensecolonies(World& w, AntSpots& spots);
+// Every ant's sense table, for its colours and the game and values in
+// force (rebuildhot calls it; a pass does when the game or values changed).
+void buildsensetables(World& w);
+// What of the active ants' tables differs from a fresh build, or empty.
+std::string unbuiltsense(const World& w);
+
+// Held within -MAXENERGY..MAXENERGY (by selects: docs/PERFORMANCE.md, "Hot code").
+inline int16_t heldenergy(int e) {
+    e = e > MAXENERGY ? MAXENERGY : e;
+    return static_cast<int16_t>(e < -MAXENERGY ? -MAXENERGY : e);
+}
+
+inline bool scoringgame(int gametype) { return gametype == FREEFORALL || gametype == EATCYCLE; }
+
+// Builds the tables again when the game or values differ from theirs.
+inline void holdsensetables(World& w) {
+    if (std::memcmp(w.sim.sensevalues, &w.sim.params.preyvalue, sizeof w.sim.sensevalues) != 0) [[unlikely]]
+        buildsensetables(w);
+}
+
+// One ant's sensing in the sense phase: what it stands on is at its offset,
+// kept by the step (the guard byte, which reads 0, off the screen), worth
+// what its table says; Scored is false in a game that scores nothing.
+template <bool Scored>
+inline void sensehere(const uint8_t* pixels, Ant& ant) {
+    int k;
+    if (ant.footprint == FPBLOCKED) {
+        // A refused step reads nothing: it counts as a wall.
+        k = COLORWALL;
+    } else {
+        ant.readcolor = pixels[ant.at];
+        k = ant.readcolor;
+    }
+    int change = 0;
+    if constexpr (Scored) {
+        const int32_t e = ant.sense.entry[k & 15];
+        ant.footprint = static_cast<uint8_t>(e);
+        change = e >> 8;
+    }
+    ant.energy = heldenergy(ant.energy + change);
+}
 
 }  // namespace quorl

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "behaviour/sense.h"
 #include "core/directions.h"
 #include "display/trailpaint.h"
 #include "display/trails.h"
@@ -64,9 +65,11 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
         to = from + ant.stepat[ant.direction];
         refused = f.pixels[to] == COLORWALL;
     } else {
-        const int crossed = wrapped(f.maxx, f.maxy, f.top, nx, ny);
-        to = trail::offset(f.width, f.height, nx, ny);
-        refused = (crossed && !f.screenwrap) || (to != Surface::GUARD && f.pixels[to] == COLORWALL);
+        // Rare enough to read the rest of the playfield from the world.
+        const Surface& screen = w.platform.surface;
+        const int crossed = wrapped(w.screen.maxx, w.screen.maxy, toplimit(w), nx, ny);
+        to = trail::offset(screen.width, screen.height, nx, ny);
+        refused = (crossed && !w.sim.params.screenwrap) || (to != Surface::GUARD && f.pixels[to] == COLORWALL);
     }
     if (refused) [[unlikely]] {
         ant.footprint = FPBLOCKED;
@@ -137,6 +140,43 @@ void movecolonies(World& w) {
     withtrailmode(f.mode, [&](auto mode) { stepcolonies<decltype(mode)::value>(w, f); });
 }
 
+namespace {
+
+// The three phases over point trails in one function, so that their set-up
+// is paid once a cycle. The frame is a local, which no byte store to the
+// screen can be taken to change; the step is inlined into the loop.
+template <TrailMode M, bool Scored>
+[[gnu::flatten]] void pointphases(World& w) {
+    const TrailFrame f = pointframe(w);
+    const ActiveAnt* const active = w.sim.active;
+    const int n = w.sim.activecount;
+    for (int i = 0; i < n; ++i) stepant<M>(w, f, *active[i].ant);
+    f.pixels[Surface::GUARD] = 0;
+    for (int i = 0; i < n; ++i) sensehere<Scored>(f.pixels, *active[i].ant);
+    const uint8_t head = static_cast<uint8_t>(w.screen.maxcolor & Surface::INDEXMASK);
+#pragma GCC unroll 2
+    for (int i = 0; i < n; ++i) f.pixels[active[i].ant->at] = head;
+    f.pixels[Surface::GUARD] = 0;
+}
+
+}  // namespace
+
+void moveandsense(World& w, bool shown) {
+    if (w.sim.params.linetrails || w.sim.params.bodylines) [[unlikely]] {
+        movecolonies(w);
+        sensecolonies(w);
+        if (shown) drawallbodies(w);
+        return;
+    }
+    // Without line bodies the heads are always shown.
+    holdsensetables(w);
+    const bool scored = scoringgame(w.sim.params.gametype);
+    if (w.sim.params.trailserased)
+        scored ? pointphases<TrailMode::PointsErased, true>(w) : pointphases<TrailMode::PointsErased, false>(w);
+    else
+        scored ? pointphases<TrailMode::PointsPermanent, true>(w) : pointphases<TrailMode::PointsPermanent, false>(w);
+}
+
 int wrapposition(const World& w, int16_t& x, int16_t& y) {
     return wrapped(w.screen.maxx, w.screen.maxy, toplimit(w), x, y);
 }
@@ -190,13 +230,14 @@ void packbred(World& w) {
 
 void rebuildhot(World& w) {
     packgenomes(w);
+    buildsensetables(w);
     w.sim.activecount = 0;
     const int colonies = w.sim.params.colonycount < 0             ? 0
                          : w.sim.params.colonycount > MAXCOLONIES ? MAXCOLONIES
                                                                   : w.sim.params.colonycount;
     for (int i = 0; i < colonies; ++i) {
         Colony& c = *w.sim.colonies[i];
-        for (int j = 0; j < activeants(c); ++j) w.sim.active[w.sim.activecount++] = ActiveAnt{c.ants[j], &c.sensetable};
+        for (int j = 0; j < activeants(c); ++j) w.sim.active[w.sim.activecount++] = ActiveAnt{c.ants[j]};
     }
     for (Colony* c : w.sim.colonies)
         if (c)
@@ -210,7 +251,7 @@ std::string unbuiltactive(const World& w) {
     for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) {
         const Colony& c = *w.sim.colonies[i];
         for (int j = 0; j < activeants(c); ++j, ++n)
-            if (n >= w.sim.activecount || w.sim.active[n].ant != c.ants[j] || w.sim.active[n].table != &c.sensetable)
+            if (n >= w.sim.activecount || w.sim.active[n].ant != c.ants[j])
                 return "active ant " + std::to_string(n) + " is not colony " + std::to_string(i) + " ant " +
                        std::to_string(j);
     }

@@ -11,6 +11,9 @@ void moveant(World& w, Ant& ant);
 void movecolony(World& w, Colony& colony);
 // movecolony for colonies 0..colonycount-1 in order: the move phase.
 void movecolonies(World& w);
+// The move phase, the sense phase and, when shown, the bodies (heads,
+// or line bodies drawn by XOR).
+void moveandsense(World& w, bool shown);
 // Brings a tentative position back into the playfield; 1 if a border was
 // crossed.
 int wrapposition(const World& w, int16_t& x, int16_t& y);

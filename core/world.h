@@ -63,6 +63,12 @@ constexpr int16_t crapflag = 0x1000;
 // Energy bounds.
 constexpr int16_t MAXENERGY = 16000;
 
+// Sensing's footprint and energy change for each of the 16 colours the
+// screen holds (footprint | change << 8).
+struct SenseTable {
+    int32_t entry[16] = {};
+};
+
 struct Ant {
     int16_t color = 0;
     int16_t directions = 0;
@@ -91,6 +97,10 @@ struct Ant {
     uint8_t readcolor = 0;
     uint8_t footprint = 0;
     uint8_t writecode = 1;
+    // Derived by rebuildhot: sensing's footprint and energy change for each
+    // colour, for this ant's colour, prey and predator and the game and
+    // values in Simulation::sensevalues.
+    SenseTable sense;
     // The ring, and one spare slot after it that takes a point the ring does
     // not keep, so that a step stores its point without a test.
     int16_t trailx[TRAILSLOTS + 1] = {};
@@ -109,15 +119,6 @@ struct Ant {
     uint32_t packed[MAXSTATES][8] = {};
 };
 
-// Sensing's footprint and energy change for each of the 16 colours the
-// screen holds (footprint | change << 8), for the colour, prey and predator
-// (and game) in key and the values in Simulation::sensevalues. Rebuilt whenever
-// an ant's or the values do not match, so it is only ever a cache.
-struct SenseTable {
-    uint64_t key = ~uint64_t{0};
-    int32_t entry[16] = {};
-};
-
 struct Colony {
     int16_t color = 0;
     int16_t directions = 0;
@@ -129,15 +130,6 @@ struct Colony {
     int16_t score = 0;
     int16_t rank[MAXANTS] = {0, 1, 2, 3, 4, 5, 6};
     Ant* ants[MAXANTS] = {};
-    SenseTable sensetable;  // kept from cycle to cycle: its ants share their colours
-};
-
-// Where the ants of a sense phase stand, in its order: each one's pixel
-// offset on the screen, or the guard byte's off it. The head pass after it draws there
-// without working each place out again.
-struct AntSpots {
-    int32_t at[MAXCOLONIES * MAXANTS];
-    int n = 0;
 };
 
 // An energy after a change, added in a wider integer so a large change
@@ -150,10 +142,9 @@ inline int16_t changedenergy(int16_t energy, int change) {
 // The ants that take part, held within the slots whatever a file may hold.
 inline int activeants(const Colony& c) { return c.antcount < 0 ? 0 : c.antcount > MAXANTS ? MAXANTS : c.antcount; }
 
-// An ant a pass takes, with its colony's sense table.
+// An ant a pass takes.
 struct ActiveAnt {
     Ant* ant;
-    SenseTable* table;
 };
 
 struct Params {
@@ -214,9 +205,9 @@ struct Simulation {
     Params params;
 
     Colony* colonies[MAXCOLONIES] = {};
-    // The values of prey, predator, food, crap and wall the colonies' sense
-    // tables were built with.
-    int16_t sensevalues[5] = {};
+    // The values of prey, predator, food, crap and wall and the game the
+    // ants' sense tables were built with.
+    int16_t sensevalues[6] = {};
     // Derived from the counts by rebuildhot: the active ants of colonies
     // 0..colonycount-1 in order, so that a pass is one loop over them all.
     ActiveAnt active[ANTRECORDS] = {};

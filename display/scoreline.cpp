@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -17,6 +18,15 @@ const char* label(bool cga, bool scores) {
 }
 
 constexpr int TEXTY = 5;
+
+// The rows as a drawing left them, copied in blocks of a fixed size: one
+// copy of them all is a string instruction that counts every byte it moves.
+void keeprows(std::vector<uint8_t>& kept, const uint8_t* pixels, size_t bytes) {
+    kept.resize(bytes);
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) std::memcpy(kept.data() + i, pixels + i, 64);
+    std::memcpy(kept.data() + i, pixels + i, bytes - i);
+}
 
 }  // namespace
 
@@ -50,9 +60,30 @@ void drawscoreline(World& w) {
     }
     const int rows = std::min(s.height, TEXTY + textheight(s, ""));
     const size_t bytes = static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(s.width);
-    if (kept && !erases && look == w.scoreline.look && w.scoreline.rows.size() == bytes &&
-        std::memcmp(w.scoreline.rows.data(), s.pixels, bytes) == 0) {
+    const bool asleft =
+        kept && w.scoreline.rows.size() == bytes && std::memcmp(w.scoreline.rows.data(), s.pixels, bytes) == 0;
+    if (asleft && !erases && look == w.scoreline.look) {
         setcolor(s, cga ? 3 : 8);
+        return;
+    }
+    // Outside CGA each text keeps to its own column and the label to the
+    // left of the first, so a drawing over the rows as the last one left
+    // them changes only the texts that differ: they alone are drawn.
+    ScoreLineLook same = look;
+    for (int i = 0; kept && i < n; ++i) std::memcpy(same.texts[i], w.scoreline.texts[i], 7);
+    if (asleft && !cga && show && same == w.scoreline.look) {
+        for (int i = 0; i < n; ++i) {
+            if (std::memcmp(look.texts[i], w.scoreline.texts[i], 7) == 0) continue;
+            const int x = 180 + 80 * i;
+            setcolor(s, 0);
+            outtextxy(s, x, TEXTY, w.scoreline.texts[i]);
+            std::memcpy(w.scoreline.texts[i], look.texts[i], 7);
+            setcolor(s, look.colors[i]);
+            outtextxy(s, x, TEXTY, w.scoreline.texts[i]);
+        }
+        setcolor(s, 8);
+        w.scoreline.look = look;
+        keeprows(w.scoreline.rows, s.pixels, bytes);
         return;
     }
 
@@ -82,9 +113,12 @@ void drawscoreline(World& w) {
     setcolor(s, cga ? 3 : 8);
     outtextxy(s, TEXTY, TEXTY, label(cga, show));
     w.scoreline.shown = show ? 1 : 0;
-    if (kept && !erases) {
+    // On CGA an erase may take pixels off a neighbour's text, which drawing
+    // the same again would put back: only a drawing that erased nothing is
+    // kept there.
+    if (kept && (!erases || !cga)) {
         w.scoreline.look = look;
-        w.scoreline.rows.assign(s.pixels, s.pixels + bytes);
+        keeprows(w.scoreline.rows, s.pixels, bytes);
     } else {
         w.scoreline.rows.clear();
     }

@@ -83,27 +83,18 @@ inline TrailFrame trailframe(World& w) {
 }
 
 // What the point modes' step reads of the frame, and no more: the move
-// pass builds it every cycle. The line fields stay 0.
+// pass builds it every cycle. The other fields stay 0.
 inline TrailFrame pointframe(World& w) {
     const Surface& s = w.platform.surface;
-    const Params& p = w.sim.params;
-    const int n = p.traillength;
-    // toplimit by arithmetic: as a choice it came out as three.
-    const int top = 30 - 18 * (w.screen.graphdriver == CGA);
-    const int maxx = w.screen.maxx, maxy = w.screen.maxy;
+    const int n = w.sim.params.traillength;
+    const int top = toplimit(w), maxx = w.screen.maxx, maxy = w.screen.maxy;
     TrailFrame f{};
     f.pixels = w.platform.surface.pixels;
-    f.width = s.width;
-    f.height = s.height;
     f.length = n < 1 ? 1 : n > TRAILSLOTS ? TRAILSLOTS : n;
-    f.mode = p.trailserased != 0 ? TrailMode::PointsErased : TrailMode::PointsPermanent;
+    f.mode = w.sim.params.trailserased != 0 ? TrailMode::PointsErased : TrailMode::PointsPermanent;
     f.maxx = maxx;
-    f.maxy = maxy;
-    f.top = top;
     f.firstrow = top + 1;
-    f.fits = maxx < s.width && maxy < s.height;
-    f.rows = f.fits && maxy > top ? maxy - top : 0;
-    f.screenwrap = p.screenwrap != 0;
+    f.rows = maxx < s.width && maxy < s.height && maxy > top ? maxy - top : 0;
     return f;
 }
 
@@ -167,22 +158,25 @@ inline constexpr RingMarks ringmarks;
 
 // drawsegment over the frame: a segment whose ends lie inside the screen
 // with the line's width is drawn here at once; any other goes the long way.
-inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c) {
+// endat is the far end's offset as the ant or its ring holds it.
+inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c, int32_t endat) {
+    // Both tests, of ends near opposite edges and of ends inside the screen,
+    // hold for the ends when they hold for the box between them.
     constexpr int margin = 16;
-    if ((x1 <= margin && f.maxx - x2 <= margin) || (x2 <= margin && f.maxx - x1 <= margin) ||
-        (y1 - f.top <= margin && f.maxy - y2 <= margin) || (y2 - f.top <= margin && f.maxy - y1 <= margin))
-        return;
+    const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+    const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    if ((left <= margin && f.maxx - right <= margin) || (top - f.top <= margin && f.maxy - bottom <= margin)) return;
     // The line lies within the box of its ends.
     const int e = f.edge;
     const unsigned w2 = f.innerwidth, h2 = f.innerheight;
-    if (static_cast<unsigned>(x1 - e) >= w2 || static_cast<unsigned>(x2 - e) >= w2 ||
-        static_cast<unsigned>(y1 - e) >= h2 || static_cast<unsigned>(y2 - e) >= h2) {
+    if (static_cast<unsigned>(left - e) >= w2 || static_cast<unsigned>(right - e) >= w2 ||
+        static_cast<unsigned>(top - e) >= h2 || static_cast<unsigned>(bottom - e) >= h2) {
         drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
                     static_cast<int16_t>(y2), c);
         return;
     }
     w.platform.surface.color = c;
-    uint8_t* const end = f.pixels + y2 * f.width + x2;
+    uint8_t* const end = f.pixels + endat;
     const uint8_t kept = *end;
     c &= Surface::INDEXMASK;
     if (f.thick)
@@ -223,20 +217,20 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
             ant.trailpos = static_cast<int16_t>(next);
         }
     } else if constexpr (M == TrailMode::LinesPermanent) {
-        segment(w, f, oldx, oldy, ant.x, ant.y, paint);
+        segment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
     } else {
         const int p = slot(ant);
         if (ant.trailfull) {
             const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
             segment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
-                    erasecolor(ant.trailx[p]));
+                    erasecolor(ant.trailx[p]), ant.ringat[q]);
         }
         ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
         ant.traily[p] = oldy;
         ant.ringat[p] = from;
         ant.ringcolor[p] = erasecolorof(code);
         advance(ant, p, f.length);
-        segment(w, f, oldx, oldy, ant.x, ant.y, paint);
+        segment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
     }
 }
 

@@ -73,22 +73,6 @@ void drawallbodies(World& w) {
     for (int i = 0; i < w.sim.params.colonycount; ++i) drawheads(pixels, width, height, head, *w.sim.colonies[i]);
 }
 
-void drawallbodies(World& w, const AntSpots& spots) {
-    if (w.sim.params.bodylines || w.sim.params.linetrails) {
-        drawallbodies(w);
-        return;
-    }
-    uint8_t* const pixels = w.platform.surface.pixels;
-    const uint8_t head = static_cast<uint8_t>(w.screen.maxcolor & Surface::INDEXMASK);
-    const int32_t* const at = spots.at;
-    const int n = spots.n;
-    // Two heads an iteration: fewer loop instructions per ant, and a lone
-    // colony's pair takes one.
-#pragma GCC unroll 2
-    for (int i = 0; i < n; ++i) pixels[at[i]] = head;
-    pixels[Surface::GUARD] = 0;
-}
-
 void drawbody(World& w, Ant& ant) {
     Surface& s = w.platform.surface;
     // The body colour shows the state; a display with fewer than three

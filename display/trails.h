@@ -10,9 +10,6 @@ void drawsegment(World& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8
 void drawbodies(World& w, Colony& colony);
 // drawbodies for colonies 0..colonycount-1 in order: the body pass.
 void drawallbodies(World& w);
-// drawallbodies right after the sense phase that noted spots: the same
-// pixels, from the spots.
-void drawallbodies(World& w, const AntSpots& spots);
 void drawbody(World& w, Ant& ant);
 // Empties the trail ring of all 42 ants.
 void resettrails(World& w);

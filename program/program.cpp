@@ -194,16 +194,11 @@ void pollinput(World& w) {
 }
 
 void runcycle(World& w) {
-    movecolonies(w);
-    // Sensing notes where the ants stand, so that the bodies need not work
-    // each place out again.
-    AntSpots spots;
-    sensecolonies(w, spots);
     // Line bodies are drawn by XOR and drawn again after the wait, which
     // takes them off. With no wait (no slowdown, not paused) nothing can see
     // them in between, so both passes are left out: the screen is the same.
     const bool shown = !w.sim.params.bodylines || w.controls.paused || w.controls.slowdown > 0;
-    if (shown) drawallbodies(w, spots);
+    moveandsense(w, shown);
     throttle(w);
     if (w.sim.params.bodylines && shown) drawallbodies(w);
     if (countcycle(w)) breedcolonies(w);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "behaviour/sense.h"
 #include "behaviour/step.h"
 #include "display/trails.h"
 #include "platform/platform.h"
@@ -120,6 +121,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             }
     if (w.platform.surface.pixels[Surface::GUARD] != 0) return "the guard byte after the screen is not 0";
     if (std::string listed = unbuiltactive(w); !listed.empty()) return listed;
+    if (std::string table = unbuiltsense(w); !table.empty()) return table;
     return {};
 }
 

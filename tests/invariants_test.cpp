@@ -66,6 +66,9 @@ TEST(Invariants, EachKindOfDamageIsReported) {
         {"colony 2 ant 1: place differs", [](World& w) { w.sim.colonies[2]->ants[1]->x -= 1; }},
         {"trail ring slot 4 differs", [](World& w) { w.sim.colonies[2]->ants[1]->traily[4] -= 1; }},
         {"guard byte", [](World& w) { w.platform.surface.pixels[Surface::GUARD] = COLORWALL; }},
+        // Colours changed without the ant's sense table: sensing would read
+        // the old prey as prey.
+        {"active ant 7: sense table differs", [](World& w) { w.sim.colonies[1]->ants[2]->prey = 3; }},
         {"state 8 with statesperant 8", [](World& w) { w.sim.colonies[0]->ants[0]->state = 8; }},
         {"energy 16001", [](World& w) { w.sim.colonies[3]->ants[4]->energy = 16001; }},
         {"energy -16001", [](World& w) { w.sim.colonies[3]->ants[4]->energy = -16001; }},

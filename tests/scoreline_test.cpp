@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "harness.h"
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
 #include "ui/keys.h"
 
 namespace quorl::test {
@@ -203,6 +206,77 @@ TEST(ScoreLine, ADrawingLeftOutLeavesTheScreenAsDrawingIt) {
             const Surface &sa = a->platform.surface, &sb = b->platform.surface;
             ASSERT_EQ(std::memcmp(sa.pixels, sb.pixels, sizeof sa.pixels), 0);
             EXPECT_EQ(sa.color, sb.color);
+        }
+    }
+}
+
+// Outside CGA only the scores that changed are drawn, which holds while no
+// text reaches past its column and the label stays left of the first.
+TEST(ScoreLine, OutsideCgaEveryTextKeepsToItsColumn) {
+    for (const int16_t driver : {int16_t{VGA}, int16_t{EGA}}) {
+        HeadlessOptions options;
+        options.driver = driver;
+        options.mode = driver == VGA ? VGAHI : EGAHI;
+        Started s = startworld("", options);
+        World& w = *s;
+        Surface& sf = w.platform.surface;
+        ASSERT_EQ(w.screen.graphdriver, driver);
+        settextstyle(sf, TextFont::Triplex, 2);
+        const auto inkcolumns = [&](int from, int to) {
+            int ink = 0;
+            for (int y = 0; y < toplimit(w) + 16; ++y)
+                for (int x = 0; x < sf.width; ++x) ink += (x < from || x >= to) && sf.getpixel(x, y) != 0;
+            return ink;
+        };
+        std::memset(sf.pixels, 0, static_cast<size_t>(sf.width) * sf.height);
+        setcolor(sf, 1);
+        // Every text a score can take, all at the first column.
+        for (int v = -32768; v <= 32767; ++v) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%-6d", v);
+            outtextxy(sf, 180, 5, text);
+        }
+        EXPECT_EQ(inkcolumns(180, 260), 0) << "driver " << driver;
+        std::memset(sf.pixels, 0, static_cast<size_t>(sf.width) * sf.height);
+        outtextxy(sf, 5, 5, "Colony Score:");
+        EXPECT_EQ(inkcolumns(0, 180), 0) << "driver " << driver;
+    }
+}
+
+// Over many breedings with random scores, some kept and some not, and
+// trails now and then over the text's lowest row: the band as a world that
+// draws every score every time leaves it.
+TEST(ScoreLine, ChangedScoresAloneLeaveTheBandAsAFullDrawing) {
+    for (const int16_t driver : {int16_t{VGA}, int16_t{EGA}}) {
+        HeadlessOptions options;
+        options.driver = driver;
+        options.mode = driver == VGA ? VGAHI : EGAHI;
+        Started a = startworld("", options), b = startworld("", options);
+        uint32_t r = 99;
+        const auto next = [&](uint32_t n) {
+            r = r * 1103515245u + 12345u;
+            return (r >> 8) % n;
+        };
+        int16_t scores[MAXCOLONIES] = {};
+        for (int round = 0; round < 300; ++round) {
+            SCOPED_TRACE(testing::Message() << "driver " << driver << " round " << round);
+            const int n = 1 + static_cast<int>(next(MAXCOLONIES));
+            const bool trail = next(8) == 0;
+            for (int i = 0; i < MAXCOLONIES; ++i)
+                if (next(3) == 0) scores[i] = static_cast<int16_t>(next(2) ? next(65536) : next(41) - 20);
+            for (World* w : {&*a, &*b}) {
+                w->sim.params.colonycount = static_cast<int16_t>(round < 150 ? 4 : n);
+                for (int i = 0; i < MAXCOLONIES; ++i) colony(*w, i).score = scores[i];
+                if (trail)
+                    for (int x = 0; x < w->platform.surface.width; x += 3) w->platform.surface.putpixel(x, 28, 2);
+            }
+            b->scoreline.rows.clear();
+            drawscoreline(*a);
+            drawscoreline(*b);
+            const Surface &sa = a->platform.surface, &sb = b->platform.surface;
+            ASSERT_EQ(std::memcmp(sa.pixels, sb.pixels, sizeof sa.pixels), 0);
+            EXPECT_EQ(sa.color, sb.color);
+            for (int i = 0; i < MAXCOLONIES; ++i) ASSERT_STREQ(a->scoreline.texts[i], b->scoreline.texts[i]);
         }
     }
 }

@@ -105,7 +105,6 @@ bool getcolony(Colony& c, ByteReader& in) {
     c.antcount = in.i16();
     c.score = in.i16();
     in.i16s(c.rank);
-    c.sensetable = SenseTable{};  // a cache, built again at the first sense
     bool ok = c.directions >= 1 && c.directions <= HEADINGSLOTS;
     for (int16_t r : c.rank) ok = ok && r >= 0 && r < MAXANTS;
     for (Ant* a : c.ants) ok = getant(*a, in) && ok;
