@@ -4,6 +4,7 @@
 
 #include "behaviour/sense.h"
 #include "core/directions.h"
+#include "core/packedgenome.h"
 #include "display/trailpaint.h"
 #include "display/trails.h"
 #include "platform/platform.h"
@@ -181,55 +182,8 @@ int wrapposition(const World& w, int16_t& x, int16_t& y) {
     return wrapped(w.screen.maxx, w.screen.maxy, toplimit(w), x, y);
 }
 
-uint32_t packedentry(const Ant& ant, int state, int footprint) {
-    const int column = footprint < FOOTPRINTS ? footprint : FPWALL;
-    uint32_t code = 0, mask = 0;
-    switch (footprint) {
-        case FPEMPTY:
-            code = 1;
-            break;
-        case FPOWN:
-            code = ant.ownwrite[state];
-            break;
-        case FPFOOD:
-        case FPCRAP:
-            code = COLORCRAP;
-            break;
-        case FPWALL:
-            mask = 0xff;  // the colour read back
-            break;
-        default:  // prey, predator, blocked: nothing
-            break;
-    }
-    return ant.turn[state][column] | uint32_t{ant.newstate[state][column]} << 8 | code << 16 | mask << 24;
-}
-
-void packgenome(Ant& ant, int rows) {
-    for (int s = 0; s < rows; ++s)
-        for (int fp = 0; fp < 8; ++fp) ant.packed[s][fp] = packedentry(ant, s, fp);
-}
-
-void packgenome(Ant& ant) { packgenome(ant, MAXSTATES); }
-
-void packgenomes(World& w) {
-    for (Colony* c : w.sim.colonies)
-        if (c)
-            for (Ant* a : c->ants)
-                if (a) packgenome(*a);
-}
-
-void packbred(World& w) {
-    const int states = w.sim.params.statesperant;
-    const int rows = states < 1 ? 1 : states > MAXSTATES ? MAXSTATES : states;
-    for (int i = 0; i < w.sim.params.colonycount && i < MAXCOLONIES; ++i) {
-        Colony& c = *w.sim.colonies[i];
-        const int n = activeants(c);
-        for (int j = 0; j < n; ++j) packgenome(*c.ants[j], rows);
-    }
-}
-
 void rebuildhot(World& w) {
-    packgenomes(w);
+    packgenomes(w.sim);
     buildsensetables(w);
     w.sim.activecount = 0;
     const int colonies = w.sim.params.colonycount < 0             ? 0
@@ -257,13 +211,6 @@ std::string unbuiltactive(const World& w) {
     }
     if (n != w.sim.activecount) return "active ants " + std::to_string(w.sim.activecount) + " of " + std::to_string(n);
     return {};
-}
-
-int unpackedrow(const Ant& ant) {
-    for (int s = 0; s < MAXSTATES; ++s)
-        for (int fp = 0; fp < 8; ++fp)
-            if (ant.packed[s][fp] != packedentry(ant, s, fp)) return s;
-    return -1;
 }
 
 }  // namespace quorl

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/packedgenome.h"
 #include "core/world.h"
 
 namespace quorl {
@@ -17,20 +18,6 @@ void moveandsense(World& w, bool shown);
 // Brings a tentative position back into the playfield; 1 if a border was
 // crossed.
 int wrapposition(const World& w, int16_t& x, int16_t& y);
-
-// The packed genome: per state and footprint, turn | new state << 8 | write
-// code << 16 | mask << 24, the mask taking the colour read back after a wall
-// into the code. Rebuilt from the genome tables wherever they change (a
-// command, a breeding, a start, a restore).
-uint32_t packedentry(const Ant& ant, int state, int footprint);
-void packgenome(Ant& ant);
-// packgenome for all 42 ants.
-void packgenomes(World& w);
-// What breeding changes: the rows in use of the active ants.
-void packgenome(Ant& ant, int rows);
-void packbred(World& w);
-// The first state whose packed row differs from the genome, or -1.
-int unpackedrow(const Ant& ant);
 
 // Every table the cycle derives from the records: the packed genomes, and
 // each ant's place and trail ring as offsets into the screen. For all 42

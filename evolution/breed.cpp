@@ -1,7 +1,7 @@
 #include "evolution/breed.h"
 
-#include "behaviour/step.h"
 #include "core/directions.h"
+#include "core/packedgenome.h"
 #include "core/random.h"
 #include "evolution/create.h"
 #include "evolution/genome.h"

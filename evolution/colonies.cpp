@@ -1,6 +1,6 @@
 #include "evolution/colonies.h"
 
-#include "behaviour/step.h"
+#include "core/packedgenome.h"
 #include "evolution/genome.h"
 
 namespace quorl {

@@ -115,7 +115,7 @@ TEST(Invariants, AnAntLeftInADroppedRowAfterHalvingIsAllowed) {
         for (Ant* b : c->ants)
             for (int st = 0; st < MAXSTATES; ++st)
                 for (int f = 0; f < FOOTPRINTS; ++f) b->newstate[st][f] = static_cast<uint8_t>(st % 4);
-    packgenomes(w);
+    packgenomes(w.sim);
     for (Colony* c : w.sim.colonies)
         for (Ant* b : c->ants) b->state = 0;
     a.state = 7;
