@@ -77,6 +77,7 @@ struct SdlPlatform::Presenter {
     SDL_Surface* textimage = nullptr;
     SDL_Surface* picture = nullptr;
     std::vector<uint8_t> last;  // the frame buffer as the window's surface shows it; empty: not known
+    uint32_t lastlut[16] = {};  // and its colours
     std::vector<SDL_Rect> rects;
     uint32_t rasterchanges = 0;  // the console the text texture or image holds
     bool rastered = false;
@@ -105,8 +106,9 @@ struct SdlPlatform::Presenter {
     bool showtext(const Console& con, bool cursoron, bool full);
     // Shows the w x h picture of colour indices, of which only rows changed
     // since the last one shown (all of them after a text screen or a
-    // change of size or scale). False when nothing could be shown.
-    bool showgraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows);
+    // change of size or scale); full: the window lost its picture. False
+    // when nothing could be shown.
+    bool showgraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows, bool full);
 
   private:
     void drawcursor(const Console& con, bool cursoron, const Box& b);
@@ -114,7 +116,7 @@ struct SdlPlatform::Presenter {
     void finish(SDL_Texture* texture, const Box& b);
     // The same on the window's surface.
     bool surfacetext(const Console& con, bool cursoron, bool full);
-    bool surfacegraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows);
+    bool surfacegraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows, bool full);
     void surfacecursor(SDL_Surface* out, const Console& con, bool cursoron, const Box& b);
 };
 

@@ -37,7 +37,8 @@ void changedtiles(const uint8_t* was, const uint8_t* now, int w, RowSpan rows, s
     for (int top = rows.first - rows.first % TILE; top < rows.last; top += TILE) {
         const int y0 = std::max(top, rows.first), y1 = std::min(top + TILE, rows.last);
         int run = -1;  // where the current run of changed tiles starts
-        for (int x = 0; x <= w; x += TILE) {
+        for (int x = 0;; x += TILE) {
+            x = std::min(x, w);  // past the last tile: ends the last run
             bool changed = false;
             if (x < w) {
                 const size_t len = static_cast<size_t>(std::min(TILE, w - x));
@@ -48,9 +49,10 @@ void changedtiles(const uint8_t* was, const uint8_t* now, int w, RowSpan rows, s
             }
             if (changed && run < 0) run = x;
             if (!changed && run >= 0) {
-                out.push_back({run, top, std::min(x, w) - run, std::min(top + TILE, rows.last) - top});
+                out.push_back({run, top, x - run, std::min(top + TILE, rows.last) - top});
                 run = -1;
             }
+            if (x == w) break;
         }
     }
 }

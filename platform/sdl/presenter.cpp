@@ -155,8 +155,9 @@ bool SdlPlatform::Presenter::showtext(const Console& con, bool cursoron, bool fu
     return true;
 }
 
-bool SdlPlatform::Presenter::showgraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows) {
-    if (!renderer) return textimage && surfacegraphics(pixels, w, h, lut, rows);
+bool SdlPlatform::Presenter::showgraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows,
+                                          bool full) {
+    if (!renderer) return textimage && surfacegraphics(pixels, w, h, lut, rows, full);
     int outw = 0, outh = 0;
     SDL_GetRendererOutputSize(renderer, &outw, &outh);
     const Box b = screenbox(w, outw, outh);
@@ -235,8 +236,8 @@ bool SdlPlatform::Presenter::surfacetext(const Console& con, bool cursoron, bool
     return true;
 }
 
-bool SdlPlatform::Presenter::surfacegraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16],
-                                             RowSpan rows) {
+bool SdlPlatform::Presenter::surfacegraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows,
+                                             bool full) {
     SDL_Surface* out = SDL_GetWindowSurface(window);
     if (!out || w <= 0 || h <= 0) return false;
     const Box b = screenbox(w, out->w, out->h);
@@ -245,17 +246,19 @@ bool SdlPlatform::Presenter::surfacegraphics(const uint8_t* pixels, int w, int h
     const bool whole = w * sx == b.w && h * sy == b.h;
     // The margins around the picture are drawn only when the window's
     // whole picture is.
-    const bool full = shown.text || shown.outw != out->w || shown.outh != out->h || (rows.first <= 0 && rows.last >= h);
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    full = full || shown.text || shown.outw != out->w || shown.outh != out->h || last.size() != n ||
+           std::memcmp(lastlut, lut, sizeof lastlut) != 0;
+    std::memcpy(lastlut, lut, sizeof lastlut);
     if (full) {
         rows = {0, h};
         SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
     }
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     // What the X server is sent: the tiles that changed, at a whole scale
     // (the ants change a quarter of them a frame or so), else the band of
     // changed rows.
     rects.clear();
-    if (whole && !full && last.size() == n) changedtiles(last.data(), pixels, w, rows, rects);
+    if (whole && !full) changedtiles(last.data(), pixels, w, rows, rects);
     if (whole) {
         if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return false;
         auto* origin = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(b.y) * out->pitch +
@@ -474,7 +477,7 @@ void SdlPlatform::present() {
         const RowSpan rows = shown_.graphics(surface, lut);
         if (rows.empty()) return;
         const uint64_t t = nowus();
-        shown = presenter_->showgraphics(surface.pixels, surface.width, surface.height, lut, rows);
+        shown = presenter_->showgraphics(surface.pixels, surface.width, surface.height, lut, rows, dirty_);
         drawus_ += nowus() - t;
     }
     if (shown) ++frames_;
