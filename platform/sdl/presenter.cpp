@@ -308,8 +308,9 @@ bool SdlPlatform::Presenter::surfacegraphics(const uint8_t* pixels, int w, int h
     return true;
 }
 
-// Presenting keeps to about one part in PRESENTSHARE of the time, frames
-// coming at least every MAXFRAMEGAPUS.
+// Presenting keeps to about one part in PRESENTSHARE of the time while the
+// colonies run at full speed, else half of it; frames come at least every
+// MAXFRAMEGAPUS.
 constexpr uint64_t PRESENTSHARE = 10;
 constexpr uint64_t MAXFRAMEGAPUS = 100000;
 
@@ -412,9 +413,12 @@ void SdlPlatform::service() {
         // Where a frame costs much (a large window drawn by the processor,
         // a busy display), presenting keeps to about a share of the cycle's
         // time, by the frames' recent cost: one slow frame barely counts.
+        // Slowed down, the cycle has time to spare.
         const uint64_t end = nowus();
         framecostus_ = (3 * framecostus_ + (end - us)) / 4;
-        nextframe_ = std::max(nextframe_, end + std::min((PRESENTSHARE - 1) * framecostus_, MAXFRAMEGAPUS));
+        const bool busy = fullspeed_ && !textmode() && !paused_ && !inpauseloop_;
+        const uint64_t share = busy ? PRESENTSHARE : 2;
+        nextframe_ = std::max(nextframe_, end + std::min((share - 1) * framecostus_, MAXFRAMEGAPUS));
     }
     const uint64_t ms = SDL_GetTicks64();
     clockms_ = ms;
