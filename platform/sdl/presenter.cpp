@@ -43,7 +43,9 @@ bool gpuavailable() {
 
 }  // namespace
 
-bool SdlPlatform::Presenter::create(SDL_Window* window) {
+bool SdlPlatform::Presenter::create(SDL_Window* w) {
+    window = w;
+    argb.assign(static_cast<size_t>(TEXTW) * TEXTH, 0);
     // A present never waits for the display's refresh: it is made on the
     // cycle's thread, which paces frames by the clock instead.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -56,11 +58,23 @@ bool SdlPlatform::Presenter::create(SDL_Window* window) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }
-    if (!renderer) {
-        // The window's own X image, not a texture of yet another renderer.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // The window's own X image, not a texture of yet another renderer.
+    if (!renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!renderer && !chosen) {
+        // Drawn by the processor anyway: straight into the window's image,
+        // which spares a renderer's clear and copy of the whole window each
+        // frame, and sends the X server only the parts that changed.
+        SDL_Surface* out = SDL_GetWindowSurface(window);
+        const uint32_t f = out ? out->format->format : 0;
+        if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888)
+            textimage = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), TEXTW, TEXTH, 32, TEXTW * 4, f);
+        if (textimage) {
+            SDL_SetSurfaceBlendMode(textimage, SDL_BLENDMODE_NONE);
+            keepspicture = true;
+            return true;
+        }
     }
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return false;
     SDL_RendererInfo info;
     keepspicture = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -69,7 +83,6 @@ bool SdlPlatform::Presenter::create(SDL_Window* window) {
         SDL_SetTextureScaleMode(text, SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(text, SDL_BLENDMODE_NONE);
     }
-    argb.assign(static_cast<size_t>(TEXTW) * TEXTH, 0);
     return true;
 }
 
@@ -77,8 +90,11 @@ void SdlPlatform::Presenter::destroy() {
     if (graphics) SDL_DestroyTexture(graphics);
     if (text) SDL_DestroyTexture(text);
     if (renderer) SDL_DestroyRenderer(renderer);
+    if (textimage) SDL_FreeSurface(textimage);
+    if (picture) SDL_FreeSurface(picture);
     graphics = text = nullptr;
     renderer = nullptr;
+    textimage = picture = nullptr;
 }
 
 // Draws the text cursor, or the cell's own pixels where it is off.
@@ -116,7 +132,7 @@ void SdlPlatform::Presenter::finish(SDL_Texture* texture, const Box& b) {
 }
 
 bool SdlPlatform::Presenter::showtext(const Console& con, bool cursoron, bool full) {
-    if (!renderer) return false;
+    if (!renderer) return textimage && surfacetext(con, cursoron, full);
     int outw = 0, outh = 0;
     SDL_GetRendererOutputSize(renderer, &outw, &outh);
     const Box b = screenbox(TEXTW, outw, outh);
@@ -139,8 +155,9 @@ bool SdlPlatform::Presenter::showtext(const Console& con, bool cursoron, bool fu
     return true;
 }
 
-bool SdlPlatform::Presenter::showgraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows) {
-    if (!renderer) return false;
+bool SdlPlatform::Presenter::showgraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows,
+                                          bool full) {
+    if (!renderer) return textimage && surfacegraphics(pixels, w, h, lut, rows, full);
     int outw = 0, outh = 0;
     SDL_GetRendererOutputSize(renderer, &outw, &outh);
     const Box b = screenbox(w, outw, outh);
@@ -172,6 +189,130 @@ bool SdlPlatform::Presenter::showgraphics(const uint8_t* pixels, int w, int h, c
     shown.text = false;
     return true;
 }
+
+// --- on the window's surface ------------------------------------------------------
+
+void SdlPlatform::Presenter::surfacecursor(SDL_Surface* out, const Console& con, bool cursoron, const Box& b) {
+    const Box c = cursorbox(b, con.row, con.col);
+    if (c.w <= 0 || c.h <= 0) return;
+    SDL_Rect r{c.x, c.y, c.w, c.h};
+    if (!cursoron) {
+        SDL_Rect src{con.col * 8, con.row * 16 + 14, 8, 2};
+        SDL_BlitScaled(textimage, &src, out, &r);
+        return;
+    }
+    const Console::Cell& cell =
+        con.cells[std::clamp(con.row, 0, Console::ROWS - 1)][std::clamp(con.col, 0, Console::COLS - 1)];
+    const uint32_t rgb = textcolor(cell.color & 15);
+    SDL_FillRect(
+        out, &r,
+        SDL_MapRGB(out->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb)));
+}
+
+bool SdlPlatform::Presenter::surfacetext(const Console& con, bool cursoron, bool full) {
+    // Made anew after the window's size changes.
+    SDL_Surface* out = SDL_GetWindowSurface(window);
+    if (!out) return false;
+    const Box b = screenbox(TEXTW, out->w, out->h);
+    if (blinkonly(con, full, out->w, out->h, b)) {
+        surfacecursor(out, con, cursoron, b);
+        const Box c = cursorbox(b, con.row, con.col);
+        const SDL_Rect r{c.x, c.y, c.w, c.h};
+        if (SDL_UpdateWindowSurfaceRects(window, &r, 1) != 0) return false;
+        shown.cursoron = cursoron;
+        return true;
+    }
+    if (!rastered || rasterchanges != con.changes) {
+        rasterconsole(con, argb.data());  // textimage's pixels
+        rastered = true;
+        rasterchanges = con.changes;
+    }
+    SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    SDL_Rect dst{b.x, b.y, b.w, b.h};
+    SDL_BlitScaled(textimage, nullptr, out, &dst);
+    if (cursoron) surfacecursor(out, con, cursoron, b);
+    if (SDL_UpdateWindowSurface(window) != 0) return false;
+    shown = {true, con.changes, out->w, out->h, con.row, con.col, cursoron};
+    return true;
+}
+
+bool SdlPlatform::Presenter::surfacegraphics(const uint8_t* pixels, int w, int h, const uint32_t lut[16], RowSpan rows,
+                                             bool full) {
+    SDL_Surface* out = SDL_GetWindowSurface(window);
+    if (!out || w <= 0 || h <= 0) return false;
+    const Box b = screenbox(w, out->w, out->h);
+    int sx = 1, sy = 1;
+    wholescale(w, h, b, sx, sy);
+    const bool whole = w * sx == b.w && h * sy == b.h;
+    // The margins around the picture are drawn only when the window's
+    // whole picture is.
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    full = full || shown.text || shown.outw != out->w || shown.outh != out->h || last.size() != n ||
+           std::memcmp(lastlut, lut, sizeof lastlut) != 0;
+    std::memcpy(lastlut, lut, sizeof lastlut);
+    if (full) {
+        rows = {0, h};
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    }
+    // What the X server is sent: the tiles that changed, at a whole scale
+    // (the ants change a quarter of them a frame or so), else the band of
+    // changed rows.
+    rects.clear();
+    if (whole && !full) changedtiles(last.data(), pixels, w, rows, rects);
+    if (whole) {
+        if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return false;
+        auto* origin = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(b.y) * out->pitch +
+                       static_cast<ptrdiff_t>(b.x) * 4;
+        if (rects.empty()) {
+            drawindexed(pixels, w, rows, lut, sx, sy, origin + static_cast<ptrdiff_t>(rows.first * sy) * out->pitch,
+                        out->pitch);
+            rects.push_back({0, rows.first, w, rows.last - rows.first});
+        } else {
+            for (const SDL_Rect& r : rects)
+                drawindexed(
+                    pixels + r.x, r.w, {r.y, r.y + r.h}, lut, sx, sy,
+                    origin + static_cast<ptrdiff_t>(r.y * sy) * out->pitch + static_cast<ptrdiff_t>(r.x * sx) * 4,
+                    out->pitch, w);
+        }
+        if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+        for (SDL_Rect& r : rects) r = {b.x + r.x * sx, b.y + r.y * sy, r.w * sx, r.h * sy};
+    } else {
+        // A window of no whole multiple: the picture at its own size,
+        // stretched into its box.
+        if (!picture || picture->w != w || picture->h != h || picture->format->format != out->format->format) {
+            if (picture) SDL_FreeSurface(picture);
+            picture = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, out->format->format);
+            if (!picture) return false;
+            SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+            rows = {0, h};
+        }
+        drawindexed(pixels, w, rows, lut, 1, 1,
+                    static_cast<uint8_t*>(picture->pixels) + static_cast<ptrdiff_t>(rows.first) * picture->pitch,
+                    picture->pitch);
+        SDL_Rect dst{b.x, b.y, b.w, b.h};
+        SDL_BlitScaled(picture, nullptr, out, &dst);
+        rects.push_back({b.x, b.y, b.w, b.h});
+    }
+    if (full) rects.assign(1, SDL_Rect{0, 0, out->w, out->h});
+    last.resize(n);
+    std::memcpy(last.data() + static_cast<size_t>(rows.first) * static_cast<size_t>(w),
+                pixels + static_cast<size_t>(rows.first) * static_cast<size_t>(w),
+                static_cast<size_t>(rows.last - rows.first) * static_cast<size_t>(w));
+    if (SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) != 0) {
+        last.clear();
+        return false;
+    }
+    shown.text = false;
+    shown.outw = out->w;
+    shown.outh = out->h;
+    return true;
+}
+
+// Presenting keeps to about one part in PRESENTSHARE of the time while the
+// colonies run at full speed, else half of it; frames come at least every
+// MAXFRAMEGAPUS.
+constexpr uint64_t PRESENTSHARE = 10;
+constexpr uint64_t MAXFRAMEGAPUS = 100000;
 
 // --- the window -----------------------------------------------------------------
 
@@ -270,9 +411,14 @@ void SdlPlatform::service() {
         nextframe_ += frameus_;
         if (nextframe_ <= us) nextframe_ = us + frameus_;
         // Where a frame costs much (a large window drawn by the processor,
-        // a busy display), presenting keeps to about half the cycle's time.
+        // a busy display), presenting keeps to about a share of the cycle's
+        // time, by the frames' recent cost: one slow frame barely counts.
+        // Slowed down, the cycle has time to spare.
         const uint64_t end = nowus();
-        nextframe_ = std::max(nextframe_, end + (end - us));
+        framecostus_ = (3 * framecostus_ + (end - us)) / 4;
+        const bool busy = fullspeed_ && !textmode() && !paused_ && !inpauseloop_;
+        const uint64_t share = busy ? PRESENTSHARE : 2;
+        nextframe_ = std::max(nextframe_, end + std::min((share - 1) * framecostus_, MAXFRAMEGAPUS));
     }
     const uint64_t ms = SDL_GetTicks64();
     clockms_ = ms;
@@ -335,7 +481,7 @@ void SdlPlatform::present() {
         const RowSpan rows = shown_.graphics(surface, lut);
         if (rows.empty()) return;
         const uint64_t t = nowus();
-        shown = presenter_->showgraphics(surface.pixels, surface.width, surface.height, lut, rows);
+        shown = presenter_->showgraphics(surface.pixels, surface.width, surface.height, lut, rows, dirty_);
         drawus_ += nowus() - t;
     }
     if (shown) ++frames_;

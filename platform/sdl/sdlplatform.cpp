@@ -98,6 +98,7 @@ void SdlPlatform::cycledone(World& w) {
         paused_ = p;
         updatepointer();
     }
+    fullspeed_ = w.controls.slowdown == 0;
     if (!cadence_.due()) {
         // With a slowdown each cycle's delay serves the window anyway.
         keypollquiet_ = quietpass && w.controls.slowdown == 0;

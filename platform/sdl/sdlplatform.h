@@ -105,7 +105,9 @@ class SdlPlatform : public Platform {
     uint64_t frameus_ = 16667;
     uint64_t nextframe_ = 0;
     uint64_t nextpump_ = 0;
-    bool dirty_ = true;  // the window needs drawing whatever the frame holds
+    uint64_t framecostus_ = 0;  // what a frame has cost of late
+    bool fullspeed_ = false;    // the last cycle ran at slowdown 0
+    bool dirty_ = true;         // the window needs drawing whatever the frame holds
     bool minimised_ = false;
     ShownPicture shown_;
     bool showncursor_ = false;

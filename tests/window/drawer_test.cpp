@@ -1,7 +1,8 @@
-// The drawer: which rows of the frame buffer changed, and those rows as the
-// window's pixels at a whole scale.
+// The drawer: which rows and tiles of the frame buffer changed, and those
+// as the window's pixels at a whole scale.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/backend.h"
@@ -59,6 +60,52 @@ TEST(WindowDrawer, RowsDrawnAtTheirScaleInTheirBandOnly) {
                 const uint32_t want = inside ? lut[src[(c.rows.first + oy / c.sy) * W + ox / c.sx] & 15] : UNTOUCHED;
                 ASSERT_EQ(got, want) << c.sx << "x" << c.sy << " at " << ox << "," << oy;
             }
+    }
+}
+
+TEST(WindowDrawer, ATileDrawsFromItsColumnsOfTheWiderPicture) {
+    constexpr int W = 3, H = 2;
+    const uint8_t src[W * H] = {1, 2, 3, 4, 5, 6};
+    uint32_t lut[16];
+    for (int i = 0; i < 16; ++i) lut[i] = static_cast<uint32_t>(i);
+    // The middle column at twice its size: rows are W pixels apart in src.
+    std::vector<uint32_t> out(2 * 2 * H, 0);
+    drawindexed(src + 1, 1, {0, H}, lut, 2, 2, reinterpret_cast<uint8_t*>(out.data()), 2 * 4, W);
+    EXPECT_EQ(out, (std::vector<uint32_t>{2, 2, 2, 2, 5, 5, 5, 5}));
+}
+
+TEST(WindowDrawer, ChangedTilesAsRunsCutToThePicture) {
+    // Tiles start at columns 0, 16, 32 (the last 8 wide) and rows 0, 16, 32
+    // (the last 4 tall).
+    constexpr int W = 40, H = 36;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> changed;  // x, y
+        RowSpan rows;
+        std::vector<SDL_Rect> want;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {0, H}, {}},
+        {"one pixel", {{17, 3}}, {0, H}, {{16, 0, 16, 16}}},
+        {"tiles side by side as one", {{0, 0}, {20, 15}}, {0, H}, {{0, 0, 32, 16}}},
+        {"tiles apart", {{1, 0}, {35, 0}}, {0, H}, {{0, 0, 16, 16}, {32, 0, 8, 16}}},
+        {"the corner tile, cut", {{39, 35}}, {0, H}, {{32, 32, 8, 4}}},
+        {"tiles above each other", {{5, 10}, {5, 20}}, {0, H}, {{0, 0, 16, 16}, {0, 16, 16, 16}}},
+        // Only the rows given are compared; a tile ends with them.
+        {"within the rows", {{5, 21}, {5, 30}}, {20, 22}, {{0, 16, 16, 6}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> was(W * H, 1), now = was;
+        for (auto [x, y] : c.changed) now[static_cast<size_t>(y) * W + static_cast<size_t>(x)] = 7;
+        std::vector<SDL_Rect> got{{9, 9, 9, 9}};  // what was there goes
+        changedtiles(was.data(), now.data(), W, c.rows, got);
+        ASSERT_EQ(got.size(), c.want.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, c.want[i].x) << c.name << " #" << i;
+            EXPECT_EQ(got[i].y, c.want[i].y) << c.name << " #" << i;
+            EXPECT_EQ(got[i].w, c.want[i].w) << c.name << " #" << i;
+            EXPECT_EQ(got[i].h, c.want[i].h) << c.name << " #" << i;
+        }
     }
 }
 
