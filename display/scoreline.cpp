@@ -30,10 +30,9 @@ void keeprows(std::vector<uint8_t>& kept, const uint8_t* pixels, size_t bytes) {
 
 }  // namespace
 
-void drawscoreline(World& w) {
-    Surface& s = w.platform.surface;
-    const Params& p = w.sim.params;
-    const bool cga = w.screen.graphdriver == CGA;
+void drawscoreline(ScoreLine& line, Surface& s, const Screen& screen, const Simulation& sim) {
+    const Params& p = sim.params;
+    const bool cga = screen.graphdriver == CGA;
     const bool show = p.preyvalue != 0 || p.predatorvalue != 0 || p.foodvalue != 0 || p.wallvalue != 0;
     const int n = p.colonycount;
 
@@ -47,22 +46,21 @@ void drawscoreline(World& w) {
     // it once did. When the one before was the same and its rows are as it
     // left them, it is left out.
     ScoreLineLook look{s.width, s.height, cga, show, static_cast<int16_t>(n), {}, {}};
-    bool erases = (w.scoreline.shown != 0) != show;
+    bool erases = (line.shown != 0) != show;
     const bool kept = n >= 0 && n <= MAXCOLONIES;
     for (int i = 0; kept && i < n; ++i) {
-        look.colors[i] = colony(w, i).color;
+        look.colors[i] = sim.colonies[i]->color;
         if (show) {
             char text[16];
-            std::snprintf(text, sizeof text, "%-6d", static_cast<int>(colony(w, i).score));
+            std::snprintf(text, sizeof text, "%-6d", static_cast<int>(sim.colonies[i]->score));
             std::memcpy(look.texts[i], text, 6);
         }
-        if (w.scoreline.shown && !(show && std::memcmp(look.texts[i], w.scoreline.texts[i], 7) == 0)) erases = true;
+        if (line.shown && !(show && std::memcmp(look.texts[i], line.texts[i], 7) == 0)) erases = true;
     }
     const int rows = std::min(s.height, TEXTY + textheight(s, ""));
     const size_t bytes = static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(s.width);
-    const bool asleft =
-        kept && w.scoreline.rows.size() == bytes && std::memcmp(w.scoreline.rows.data(), s.pixels, bytes) == 0;
-    if (asleft && !erases && look == w.scoreline.look) {
+    const bool asleft = kept && line.rows.size() == bytes && std::memcmp(line.rows.data(), s.pixels, bytes) == 0;
+    if (asleft && !erases && look == line.look) {
         setcolor(s, cga ? 3 : 8);
         return;
     }
@@ -70,20 +68,20 @@ void drawscoreline(World& w) {
     // left of the first, so a drawing over the rows as the last one left
     // them changes only the texts that differ: they alone are drawn.
     ScoreLineLook same = look;
-    for (int i = 0; kept && i < n; ++i) std::memcpy(same.texts[i], w.scoreline.texts[i], 7);
-    if (asleft && !cga && show && same == w.scoreline.look) {
+    for (int i = 0; kept && i < n; ++i) std::memcpy(same.texts[i], line.texts[i], 7);
+    if (asleft && !cga && show && same == line.look) {
         for (int i = 0; i < n; ++i) {
-            if (std::memcmp(look.texts[i], w.scoreline.texts[i], 7) == 0) continue;
+            if (std::memcmp(look.texts[i], line.texts[i], 7) == 0) continue;
             const int x = 180 + 80 * i;
             setcolor(s, 0);
-            outtextxy(s, x, TEXTY, w.scoreline.texts[i]);
-            std::memcpy(w.scoreline.texts[i], look.texts[i], 7);
+            outtextxy(s, x, TEXTY, line.texts[i]);
+            std::memcpy(line.texts[i], look.texts[i], 7);
             setcolor(s, look.colors[i]);
-            outtextxy(s, x, TEXTY, w.scoreline.texts[i]);
+            outtextxy(s, x, TEXTY, line.texts[i]);
         }
         setcolor(s, 8);
-        w.scoreline.look = look;
-        keeprows(w.scoreline.rows, s.pixels, bytes);
+        line.look = look;
+        keeprows(line.rows, s.pixels, bytes);
         return;
     }
 
@@ -92,36 +90,38 @@ void drawscoreline(World& w) {
     // the same pixels, and nothing reads them in between: its erase is left
     // out.
     setcolor(s, 0);
-    if ((w.scoreline.shown != 0) != show) outtextxy(s, TEXTY, TEXTY, label(cga, w.scoreline.shown != 0));
+    if ((line.shown != 0) != show) outtextxy(s, TEXTY, TEXTY, label(cga, line.shown != 0));
     for (int i = 0; i < n; ++i) {
         const int x = cga ? 100 + 40 * i : 180 + 80 * i;
         char text[16] = "";
         if (show) {
-            std::snprintf(text, sizeof text, "%-6d", static_cast<int>(colony(w, i).score));
+            std::snprintf(text, sizeof text, "%-6d", static_cast<int>(sim.colonies[i]->score));
             text[6] = '\0';
         }
-        if (w.scoreline.shown && !(show && std::memcmp(text, w.scoreline.texts[i], 7) == 0)) {
+        if (line.shown && !(show && std::memcmp(text, line.texts[i], 7) == 0)) {
             setcolor(s, 0);
-            outtextxy(s, x, TEXTY, w.scoreline.texts[i]);
+            outtextxy(s, x, TEXTY, line.texts[i]);
         }
         if (show) {
-            std::memcpy(w.scoreline.texts[i], text, 7);
-            setcolor(s, colony(w, i).color);
-            outtextxy(s, x, TEXTY, w.scoreline.texts[i]);
+            std::memcpy(line.texts[i], text, 7);
+            setcolor(s, sim.colonies[i]->color);
+            outtextxy(s, x, TEXTY, line.texts[i]);
         }
     }
     setcolor(s, cga ? 3 : 8);
     outtextxy(s, TEXTY, TEXTY, label(cga, show));
-    w.scoreline.shown = show ? 1 : 0;
+    line.shown = show ? 1 : 0;
     // On CGA an erase may take pixels off a neighbour's text, which drawing
     // the same again would put back: only a drawing that erased nothing is
     // kept there.
     if (kept && (!erases || !cga)) {
-        w.scoreline.look = look;
-        keeprows(w.scoreline.rows, s.pixels, bytes);
+        line.look = look;
+        keeprows(line.rows, s.pixels, bytes);
     } else {
-        w.scoreline.rows.clear();
+        line.rows.clear();
     }
 }
+
+void drawscoreline(World& w) { drawscoreline(w.scoreline, w.platform.surface, w.screen, w.sim); }
 
 }  // namespace quorl
