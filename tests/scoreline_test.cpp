@@ -142,6 +142,17 @@ int lowest(World& w, uint8_t color) {
     return -1;
 }
 
+// Draws the score line on both worlds, the second with nothing kept from
+// its last drawing, and expects the same screen of them.
+void drawbothalike(World& a, World& b) {
+    b.scoreline.rows.clear();
+    drawscoreline(a);
+    drawscoreline(b);
+    const Surface &sa = a.platform.surface, &sb = b.platform.surface;
+    ASSERT_EQ(std::memcmp(sa.pixels, sb.pixels, sizeof sa.pixels), 0);
+    EXPECT_EQ(sa.color, sb.color);
+}
+
 // A drawing left out because it would change nothing must leave the screen
 // as drawing it does: beside each world runs one that draws every time.
 TEST(ScoreLine, ADrawingLeftOutLeavesTheScreenAsDrawingIt) {
@@ -200,12 +211,7 @@ TEST(ScoreLine, ADrawingLeftOutLeavesTheScreenAsDrawingIt) {
                 if (st.poke == OffText) s.putpixel(1, 1, 5);
                 if (st.poke == NewColor) colony(*w, 0).color = 5;
             }
-            b->scoreline.rows.clear();
-            drawscoreline(*a);
-            drawscoreline(*b);
-            const Surface &sa = a->platform.surface, &sb = b->platform.surface;
-            ASSERT_EQ(std::memcmp(sa.pixels, sb.pixels, sizeof sa.pixels), 0);
-            EXPECT_EQ(sa.color, sb.color);
+            ASSERT_NO_FATAL_FAILURE(drawbothalike(*a, *b));
         }
     }
 }
@@ -270,12 +276,7 @@ TEST(ScoreLine, ChangedScoresAloneLeaveTheBandAsAFullDrawing) {
                 if (trail)
                     for (int x = 0; x < w->platform.surface.width; x += 3) w->platform.surface.putpixel(x, 28, 2);
             }
-            b->scoreline.rows.clear();
-            drawscoreline(*a);
-            drawscoreline(*b);
-            const Surface &sa = a->platform.surface, &sb = b->platform.surface;
-            ASSERT_EQ(std::memcmp(sa.pixels, sb.pixels, sizeof sa.pixels), 0);
-            EXPECT_EQ(sa.color, sb.color);
+            ASSERT_NO_FATAL_FAILURE(drawbothalike(*a, *b));
             for (int i = 0; i < MAXCOLONIES; ++i) ASSERT_STREQ(a->scoreline.texts[i], b->scoreline.texts[i]);
         }
     }
