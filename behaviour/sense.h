@@ -1,6 +1,7 @@
 // Sensing: what an ant stands on, and what it is worth.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -30,7 +31,15 @@ inline bool scoringgame(int gametype) { return gametype == FREEFORALL || gametyp
 
 // Builds the tables again when the game or values differ from theirs.
 inline void holdsensetables(World& w) {
-    if (std::memcmp(w.sim.sensevalues, &w.sim.params.preyvalue, sizeof w.sim.sensevalues) != 0) [[unlikely]]
+    // The twelve bytes (prey to crap, then wall and game) as two words,
+    // compared in one test.
+    uint64_t built, now;
+    uint32_t builtrest, nowrest;
+    std::memcpy(&built, w.sim.sensevalues, sizeof built);
+    std::memcpy(&now, &w.sim.params.preyvalue, sizeof now);
+    std::memcpy(&builtrest, &w.sim.sensevalues[4], sizeof builtrest);
+    std::memcpy(&nowrest, &w.sim.params.wallvalue, sizeof nowrest);
+    if (((built ^ now) | (builtrest ^ nowrest)) != 0) [[unlikely]]
         buildsensetables(w);
 }
 

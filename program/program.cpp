@@ -160,9 +160,9 @@ void pace(World& w) {
 }
 
 void throttle(World& w) {
-    if (w.controls.paused)
+    if (w.controls.paused) [[unlikely]]
         pausemode(w);
-    else
+    else if (w.controls.slowdown > 0) [[unlikely]]
         pace(w);
 }
 
