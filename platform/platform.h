@@ -88,7 +88,8 @@ class Platform {
     // no key, nothing of its own) sets a countdown with quietfor; each cycle
     // then takes one from it instead of polling.
     bool polldue() {
-        if (quiet_ == 0) [[likely]]
+        // Running, most cycles pass within a countdown.
+        if (quiet_ == 0) [[unlikely]]
             return true;
         --quiet_;
         return false;
