@@ -53,23 +53,23 @@ struct TrailFrame {
     unsigned innerwidth, innerheight;
     // Where a segment may start to be drawn from its shape: a step of up to
     // SEGREACH pixels from there neither wraps nor leaves the screen (with
-    // the line's width). An empty box when the screen is too small.
+    // the line's width). An empty box when the playfield is too small.
     int shapeleft, shapetop;
     unsigned shapewidth, shapeheight;
 };
 
 // The box of TrailFrame's shape fields, by the screen's size, the edge and
-// the playfield's top row.
+// the playfield.
 inline void shapebox(TrailFrame& f) {
-    // A segment starting there lies more than the wrap margin (16) right of
-    // the left edge and below the top row, and inside the screen.
-    constexpr int margin = 16;
-    f.shapeleft = SEGREACH + margin + 1;
-    const int right = f.width - 1 - f.edge - SEGREACH;
-    f.shapewidth = right >= f.shapeleft ? static_cast<unsigned>(right - f.shapeleft + 1) : 0;
-    f.shapetop = f.top + SEGREACH + margin + 1 > SEGREACH + f.edge ? f.top + SEGREACH + margin + 1 : SEGREACH + f.edge;
-    const int bottom = f.height - 1 - f.edge - SEGREACH;
-    f.shapeheight = bottom >= f.shapetop ? static_cast<unsigned>(bottom - f.shapetop + 1) : 0;
+    // Ends near opposite edges mark a wrap (a margin of 16): a step of up to
+    // SEGREACH never has them in a playfield that spans this much, so only
+    // the screen's edges are left to keep off.
+    constexpr int margin = 16, span = 2 * (margin + SEGREACH) + 1;
+    const bool wide = f.maxx >= span && f.maxy - f.top >= span;
+    f.shapeleft = f.shapetop = SEGREACH + f.edge;
+    const int right = f.width - 1 - f.edge - SEGREACH, bottom = f.height - 1 - f.edge - SEGREACH;
+    f.shapewidth = wide && right >= f.shapeleft ? static_cast<unsigned>(right - f.shapeleft + 1) : 0;
+    f.shapeheight = wide && bottom >= f.shapetop ? static_cast<unsigned>(bottom - f.shapetop + 1) : 0;
 }
 
 inline TrailFrame trailframe(World& w) {

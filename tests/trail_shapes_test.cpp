@@ -19,18 +19,19 @@ TEST(TrailShapes, SegmentOfEveryHeadingDrawsAsTheGeneralLine) {
     w.sim.params.linetrails = 1;
     Surface& sc = screen(s);
     const int width = sc.width, height = sc.height, top = toplimit(w);
-    // Far from every edge, then on both sides of where a shape may start
-    // (a wrap margin of 16 and a step of up to 16) at each edge, the corners.
+    // Far from every edge, then on both sides of where a shape may start (a
+    // step of up to 16 and the line's width) and of the wrap margin (16) at
+    // each edge, the corners.
     struct Start {
         int x, y;
     };
     const int cx = width / 2, cy = height / 2;
     std::vector<Start> starts = {
         {cx, cy}, {1, top + 1}, {width - 2, height - 2}, {1, height - 2}, {width - 2, top + 1}};
-    for (int x : {0, 1, 2, 16, 17, 32, 33, 34, width - 18, width - 17, width - 16, width - 2, width - 1})
+    for (int x : {0, 1, 2, 15, 16, 17, 18, 32, 33, 34, width - 18, width - 17, width - 16, width - 2, width - 1})
         starts.push_back({x, cy});
-    for (int y : {top, top + 1, top + 16, top + 17, top + 32, top + 33, top + 34, height - 18, height - 17, height - 16,
-                  height - 2, height - 1})
+    for (int y : {15, 16, 17, 18, top, top + 1, top + 16, top + 17, top + 32, top + 33, top + 34, height - 18,
+                  height - 17, height - 16, height - 2, height - 1})
         starts.push_back({cx, y});
     std::vector<uint8_t> noise(static_cast<size_t>(width) * height);
     uint32_t v = 99;
