@@ -69,6 +69,16 @@ struct SenseTable {
     int32_t entry[16] = {};
 };
 
+// A line trail's segment from a point one step away, its pixels as offsets
+// from the start (see SegmentShapes).
+constexpr int SEGREACH = 16;  // longer steps on either axis are drawn the long way
+constexpr int SEGSPAN = 2 * SEGREACH + 1;
+struct SegmentShape {
+    int32_t across = 0;  // the thick line's side pixels, each side of a centre
+    int32_t count = 0;
+    int32_t at[SEGREACH + 1] = {};  // the centres, the thin line
+};
+
 struct Ant {
     int16_t color = 0;
     int16_t directions = 0;
@@ -117,6 +127,11 @@ struct Ant {
     // also for any above), built from the three tables by packgenome
     // whenever they change.
     uint32_t packed[MAXSTATES][8] = {};
+    // Derived by placehot from the headings in use and the screen's width:
+    // by a step's vector (dx + SEGREACH) + (dy + SEGREACH) * SEGSPAN, 1 + the
+    // shape of its segment, or 0 for a vector that is no heading's (nor 0).
+    uint16_t segmentof[SEGSPAN * SEGSPAN] = {};
+    SegmentShape shapes[HEADINGSLOTS + 1];
 };
 
 struct Colony {

@@ -51,7 +51,26 @@ struct TrailFrame {
     // in from each side (1 for thick lines), the width and height left.
     int edge;
     unsigned innerwidth, innerheight;
+    // Where a segment may start to be drawn from its shape: a step of up to
+    // SEGREACH pixels from there neither wraps nor leaves the screen (with
+    // the line's width). An empty box when the playfield is too small.
+    int shapeleft, shapetop;
+    unsigned shapewidth, shapeheight;
 };
+
+// The box of TrailFrame's shape fields, by the screen's size, the edge and
+// the playfield.
+inline void shapebox(TrailFrame& f) {
+    // Ends near opposite edges mark a wrap (a margin of 16): a step of up to
+    // SEGREACH never has them in a playfield that spans this much, so only
+    // the screen's edges are left to keep off.
+    constexpr int margin = 16, span = 2 * (margin + SEGREACH) + 1;
+    const bool wide = f.maxx >= span && f.maxy - f.top >= span;
+    f.shapeleft = f.shapetop = SEGREACH + f.edge;
+    const int right = f.width - 1 - f.edge - SEGREACH, bottom = f.height - 1 - f.edge - SEGREACH;
+    f.shapewidth = wide && right >= f.shapeleft ? static_cast<unsigned>(right - f.shapeleft + 1) : 0;
+    f.shapeheight = wide && bottom >= f.shapetop ? static_cast<unsigned>(bottom - f.shapetop + 1) : 0;
+}
 
 inline TrailFrame trailframe(World& w) {
     const Surface& s = w.platform.surface;
@@ -62,24 +81,30 @@ inline TrailFrame trailframe(World& w) {
     const bool fits = w.screen.maxx < s.width && w.screen.maxy < s.height && toplimit(w) >= -1;
     TrailMode mode = p.linetrails ? (erased ? TrailMode::LinesErased : TrailMode::LinesPermanent)
                                   : (erased ? TrailMode::PointsErased : TrailMode::PointsPermanent);
-    return TrailFrame{w.platform.surface.pixels,
-                      s.width,
-                      s.height,
-                      n < 1            ? 1
-                      : n > TRAILSLOTS ? TRAILSLOTS
-                                       : n,
-                      mode,
-                      w.screen.maxx,
-                      w.screen.maxy,
-                      toplimit(w),
-                      toplimit(w) + 1,
-                      fits && w.screen.maxy > toplimit(w) ? w.screen.maxy - toplimit(w) : 0,
-                      p.screenwrap != 0,
-                      s.linewidth >= 2,
-                      fits,
-                      edge,
-                      static_cast<unsigned>(s.width - 2 * edge),
-                      static_cast<unsigned>(s.height - 2 * edge)};
+    TrailFrame f{w.platform.surface.pixels,
+                 s.width,
+                 s.height,
+                 n < 1            ? 1
+                 : n > TRAILSLOTS ? TRAILSLOTS
+                                  : n,
+                 mode,
+                 w.screen.maxx,
+                 w.screen.maxy,
+                 toplimit(w),
+                 toplimit(w) + 1,
+                 fits && w.screen.maxy > toplimit(w) ? w.screen.maxy - toplimit(w) : 0,
+                 p.screenwrap != 0,
+                 s.linewidth >= 2,
+                 fits,
+                 edge,
+                 static_cast<unsigned>(s.width - 2 * edge),
+                 static_cast<unsigned>(s.height - 2 * edge),
+                 0,
+                 0,
+                 0,
+                 0};
+    shapebox(f);
+    return f;
 }
 
 // What the point modes' step reads of the frame, and no more: the move
@@ -158,8 +183,37 @@ inline constexpr RingMarks ringmarks;
 
 // drawsegment over the frame: a segment whose ends lie inside the screen
 // with the line's width is drawn here at once; any other goes the long way.
-// endat is the far end's offset as the ant or its ring holds it.
-inline void segment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c, int32_t endat) {
+// endat is the far end's offset as the ant or its ring holds it, startat the
+// near end's. A segment of one of the ant's steps that starts well inside the
+// screen is drawn from the step's shape.
+inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, int y2, uint8_t c,
+                    int32_t startat, int32_t endat) {
+    const unsigned vx = static_cast<unsigned>(x2 - x1 + SEGREACH), vy = static_cast<unsigned>(y2 - y1 + SEGREACH);
+    if (static_cast<unsigned>(x1 - f.shapeleft) < f.shapewidth &&
+        static_cast<unsigned>(y1 - f.shapetop) < f.shapeheight && vx < SEGSPAN && vy < SEGSPAN) [[likely]] {
+        if (const int k = ant.segmentof[vx + vy * SEGSPAN]; k != 0) [[likely]] {
+            const SegmentShape& shape = ant.shapes[k - 1];
+            w.platform.surface.color = c;
+            uint8_t* const end = f.pixels + endat;
+            const uint8_t kept = *end;
+            c &= Surface::INDEXMASK;
+            uint8_t* const start = f.pixels + startat;
+            const int n = shape.count;
+            if (f.thick) {
+                const int32_t across = shape.across;
+                for (int i = 0; i < n; ++i) {
+                    uint8_t* const p = start + shape.at[i];
+                    p[-across] = c;
+                    p[0] = c;
+                    p[across] = c;
+                }
+            } else {
+                for (int i = 0; i < n; ++i) start[shape.at[i]] = c;
+            }
+            *end = kept;
+            return;
+        }
+    }
     // Both tests, of ends near opposite edges and of ends inside the screen,
     // hold for the ends when they hold for the box between them.
     constexpr int margin = 16;
@@ -217,20 +271,20 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
             ant.trailpos = static_cast<int16_t>(next);
         }
     } else if constexpr (M == TrailMode::LinesPermanent) {
-        segment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
+        segment(w, f, ant, oldx, oldy, ant.x, ant.y, paint, from, ant.at);
     } else {
         const int p = slot(ant);
         if (ant.trailfull) {
             const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
-            segment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
-                    erasecolor(ant.trailx[p]), ant.ringat[q]);
+            segment(w, f, ant, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
+                    erasecolor(ant.trailx[p]), ant.ringat[p], ant.ringat[q]);
         }
         ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
         ant.traily[p] = oldy;
         ant.ringat[p] = from;
         ant.ringcolor[p] = erasecolorof(code);
         advance(ant, p, f.length);
-        segment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
+        segment(w, f, ant, oldx, oldy, ant.x, ant.y, paint, from, ant.at);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "display/trails.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/directions.h"
 #include "display/trailpaint.h"
@@ -142,6 +144,31 @@ int32_t ringslot(const Surface& screen, const Ant& ant, int s, int filled) {
 
 }  // namespace
 
+void buildshapes(int width, const Ant& ant, uint16_t (&segmentof)[SEGSPAN * SEGSPAN],
+                 SegmentShape (&shapes)[HEADINGSLOTS + 1]) {
+    std::memset(segmentof, 0, sizeof segmentof);
+    int used = 0;
+    const auto add = [&](int dx, int dy) {
+        if (dx < -SEGREACH || dx > SEGREACH || dy < -SEGREACH || dy > SEGREACH) return;
+        uint16_t& k = segmentof[(dx + SEGREACH) + (dy + SEGREACH) * SEGSPAN];
+        if (k != 0) return;
+        SegmentShape& shape = shapes[used];
+        k = static_cast<uint16_t>(++used);
+        // The pixels are those the line drawing itself puts on a board of
+        // its own, so the shape cannot drift from it.
+        uint8_t board[SEGSPAN * SEGSPAN] = {};
+        insideline<false>(board, SEGSPAN, SEGREACH, SEGREACH, SEGREACH + dx, SEGREACH + dy, 1);
+        shape.count = 0;
+        for (int y = dy < 0 ? dy : 0; y <= (dy < 0 ? 0 : dy); ++y)
+            for (int x = dx < 0 ? dx : 0; x <= (dx < 0 ? 0 : dx); ++x)
+                if (board[(x + SEGREACH) + (y + SEGREACH) * SEGSPAN]) shape.at[shape.count++] = y * width + x;
+        shape.across = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy) ? width : 1;
+    };
+    // A refused step draws from the point to itself.
+    add(0, 0);
+    for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d) add(ant.dx[d], ant.dy[d]);
+}
+
 void placehot(World& w, Ant& ant) {
     const Surface& screen = w.platform.surface;
     if (const int n = headings(ant); ant.turnedfor != n) {
@@ -150,6 +177,7 @@ void placehot(World& w, Ant& ant) {
     }
     // A step turns first, so only the headings in use are read.
     for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d) ant.stepat[d] = ant.dy[d] * screen.width + ant.dx[d];
+    buildshapes(screen.width, ant, ant.segmentof, ant.shapes);
     ant.at = trail::offset(screen.width, screen.height, ant.x, ant.y);
     const int filled = trailfilled(w, ant);
     for (int s = 0; s <= TRAILSLOTS; ++s) {
@@ -165,6 +193,18 @@ int unbuilthot(const World& w, const Ant& ant) {
         if (ant.turned[s] != s % headings(ant)) return TRAILSLOTS + 1;
     for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d)
         if (ant.stepat[d] != ant.dy[d] * screen.width + ant.dx[d]) return TRAILSLOTS + 1;
+    {
+        const auto built = std::make_unique<Ant>();
+        buildshapes(screen.width, ant, built->segmentof, built->shapes);
+        for (int v = 0; v < SEGSPAN * SEGSPAN; ++v) {
+            const int k = ant.segmentof[v];
+            if (k != built->segmentof[v]) return TRAILSLOTS + 2;
+            if (k == 0) continue;
+            const SegmentShape &a = ant.shapes[k - 1], &b = built->shapes[k - 1];
+            if (a.across != b.across || a.count != b.count || !std::equal(a.at, a.at + a.count, b.at))
+                return TRAILSLOTS + 2;
+        }
+    }
     if (ant.at != trail::offset(screen.width, screen.height, ant.x, ant.y)) return TRAILSLOTS;
     const int filled = trailfilled(w, ant);
     // The spare slot after the ring holds whatever the last point not kept
