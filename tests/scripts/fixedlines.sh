@@ -5,6 +5,8 @@
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 command -v valgrind >/dev/null || exit 77
+# Valgrind cannot run a build with the sanitizers in it.
+"$1" --version | grep -q ', build sanitize$' && exit 77
 out=$(LINES=200 "$2/bench/fixedlines.sh" "$(dirname "$1")") || fail "bench/fixedlines.sh failed"
 total=$(awk 'NR == 1 && / instructions per cycle in all$/ {print int($1)}' <<<"$out")
 # A cycle of two ants is a few hundred instructions: a count not taken off
