@@ -132,6 +132,7 @@ void scorecolony(World& w, Colony& colony) {
 
 void buildsensetables(World& w) {
     std::memcpy(w.sim.sensevalues, &w.sim.params.preyvalue, sizeof w.sim.sensevalues);
+    w.sim.pointframe.pass = cyclepass(w.sim.params, w.sim.params.gametype);
     const SenseFrame f = senseframe(w);
     for (Colony* c : w.sim.colonies)
         if (c)

@@ -27,9 +27,8 @@ inline int16_t heldenergy(int e) {
     return static_cast<int16_t>(e < -MAXENERGY ? -MAXENERGY : e);
 }
 
-inline bool scoringgame(int gametype) { return gametype == FREEFORALL || gametype == EATCYCLE; }
-
-// Builds the tables again when the game or values differ from theirs.
+// Builds the tables again when the game or values differ from theirs, and
+// with them the kept pass, which follows the game.
 inline void holdsensetables(World& w) {
     // The twelve bytes (prey to crap, then wall and game) as two words,
     // compared in one test.

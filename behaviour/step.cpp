@@ -128,7 +128,7 @@ void stepcolonies(World& w, const TrailFrame f) {
 
 void movecolonies(World& w) {
     if (!w.sim.params.linetrails) [[likely]] {
-        const TrailFrame f = pointframe(w);
+        const TrailFrame f = pointframe(buildpointframe(w), w.sim.params.trailserased != 0);
         if (f.mode == TrailMode::PointsErased)
             stepactive<TrailMode::PointsErased>(w, f, w.sim.active, w.sim.activecount);
         else
@@ -144,38 +144,43 @@ void movecolonies(World& w) {
 namespace {
 
 // The three phases over point trails in one function, so that their set-up
-// is paid once a cycle. The frame is a local, which no byte store to the
-// screen can be taken to change; the step is inlined into the loop.
+// is paid once a cycle. The frame kept by rebuildhot is copied to a local,
+// which no byte store to the screen can be taken to change; the step is
+// inlined into the loop.
 template <TrailMode M, bool Scored>
 [[gnu::flatten]] void pointphases(World& w) {
-    const TrailFrame f = pointframe(w);
+    const PointFrame kept = w.sim.pointframe;
+    const TrailFrame f = pointframe(kept, M == TrailMode::PointsErased);
     const ActiveAnt* const active = w.sim.active;
     const int n = w.sim.activecount;
     for (int i = 0; i < n; ++i) stepant<M>(w, f, *active[i].ant);
     f.pixels[Surface::GUARD] = 0;
     for (int i = 0; i < n; ++i) sensehere<Scored>(f.pixels, *active[i].ant);
-    const uint8_t head = static_cast<uint8_t>(w.screen.maxcolor & Surface::INDEXMASK);
 #pragma GCC unroll 2
-    for (int i = 0; i < n; ++i) f.pixels[active[i].ant->at] = head;
+    for (int i = 0; i < n; ++i) f.pixels[active[i].ant->at] = kept.head;
     f.pixels[Surface::GUARD] = 0;
 }
 
 }  // namespace
 
 void moveandsense(World& w, bool shown) {
-    if (w.sim.params.linetrails || w.sim.params.bodylines) [[unlikely]] {
+    // The pass was chosen by rebuildhot, and again with the sense tables
+    // when the game changed since.
+    holdsensetables(w);
+    const CyclePass pass = w.sim.pointframe.pass;
+    if (pass == CyclePass::ErasedScored) [[likely]] {
+        pointphases<TrailMode::PointsErased, true>(w);
+    } else if (pass == CyclePass::ErasedUnscored) {
+        pointphases<TrailMode::PointsErased, false>(w);
+    } else if (pass == CyclePass::PermanentScored) {
+        pointphases<TrailMode::PointsPermanent, true>(w);
+    } else if (pass == CyclePass::PermanentUnscored) {
+        pointphases<TrailMode::PointsPermanent, false>(w);
+    } else {
         movecolonies(w);
         sensecolonies(w);
         if (shown) drawallbodies(w);
-        return;
     }
-    // Without line bodies the heads are always shown.
-    holdsensetables(w);
-    const bool scored = scoringgame(w.sim.params.gametype);
-    if (w.sim.params.trailserased)
-        scored ? pointphases<TrailMode::PointsErased, true>(w) : pointphases<TrailMode::PointsErased, false>(w);
-    else
-        scored ? pointphases<TrailMode::PointsPermanent, true>(w) : pointphases<TrailMode::PointsPermanent, false>(w);
 }
 
 int wrapposition(const World& w, int16_t& x, int16_t& y) {
@@ -197,6 +202,7 @@ void rebuildhot(World& w) {
         if (c)
             for (Ant* a : c->ants)
                 if (a) placehot(w, *a);
+    w.sim.pointframe = buildpointframe(w);
     w.platform.surface.pixels[Surface::GUARD] = 0;
 }
 

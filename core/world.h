@@ -208,6 +208,34 @@ constexpr uint16_t MOUSEPRESENT = 0xFFFF;
 // the cursor, right punishes it and both end the pause.
 enum MouseButton : int { BUTTONLEFT = 1, BUTTONRIGHT = 2, BUTTONBOTH = 3 };
 
+// The passes a cycle's move and sense phases take: the point trails' in one
+// function by trail mode and whether the game scores, or apart for line
+// trails or line bodies.
+enum class CyclePass : uint8_t { ErasedScored, ErasedUnscored, PermanentScored, PermanentUnscored, Apart };
+
+inline bool scoringgame(int gametype) { return gametype == FREEFORALL || gametype == EATCYCLE; }
+
+// The pass of the parameters with the game.
+inline CyclePass cyclepass(const Params& p, int gametype) {
+    if (p.linetrails || p.bodylines) return CyclePass::Apart;
+    const bool scored = scoringgame(gametype);
+    if (p.trailserased) return scored ? CyclePass::ErasedScored : CyclePass::ErasedUnscored;
+    return scored ? CyclePass::PermanentScored : CyclePass::PermanentUnscored;
+}
+
+// What a pass over point trails reads of the screen and the parameters,
+// derived from them by rebuildhot (see pointframe, display/trailpaint.h).
+struct PointFrame {
+    uint8_t* pixels = nullptr;
+    int32_t length = 0;  // the ring length in use
+    // A step that stays in the playfield; rows is 0 when the playfield does
+    // not fit the screen.
+    int32_t maxx = 0, firstrow = 0, rows = 0;
+    uint8_t head = 0;  // the heads' colour
+    CyclePass pass = CyclePass::Apart;
+    bool operator==(const PointFrame&) const = default;
+};
+
 // What evolves: the parameters, the colonies and their ants, the scenery
 // and the generator. The step, sensing and breeding (behaviour/,
 // evolution/) read and write it; a world file holds it.
@@ -227,6 +255,8 @@ struct Simulation {
     // 0..colonycount-1 in order, so that a pass is one loop over them all.
     ActiveAnt active[ANTRECORDS] = {};
     int16_t activecount = 0;
+    // Derived by rebuildhot from the screen and the trail length.
+    PointFrame pointframe;
     int16_t colonyrank[MAXCOLONIES] = {0, 1, 2, 3, 4, 5};
     int16_t cyclecount = 0;
     int16_t seed = 0;

@@ -107,19 +107,32 @@ inline TrailFrame trailframe(World& w) {
     return f;
 }
 
-// What the point modes' step reads of the frame, and no more: the move
-// pass builds it every cycle. The other fields stay 0.
-inline TrailFrame pointframe(World& w) {
+// What the point modes' step reads of the frame, from the screen and the
+// trail length as they stand (rebuildhot keeps it in Simulation::pointframe).
+inline PointFrame buildpointframe(const World& w) {
     const Surface& s = w.platform.surface;
     const int n = w.sim.params.traillength;
     const int top = toplimit(w), maxx = w.screen.maxx, maxy = w.screen.maxy;
-    TrailFrame f{};
+    PointFrame f;
     f.pixels = w.platform.surface.pixels;
     f.length = n < 1 ? 1 : n > TRAILSLOTS ? TRAILSLOTS : n;
-    f.mode = w.sim.params.trailserased != 0 ? TrailMode::PointsErased : TrailMode::PointsPermanent;
     f.maxx = maxx;
     f.firstrow = top + 1;
     f.rows = maxx < s.width && maxy < s.height && maxy > top ? maxy - top : 0;
+    f.head = static_cast<uint8_t>(w.screen.maxcolor & Surface::INDEXMASK);
+    f.pass = cyclepass(w.sim.params, w.sim.params.gametype);
+    return f;
+}
+
+// A trail frame of the point modes from p; the other fields stay 0.
+inline TrailFrame pointframe(const PointFrame& p, bool erased) {
+    TrailFrame f{};
+    f.pixels = p.pixels;
+    f.length = p.length;
+    f.mode = erased ? TrailMode::PointsErased : TrailMode::PointsPermanent;
+    f.maxx = p.maxx;
+    f.firstrow = p.firstrow;
+    f.rows = p.rows;
     return f;
 }
 

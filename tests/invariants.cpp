@@ -4,6 +4,7 @@
 
 #include "behaviour/sense.h"
 #include "behaviour/step.h"
+#include "display/trailpaint.h"
 #include "display/trails.h"
 #include "platform/platform.h"
 
@@ -121,6 +122,11 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
                        " differs from its offset";
             }
     if (w.platform.surface.pixels[Surface::GUARD] != 0) return "the guard byte after the screen is not 0";
+    // Until the next pass holds the sense tables, the kept pass may follow
+    // the game they were built for.
+    PointFrame fresh = buildpointframe(w);
+    fresh.pass = cyclepass(p, w.sim.sensevalues[5]);
+    if (!(w.sim.pointframe == fresh)) return "the point frame differs from the screen and parameters";
     if (std::string listed = unbuiltactive(w); !listed.empty()) return listed;
     if (std::string table = unbuiltsense(w); !table.empty()) return table;
     return {};

@@ -92,6 +92,13 @@ TEST(Invariants, EachKindOfDamageIsReported) {
         {"zaprate 21", [](World& w) { w.sim.colonies[0]->zaprate = 21; }},
         {"statesperant 6", [](World& w) { w.sim.params.statesperant = 6; }},
         {"traillength 801", [](World& w) { w.sim.params.traillength = 801; }},
+        // The screen or the parameters changed without the kept frame: the
+        // pass would keep to the old ring length, playfield, heads or mode.
+        {"point frame differs", [](World& w) { w.sim.params.traillength = 400; }},
+        {"point frame differs", [](World& w) { w.screen.maxy = 300; }},
+        {"point frame differs", [](World& w) { w.screen.maxcolor = 1; }},
+        {"point frame differs", [](World& w) { w.sim.params.trailserased = 0; }},
+        {"point frame differs", [](World& w) { w.sim.params.linetrails = 1; }},
     };
     for (const Case& c : cases) {
         Started s = soundworld();
@@ -143,8 +150,13 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     EXPECT_NE(checkinvariants(w).find("outside the playfield"), std::string::npos);
-    // The screen narrows under the ant: it stays where it stood.
-    w.screen.maxx = 319;
+    // The screen narrows under the ant: it stays where it stood. A mode
+    // change ends in rebuildhot, as every command does.
+    const auto narrow = [&](int16_t maxx) {
+        w.screen.maxx = maxx;
+        rebuildhot(w);
+    };
+    narrow(319);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
@@ -153,10 +165,10 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     // Placed afresh for a wider screen that then narrows before the check.
     put(501, a.y);
     allowance.update(w);
-    w.screen.maxx = 639;
+    narrow(639);
     put(600, a.y);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
-    w.screen.maxx = 319;
+    narrow(319);
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     put(601, a.y);
@@ -199,6 +211,28 @@ TEST(Invariants, AStateCountSetBetweenChecksCounts) {
     EXPECT_EQ(checkinvariants(w, watched.limits()), "");
     checked.moved(w);
     EXPECT_NE(checkinvariants(w, checked.limits()).find("state 20 with statesperant 8"), std::string::npos);
+}
+
+// The game may be set straight in the parameters, as a test or a caller of
+// the simulation does: the kept pass follows it with the sense tables at the
+// next cycle, and the checker allows the one before until then.
+TEST(Invariants, AGameSetBetweenCyclesIsFollowedByTheNextPass) {
+    Started s = startworld();
+    World& w = *s;
+    runcycle(w);
+    ASSERT_EQ(w.sim.pointframe.pass, CyclePass::ErasedScored);
+    w.sim.params.gametype = 2;  // a game that scores nothing
+    EXPECT_EQ(checkinvariants(w), "");
+    int16_t energies[ANTRECORDS];
+    for (int i = 0; i < w.sim.activecount; ++i) energies[i] = w.sim.active[i].ant->energy;
+    runcycle(w);
+    EXPECT_EQ(w.sim.pointframe.pass, CyclePass::ErasedUnscored);
+    EXPECT_EQ(checkinvariants(w), "");
+    for (int i = 0; i < w.sim.activecount; ++i) EXPECT_EQ(w.sim.active[i].ant->energy, energies[i]) << "ant " << i;
+    w.sim.params.gametype = FREEFORALL;
+    runcycle(w);
+    EXPECT_EQ(w.sim.pointframe.pass, CyclePass::ErasedScored);
+    EXPECT_EQ(checkinvariants(w), "");
 }
 
 // A world load installs the file's direction set and rescales no heading,

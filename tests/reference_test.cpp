@@ -115,6 +115,10 @@ TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
         Started reference = startworld(quietkeys, o, 777);
         c.apply(*program);
         c.apply(*reference);
+        // The settings above are set straight; the program's own changes
+        // end in rebuildhot.
+        rebuildhot(*program);
+        rebuildhot(*reference);
         for (int i = 0; i < cycles; ++i) runcycle(*program);
         reference::runcycles(*reference, cycles);
         World &a = *program, &b = *reference;
@@ -139,7 +143,10 @@ TEST(ReferenceLoop, SameWorldAndScreenAsTheProgram) {
 TEST(ReferenceLoop, LineBodiesLeftOutChangeNothing) {
     Started drawn = startworld(quietkeys, {}, 777);
     Started left = startworld(quietkeys, {}, 777);
-    for (Started* s : {&drawn, &left}) (*s)->sim.params.bodylines = 1;
+    for (Started* s : {&drawn, &left}) {
+        (*s)->sim.params.bodylines = 1;
+        rebuildhot(**s);  // as the key's own change does
+    }
     drawn->controls.slowdown = 1;
     for (int i = 0; i < 4500; ++i) {
         runcycle(*drawn);
