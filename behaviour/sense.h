@@ -21,10 +21,12 @@ void buildsensetables(World& w);
 // What of the active ants' tables differs from a fresh build, or empty.
 std::string unbuiltsense(const World& w);
 
-// Held within -MAXENERGY..MAXENERGY (by selects: docs/PERFORMANCE.md, "Hot code").
+// Held within -MAXENERGY..MAXENERGY; beyond it is rare, so one guessed test
+// of both bounds (docs/PERFORMANCE.md, "Hot code").
 inline int16_t heldenergy(int e) {
-    e = e > MAXENERGY ? MAXENERGY : e;
-    return static_cast<int16_t>(e < -MAXENERGY ? -MAXENERGY : e);
+    if (static_cast<unsigned>(e + MAXENERGY) > 2u * MAXENERGY) [[unlikely]]
+        e = e > MAXENERGY ? MAXENERGY : -MAXENERGY;
+    return static_cast<int16_t>(e);
 }
 
 // Builds the tables again when the game or values differ from theirs, and
@@ -47,17 +49,16 @@ inline void holdsensetables(World& w) {
 // what its table says; Scored is false in a game that scores nothing.
 template <bool Scored>
 inline void sensehere(const uint8_t* pixels, Ant& ant) {
-    int k;
-    if (ant.footprint == FPBLOCKED) {
+    int32_t e;
+    if (ant.footprint == FPBLOCKED) [[unlikely]] {
         // A refused step reads nothing: it counts as a wall.
-        k = COLORWALL;
+        e = ant.sense.entry[COLORWALL];
     } else {
         ant.readcolor = pixels[ant.at];
-        k = ant.readcolor;
+        e = ant.sense.entry[ant.readcolor & 15];
     }
     int change = 0;
     if constexpr (Scored) {
-        const int32_t e = ant.sense.entry[k & 15];
         ant.footprint = static_cast<uint8_t>(e);
         change = e >> 8;
     }

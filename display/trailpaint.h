@@ -184,10 +184,13 @@ inline uint8_t paintcolor(const Ant& ant, uint8_t code) {
 // crap with the crap flag.
 struct RingMarks {
     int16_t keep[256] = {};
+    int16_t spare[256] = {};  // the spare slot's index where keep is 0, else 0
     int16_t flag[256] = {};
     uint8_t erase[256] = {};
     constexpr RingMarks() {
         keep[1] = keep[COLORCRAP] = -1;
+        for (int16_t& s : spare) s = TRAILSLOTS;
+        spare[1] = spare[COLORCRAP] = 0;
         flag[COLORCRAP] = crapflag;
         erase[COLORCRAP] = COLORFOOD;
     }
@@ -271,7 +274,7 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         // A point not kept in the ring goes to the spare slot, through a
         // mask looked up by its code (docs/PERFORMANCE.md, "Hot code").
         const int keep = ringmarks.keep[code];
-        const int q = TRAILSLOTS ^ ((p ^ TRAILSLOTS) & keep);
+        const int q = (p & keep) | ringmarks.spare[code];
         ant.trailx[q] = static_cast<int16_t>(oldx | ringmarks.flag[code]);
         ant.traily[q] = oldy;
         ant.ringat[q] = from;
