@@ -51,28 +51,31 @@ struct TrailFrame {
     // in from each side (1 for thick lines), the width and height left.
     int edge;
     unsigned innerwidth, innerheight;
-    // Where a segment may start to be drawn from its shape: a step of up to
-    // SEGREACH pixels from there neither wraps nor leaves the screen (with
-    // the line's width). An empty box when the playfield is too small.
+    // Where both ends of a segment must lie for it to be drawn from its
+    // shape: in the playfield and in from the screen's edges by the line's
+    // width. Empty when the playfield is too small for a step there never to
+    // count as wrapped, and for a ring of one point (erased from itself).
     int shapeleft, shapetop;
     unsigned shapewidth, shapeheight;
 };
 
-// The box of TrailFrame's shape fields, by the screen's size, the edge and
-// the playfield.
+// The box of TrailFrame's shape fields, by the screen's size, the edge, the
+// playfield and the ring length.
 inline void shapebox(TrailFrame& f) {
-    // Ends near opposite edges mark a wrap (a margin of 16): a step of up to
-    // SEGREACH never has them in a playfield that spans this much, so only
-    // the screen's edges are left to keep off.
+    // Ends near opposite edges mark a wrap (a margin of 16): a segment of up
+    // to SEGREACH never has them in a playfield that spans this much.
     constexpr int margin = 16, span = 2 * (margin + SEGREACH) + 1;
-    const bool wide = f.maxx >= span && f.maxy - f.top >= span;
-    f.shapeleft = f.shapetop = SEGREACH + f.edge;
-    const int right = f.width - 1 - f.edge - SEGREACH, bottom = f.height - 1 - f.edge - SEGREACH;
-    f.shapewidth = wide && right >= f.shapeleft ? static_cast<unsigned>(right - f.shapeleft + 1) : 0;
-    f.shapeheight = wide && bottom >= f.shapetop ? static_cast<unsigned>(bottom - f.shapetop + 1) : 0;
+    const bool wide = f.maxx >= span && f.maxy - f.top >= span && f.length > 1;
+    const int left = f.edge, top = f.top + 1 > f.edge ? f.top + 1 : f.edge;
+    const int right = f.maxx < f.width - 1 - f.edge ? f.maxx : f.width - 1 - f.edge;
+    const int bottom = f.maxy < f.height - 1 - f.edge ? f.maxy : f.height - 1 - f.edge;
+    f.shapeleft = left;
+    f.shapetop = top;
+    f.shapewidth = wide && right >= left ? static_cast<unsigned>(right - left + 1) : 0;
+    f.shapeheight = wide && bottom >= top ? static_cast<unsigned>(bottom - top + 1) : 0;
 }
 
-inline TrailFrame trailframe(World& w) {
+inline TrailFrame trailframe(const World& w) {
     const Surface& s = w.platform.surface;
     const Params& p = w.sim.params;
     const int n = p.traillength;
@@ -181,39 +184,45 @@ struct RingMarks {
 };
 inline constexpr RingMarks ringmarks;
 
-// drawsegment over the frame: a segment whose ends lie inside the screen
-// with the line's width is drawn here at once; any other goes the long way.
-// endat is the far end's offset as the ant or its ring holds it, startat the
-// near end's. A segment of one of the ant's steps that starts well inside the
-// screen is drawn from the step's shape.
-inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, int y2, uint8_t c,
-                    int32_t startat, int32_t endat) {
+// Whether (x, y) lies in the frame's box of shape ends.
+inline bool inshapebox(const TrailFrame& f, int x, int y) {
+    return static_cast<unsigned>(x - f.shapeleft) < f.shapewidth &&
+           static_cast<unsigned>(y - f.shapetop) < f.shapeheight;
+}
+
+// The shape a segment is drawn with, or SHAPELONG: ends in the box and a step
+// of one of the ant's headings (or none) between them.
+inline int shapeof(const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, int y2) {
     const unsigned vx = static_cast<unsigned>(x2 - x1 + SEGREACH), vy = static_cast<unsigned>(y2 - y1 + SEGREACH);
-    if (static_cast<unsigned>(x1 - f.shapeleft) < f.shapewidth &&
-        static_cast<unsigned>(y1 - f.shapetop) < f.shapeheight && vx < SEGSPAN && vy < SEGSPAN) [[likely]] {
-        if (const int k = ant.segmentof[vx + vy * SEGSPAN]; k != 0) [[likely]] {
-            const SegmentShape& shape = ant.shapes[k - 1];
-            w.platform.surface.color = c;
-            uint8_t* const end = f.pixels + endat;
-            const uint8_t kept = *end;
-            c &= Surface::INDEXMASK;
-            uint8_t* const start = f.pixels + startat;
-            const int n = shape.count;
-            if (f.thick) {
-                const int32_t across = shape.across;
-                for (int i = 0; i < n; ++i) {
-                    uint8_t* const p = start + shape.at[i];
-                    p[-across] = c;
-                    p[0] = c;
-                    p[across] = c;
-                }
-            } else {
-                for (int i = 0; i < n; ++i) start[shape.at[i]] = c;
-            }
-            *end = kept;
-            return;
+    if (!inshapebox(f, x1, y1) || !inshapebox(f, x2, y2) || vx >= SEGSPAN || vy >= SEGSPAN) return SHAPELONG;
+    return ant.segmentof[vx + vy * SEGSPAN] - 1;
+}
+
+// A segment's pixels from its shape, start the near end's pixel: the far end
+// keeps its colour.
+inline void replay(const TrailFrame& f, uint8_t* start, const SegmentShape& shape, uint8_t c) {
+    const int n = shape.count;
+    if (f.thick) {
+        uint8_t* const before = start - shape.across;
+        uint8_t* const after = start + shape.across;
+        for (int i = 0; i < n; ++i) {
+            const int at = shape.at[i];
+            before[at] = c;
+            start[at] = c;
+            after[at] = c;
         }
+        const int end = shape.end;
+        before[end] = c;
+        after[end] = c;
+    } else {
+        for (int i = 0; i < n; ++i) start[shape.at[i]] = c;
     }
+}
+
+// drawsegment over the frame, the long way: a segment whose ends lie inside
+// the screen with the line's width is drawn here at once; any other goes
+// drawsegment. endat is the far end's offset as the ant or its ring holds it.
+inline void longsegment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c, int32_t endat) {
     // Both tests, of ends near opposite edges and of ends inside the screen,
     // hold for the ends when they hold for the box between them.
     constexpr int margin = 16;
@@ -238,6 +247,19 @@ inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y
     else
         insideline<false>(f.pixels, f.width, x1, y1, x2, y2, c);
     *end = kept;
+}
+
+// drawsegment over the frame: from the ant's shape where it has one, else the
+// long way. startat and endat are the ends' offsets as the ant or its ring
+// holds them.
+inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, int y2, uint8_t c,
+                    int32_t startat, int32_t endat) {
+    if (const int k = shapeof(f, ant, x1, y1, x2, y2); k >= 0) [[likely]] {
+        w.platform.surface.color = c;
+        replay(f, f.pixels + startat, ant.shapes[k], c & Surface::INDEXMASK);
+        return;
+    }
+    longsegment(w, f, x1, y1, x2, y2, c, endat);
 }
 
 }  // namespace trail
@@ -275,16 +297,30 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
     } else {
         const int p = slot(ant);
         if (ant.trailfull) {
-            const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
-            segment(w, f, ant, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
-                    erasecolor(ant.trailx[p]), ant.ringat[p], ant.ringat[q]);
+            const uint8_t erase = erasecolor(ant.trailx[p]);
+            if (const int k = ant.ringshape[p]; k >= 0) {
+                w.platform.surface.color = erase;
+                replay(f, f.pixels + ant.ringat[p], ant.shapes[k], erase & Surface::INDEXMASK);
+            } else {
+                const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
+                longsegment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
+                            erase, ant.ringat[q]);
+            }
         }
         ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
         ant.traily[p] = oldy;
         ant.ringat[p] = from;
         ant.ringcolor[p] = erasecolorof(code);
+        // The next point of the ring is where the ant now stands.
+        const int k = shapeof(f, ant, oldx, oldy, ant.x, ant.y);
+        ant.ringshape[p] = static_cast<int16_t>(k);
         advance(ant, p, f.length);
-        segment(w, f, ant, oldx, oldy, ant.x, ant.y, paint, from, ant.at);
+        if (k >= 0) {
+            w.platform.surface.color = paint;
+            replay(f, f.pixels + from, ant.shapes[k], paint & Surface::INDEXMASK);
+        } else {
+            longsegment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
+        }
     }
 }
 

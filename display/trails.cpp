@@ -144,30 +144,72 @@ int32_t ringslot(const Surface& screen, const Ant& ant, int s, int filled) {
 
 }  // namespace
 
-void buildshapes(int width, const Ant& ant, uint16_t (&segmentof)[SEGSPAN * SEGSPAN],
-                 SegmentShape (&shapes)[HEADINGSLOTS + 1]) {
-    std::memset(segmentof, 0, sizeof segmentof);
-    int used = 0;
-    const auto add = [&](int dx, int dy) {
-        if (dx < -SEGREACH || dx > SEGREACH || dy < -SEGREACH || dy > SEGREACH) return;
-        uint16_t& k = segmentof[(dx + SEGREACH) + (dy + SEGREACH) * SEGSPAN];
-        if (k != 0) return;
-        SegmentShape& shape = shapes[used];
-        k = static_cast<uint16_t>(++used);
-        // The pixels are those the line drawing itself puts on a board of
-        // its own, so the shape cannot drift from it.
-        uint8_t board[SEGSPAN * SEGSPAN] = {};
-        insideline<false>(board, SEGSPAN, SEGREACH, SEGREACH, SEGREACH + dx, SEGREACH + dy, 1);
-        shape.count = 0;
-        for (int y = dy < 0 ? dy : 0; y <= (dy < 0 ? 0 : dy); ++y)
-            for (int x = dx < 0 ? dx : 0; x <= (dx < 0 ? 0 : dx); ++x)
-                if (board[(x + SEGREACH) + (y + SEGREACH) * SEGSPAN]) shape.at[shape.count++] = y * width + x;
-        shape.across = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy) ? width : 1;
-    };
-    // A refused step draws from the point to itself.
-    add(0, 0);
-    for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d) add(ant.dx[d], ant.dy[d]);
+namespace {
+
+// Every offset of a step within the reach fits the shape's 16 bits.
+static_assert(SEGREACH * (Surface::MAXWIDTH + 1) <= INT16_MAX);
+
+void buildshape(int width, int dx, int dy, SegmentShape& shape) {
+    shape = SegmentShape{};
+    shape.dx = static_cast<int16_t>(dx);
+    shape.dy = static_cast<int16_t>(dy);
+    if (dx < -SEGREACH || dx > SEGREACH || dy < -SEGREACH || dy > SEGREACH) return;
+    shape.drawn = 1;
+    // The pixels are those the line drawing itself puts on a board of its
+    // own, so the shape cannot drift from it. The far end keeps its colour;
+    // a thick line's side pixels are a centre's and never the far end.
+    uint8_t board[SEGSPAN * SEGSPAN] = {};
+    insideline<false>(board, SEGSPAN, SEGREACH, SEGREACH, SEGREACH + dx, SEGREACH + dy, 1);
+    for (int y = dy < 0 ? dy : 0; y <= (dy < 0 ? 0 : dy); ++y)
+        for (int x = dx < 0 ? dx : 0; x <= (dx < 0 ? 0 : dx); ++x)
+            if (board[(x + SEGREACH) + (y + SEGREACH) * SEGSPAN] && (x != dx || y != dy))
+                shape.at[shape.count++] = static_cast<int16_t>(y * width + x);
+    shape.end = static_cast<int16_t>(dy * width + dx);
+    shape.across = static_cast<int16_t>((dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy) ? width : 1);
 }
+
+}  // namespace
+
+void buildshapes(int width, const Ant& ant, uint16_t (&segmentof)[SEGSPAN * SEGSPAN],
+                 SegmentShape (&shapes)[SHAPESLOTS]) {
+    std::memset(segmentof, 0, sizeof segmentof);
+    // Nothing at all, from the guard byte.
+    shapes[SHAPEBLANK] = SegmentShape{};
+    shapes[SHAPEBLANK].drawn = 1;
+    // A refused step draws from the point to itself.
+    buildshape(width, 0, 0, shapes[SHAPESTILL]);
+    segmentof[SEGREACH + SEGREACH * SEGSPAN] = SHAPESTILL + 1;
+    for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d) {
+        const int dx = ant.dx[d], dy = ant.dy[d];
+        if (dx < -SEGREACH || dx > SEGREACH || dy < -SEGREACH || dy > SEGREACH) {
+            buildshape(width, dx, dy, shapes[d]);
+            continue;
+        }
+        uint16_t& k = segmentof[(dx + SEGREACH) + (dy + SEGREACH) * SEGSPAN];
+        if (k != 0) {
+            shapes[d] = shapes[k - 1];
+            continue;
+        }
+        buildshape(width, dx, dy, shapes[d]);
+        k = static_cast<uint16_t>(d + 1);
+    }
+}
+
+namespace {
+
+// The shape slot s of the ring is erased with: its segment ends where the
+// next point of the ring lies when it is erased, and the newest point's next
+// one is where the ant stands now.
+int ringshapeof(const TrailFrame& f, const Ant& ant, int s, int filled) {
+    if (s >= filled) return SHAPEBLANK;
+    const int newest = (ant.trailpos > 0 ? ant.trailpos : f.length) - 1;
+    const int q = s + 1 < f.length ? s + 1 : 0;
+    const int x2 = s == newest ? ant.x : trail::coordinate(ant.trailx[q]);
+    const int y2 = s == newest ? ant.y : ant.traily[q];
+    return trail::shapeof(f, ant, trail::coordinate(ant.trailx[s]), ant.traily[s], x2, y2);
+}
+
+}  // namespace
 
 void placehot(World& w, Ant& ant) {
     const Surface& screen = w.platform.surface;
@@ -180,12 +222,31 @@ void placehot(World& w, Ant& ant) {
     buildshapes(screen.width, ant, ant.segmentof, ant.shapes);
     ant.at = trail::offset(screen.width, screen.height, ant.x, ant.y);
     const int filled = trailfilled(w, ant);
+    const TrailFrame f = trailframe(w);
     for (int s = 0; s <= TRAILSLOTS; ++s) {
         const int32_t at = ringslot(screen, ant, s, filled);
         ant.ringat[s] = at;
         ant.ringcolor[s] = at == Surface::GUARD ? COLOREMPTY : trail::erasecolor(ant.trailx[s]);
+        ant.ringshape[s] = static_cast<int16_t>(ringshapeof(f, ant, s, filled));
     }
 }
+
+namespace {
+
+bool sameshape(const SegmentShape& a, const SegmentShape& b) {
+    return a.dx == b.dx && a.dy == b.dy && a.drawn == b.drawn && a.count == b.count && a.end == b.end &&
+           a.across == b.across && std::equal(a.at, a.at + a.count, b.at);
+}
+
+// A ring slot's shape as the step left it against the one its records give:
+// two headings of the same step erase alike.
+bool sameerase(const Ant& ant, int held, int built) {
+    if (held == built) return true;
+    if (held < 0 || built < 0 || held >= SHAPESLOTS) return false;
+    return sameshape(ant.shapes[held], ant.shapes[built]);
+}
+
+}  // namespace
 
 int unbuilthot(const World& w, const Ant& ant) {
     const Surface& screen = w.platform.surface;
@@ -196,23 +257,23 @@ int unbuilthot(const World& w, const Ant& ant) {
     {
         const auto built = std::make_unique<Ant>();
         buildshapes(screen.width, ant, built->segmentof, built->shapes);
-        for (int v = 0; v < SEGSPAN * SEGSPAN; ++v) {
-            const int k = ant.segmentof[v];
-            if (k != built->segmentof[v]) return TRAILSLOTS + 2;
-            if (k == 0) continue;
-            const SegmentShape &a = ant.shapes[k - 1], &b = built->shapes[k - 1];
-            if (a.across != b.across || a.count != b.count || !std::equal(a.at, a.at + a.count, b.at))
+        if (!std::equal(ant.segmentof, ant.segmentof + SEGSPAN * SEGSPAN, built->segmentof)) return TRAILSLOTS + 2;
+        for (int k = 0; k < SHAPESLOTS; ++k)
+            if ((k < headings(ant) || k >= HEADINGSLOTS) && !sameshape(ant.shapes[k], built->shapes[k]))
                 return TRAILSLOTS + 2;
-        }
     }
     if (ant.at != trail::offset(screen.width, screen.height, ant.x, ant.y)) return TRAILSLOTS;
     const int filled = trailfilled(w, ant);
     // The spare slot after the ring holds whatever the last point not kept
     // left there.
+    // Only erased line trails keep the ring's shapes as they go.
+    const TrailFrame f = trailframe(w);
+    const bool shaped = f.mode == TrailMode::LinesErased;
     for (int s = 0; s < TRAILSLOTS; ++s) {
         const int32_t at = ringslot(screen, ant, s, filled);
         if (ant.ringat[s] != at || (at != Surface::GUARD && ant.ringcolor[s] != trail::erasecolor(ant.trailx[s])))
             return s;
+        if (shaped && !sameerase(ant, ant.ringshape[s], ringshapeof(f, ant, s, filled))) return s;
     }
     return -1;
 }

@@ -103,7 +103,7 @@ TEST(TrailShapes, StepsBeyondTheReachHaveNoShape) {
     EXPECT_EQ(shapes, 2);
     EXPECT_NE(a.segmentof[0 + (2 * SEGREACH) * SEGSPAN], 0);
     EXPECT_EQ(unbuilthot(w, a), -1);
-    a.shapes[0].at[0] += 1;
+    a.shapes[1].at[0] += 1;
     EXPECT_EQ(unbuilthot(w, a), TRAILSLOTS + 2);
 }
 
