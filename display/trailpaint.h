@@ -219,6 +219,35 @@ inline void replay(const TrailFrame& f, uint8_t* start, const SegmentShape& shap
     }
 }
 
+// The thick line of insideline for ends on the screen, the side pixels off
+// it left out.
+inline void edgeline(uint8_t* pixels, int width, int height, int x1, int y1, int x2, int y2, uint8_t c) {
+    const int adx = x2 > x1 ? x2 - x1 : x1 - x2, ady = y2 > y1 ? y2 - y1 : y1 - y2;
+    const bool xmajor = adx >= ady;
+    int a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, b2 = xmajor ? y2 : x2;
+    if ((xmajor ? x2 : y2) < a1) {
+        a1 = xmajor ? x2 : y2;
+        const int b = b1;
+        b1 = b2;
+        b2 = b;
+    }
+    const int da = xmajor ? adx : ady, db = xmajor ? ady : adx;
+    const int along = xmajor ? 1 : width, across = xmajor ? width : 1, limit = xmajor ? height : width;
+    const int sign = b2 < b1 ? -1 : 1;
+    uint8_t* p = xmajor ? pixels + b1 * width + a1 : pixels + a1 * width + b1;
+    for (int i = 0, r = da, b = b1; i <= da; ++i, p += along) {
+        if (b > 0) p[-across] = c;
+        p[0] = c;
+        if (b + 1 < limit) p[across] = c;
+        r += 2 * db;
+        if (r >= 2 * da) {
+            p += sign * across;
+            b += sign;
+            r -= 2 * da;
+        }
+    }
+}
+
 // drawsegment over the frame, the long way: a segment whose ends lie inside
 // the screen with the line's width is drawn here at once; any other goes
 // drawsegment. endat is the far end's offset as the ant or its ring holds it.
@@ -232,8 +261,12 @@ inline void longsegment(World& w, const TrailFrame& f, int x1, int y1, int x2, i
     // The line lies within the box of its ends.
     const int e = f.edge;
     const unsigned w2 = f.innerwidth, h2 = f.innerheight;
-    if (static_cast<unsigned>(left - e) >= w2 || static_cast<unsigned>(right - e) >= w2 ||
-        static_cast<unsigned>(top - e) >= h2 || static_cast<unsigned>(bottom - e) >= h2) {
+    const bool inside = static_cast<unsigned>(left - e) < w2 && static_cast<unsigned>(right - e) < w2 &&
+                        static_cast<unsigned>(top - e) < h2 && static_cast<unsigned>(bottom - e) < h2;
+    // A thick line with its ends on the screen's edge leaves out only side
+    // pixels off the screen.
+    const bool onedge = !inside && f.thick && left >= 0 && top >= 0 && right < f.width && bottom < f.height;
+    if (!inside && !onedge) {
         drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
                     static_cast<int16_t>(y2), c);
         return;
@@ -242,7 +275,9 @@ inline void longsegment(World& w, const TrailFrame& f, int x1, int y1, int x2, i
     uint8_t* const end = f.pixels + endat;
     const uint8_t kept = *end;
     c &= Surface::INDEXMASK;
-    if (f.thick)
+    if (onedge)
+        edgeline(f.pixels, f.width, f.height, x1, y1, x2, y2, c);
+    else if (f.thick)
         insideline<true>(f.pixels, f.width, x1, y1, x2, y2, c);
     else
         insideline<false>(f.pixels, f.width, x1, y1, x2, y2, c);
