@@ -82,26 +82,25 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     painttrail<M>(w, f, x0, y0, from, ant);
 }
 
-// A line trail's step: one from and to the frame's box of shape ends, of a
-// heading within the reach, lands on the screen a step's distance in bytes
-// away and is drawn from the heading's shape, and the segment it erases from
-// the shape its ring slot holds. Any other goes stepant.
-template <TrailMode M>
+// A line trail's step: one from where the ant's steps end in the frame's box
+// of shape ends lands on the screen a step's distance in bytes away and is
+// drawn from the heading's shape, and the segment it erases from the shape
+// its ring slot holds. Any other goes stepant.
+template <TrailMode M, bool Thick>
 inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
-    const int16_t x0 = ant.x;
-    const int16_t y0 = ant.y;
+    const int x0 = ant.x;
+    const int y0 = ant.y;
+    if (static_cast<unsigned>(x0 - ant.reachleft) >= ant.reachwidth ||
+        static_cast<unsigned>(y0 - ant.reachtop) >= ant.reachheight) [[unlikely]] {
+        stepant<M>(w, f, ant);
+        return;
+    }
     const int32_t from = ant.at;
     const int s = ant.state & (MAXSTATES - 1);
     const uint8_t fp = ant.footprint;
     const uint32_t g = ant.packed[s][fp < 8 ? fp : 7];
     const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
     const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
-    const int16_t nx = static_cast<int16_t>(x0 + ant.dx[d]);
-    const int16_t ny = static_cast<int16_t>(y0 + ant.dy[d]);
-    if (!trail::inshapebox(f, x0, y0) || !trail::inshapebox(f, nx, ny) || !ant.shapes[d].drawn) [[unlikely]] {
-        stepant<M>(w, f, ant);
-        return;
-    }
     ant.writecode = code;
     ant.state = static_cast<uint8_t>(g >> 8);
     ant.direction = static_cast<uint8_t>(d);
@@ -111,36 +110,46 @@ inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
         ant.footprint = FPBLOCKED;
         k = SHAPESTILL;
     } else {
-        ant.x = nx;
-        ant.y = ny;
+        ant.x = static_cast<int16_t>(x0 + ant.dx[d]);
+        ant.y = static_cast<int16_t>(y0 + ant.dy[d]);
         ant.at = to;
     }
     const uint8_t paint = trail::paintcolor<M>(ant, code);
     if constexpr (M == TrailMode::LinesErased) {
-        // A slot not filled replays the blank from the guard byte; this
-        // step's segment sets the drawing colour after it.
+        // The ring slot is read before this step fills it, and its segment
+        // erased before this step's is drawn. A slot not filled replays the
+        // blank from the guard byte; this step's segment sets the drawing
+        // colour after it.
         const int p = ant.trailpos;
-        if (const int e = ant.ringshape[p]; e >= 0) [[likely]] {
-            trail::replay(f, f.pixels + ant.ringat[p], ant.shapes[e], ant.ringcolor[p]);
-        } else if (ant.trailfull) {
-            const int q = p + 1 < f.length ? p + 1 : 0;
-            trail::longsegment(w, f, trail::coordinate(ant.trailx[p]), ant.traily[p], trail::coordinate(ant.trailx[q]),
-                               ant.traily[q], trail::erasecolor(ant.trailx[p]), ant.ringat[q]);
+        const int e = ant.ringshape[p];
+        const int32_t erasefrom = ant.ringat[p];
+        const uint8_t erase = ant.ringcolor[p];
+        if (e < 0) [[unlikely]] {
+            if (ant.trailfull) {
+                const int q = p + 1 < f.length ? p + 1 : 0;
+                trail::longsegment(w, f, trail::coordinate(ant.trailx[p]), ant.traily[p],
+                                   trail::coordinate(ant.trailx[q]), ant.traily[q], trail::erasecolor(ant.trailx[p]),
+                                   ant.ringat[q]);
+            }
         }
-        ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(x0 | crapflag) : x0;
-        ant.traily[p] = y0;
+        ant.trailx[p] = static_cast<int16_t>(code == COLORCRAP ? x0 | crapflag : x0);
+        ant.traily[p] = static_cast<int16_t>(y0);
         ant.ringat[p] = from;
         ant.ringcolor[p] = trail::erasecolorof(code);
         ant.ringshape[p] = static_cast<int16_t>(k);
         trail::advance(ant, p, f.length);
+        if (e >= 0) [[likely]]
+            trail::replay<Thick>(f.pixels + erasefrom, ant.shapes[e], erase);
     }
     w.platform.surface.color = paint;
-    trail::replay(f, f.pixels + from, ant.shapes[k], paint & Surface::INDEXMASK);
+    trail::replay<Thick>(f.pixels + from, ant.shapes[k], paint & Surface::INDEXMASK);
 }
 
-template <TrailMode M>
-void steplines(World& w, const TrailFrame& f, Colony& colony, int n) {
-    for (int i = 0; i < n; ++i) stepline<M>(w, f, *colony.ants[i]);
+template <TrailMode M, bool Thick>
+void steplines(World& w, const TrailFrame& f) {
+    const ActiveAnt* const active = w.sim.active;
+    const int n = w.sim.activecount;
+    for (int i = 0; i < n; ++i) stepline<M, Thick>(w, f, *active[i].ant);
 }
 
 template <TrailMode M>
@@ -179,12 +188,13 @@ namespace {
 // to change.
 template <TrailMode M>
 void stepcolonies(World& w, const TrailFrame f) {
+    if constexpr (M == TrailMode::LinesErased || M == TrailMode::LinesPermanent) {
+        f.thick ? steplines<M, true>(w, f) : steplines<M, false>(w, f);
+        return;
+    }
     for (int i = 0; i < w.sim.params.colonycount; ++i) {
         Colony& c = *w.sim.colonies[i];
-        if constexpr (M == TrailMode::LinesErased || M == TrailMode::LinesPermanent)
-            steplines<M>(w, f, c, activeants(c));
-        else
-            stepants<M>(w, f, c, activeants(c));
+        stepants<M>(w, f, c, activeants(c));
     }
 }
 

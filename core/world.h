@@ -144,6 +144,10 @@ struct Ant {
     // By ring slot, the shape its segment to the next point is erased with
     // from ringat (SHAPEBLANK for a slot not filled, SHAPELONG the long way).
     int16_t ringshape[TRAILSLOTS + 1] = {};
+    // Where a step may start to end in the frame's box of shape ends (the
+    // box in by the ant's longest step; empty when one is beyond the reach).
+    int16_t reachleft = 0, reachtop = 0;
+    uint16_t reachwidth = 0, reachheight = 0;
 };
 
 struct Colony {

@@ -200,9 +200,10 @@ inline int shapeof(const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, 
 
 // A segment's pixels from its shape, start the near end's pixel: the far end
 // keeps its colour.
-inline void replay(const TrailFrame& f, uint8_t* start, const SegmentShape& shape, uint8_t c) {
+template <bool Thick>
+inline void replay(uint8_t* start, const SegmentShape& shape, uint8_t c) {
     const int n = shape.count;
-    if (f.thick) {
+    if constexpr (Thick) {
         uint8_t* const before = start - shape.across;
         uint8_t* const after = start + shape.across;
         for (int i = 0; i < n; ++i) {
@@ -217,6 +218,13 @@ inline void replay(const TrailFrame& f, uint8_t* start, const SegmentShape& shap
     } else {
         for (int i = 0; i < n; ++i) start[shape.at[i]] = c;
     }
+}
+
+inline void replay(const TrailFrame& f, uint8_t* start, const SegmentShape& shape, uint8_t c) {
+    if (f.thick)
+        replay<true>(start, shape, c);
+    else
+        replay<false>(start, shape, c);
 }
 
 // The thick line of insideline for ends on the screen, the side pixels off

@@ -209,6 +209,22 @@ int ringshapeof(const TrailFrame& f, const Ant& ant, int s, int filled) {
     return trail::shapeof(f, ant, trail::coordinate(ant.trailx[s]), ant.traily[s], x2, y2);
 }
 
+// The ant's reach box: the frame's box of shape ends in by its longest step,
+// empty when a step is beyond the reach.
+void reachbox(const TrailFrame& f, const Ant& ant, int16_t& left, int16_t& top, uint16_t& width, uint16_t& height) {
+    int reach = 0;
+    for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d) {
+        const int dx = ant.dx[d] < 0 ? -ant.dx[d] : ant.dx[d], dy = ant.dy[d] < 0 ? -ant.dy[d] : ant.dy[d];
+        reach = std::max({reach, dx, dy});
+    }
+    const int w = static_cast<int>(f.shapewidth) - 2 * reach, h = static_cast<int>(f.shapeheight) - 2 * reach;
+    const bool within = reach <= SEGREACH && w > 0 && h > 0;
+    left = static_cast<int16_t>(f.shapeleft + reach);
+    top = static_cast<int16_t>(f.shapetop + reach);
+    width = static_cast<uint16_t>(within ? w : 0);
+    height = static_cast<uint16_t>(within ? h : 0);
+}
+
 }  // namespace
 
 void placehot(World& w, Ant& ant) {
@@ -229,6 +245,7 @@ void placehot(World& w, Ant& ant) {
         ant.ringcolor[s] = at == Surface::GUARD ? COLOREMPTY : trail::erasecolor(ant.trailx[s]);
         ant.ringshape[s] = static_cast<int16_t>(ringshapeof(f, ant, s, filled));
     }
+    reachbox(f, ant, ant.reachleft, ant.reachtop, ant.reachwidth, ant.reachheight);
 }
 
 namespace {
@@ -261,6 +278,13 @@ int unbuilthot(const World& w, const Ant& ant) {
         for (int k = 0; k < SHAPESLOTS; ++k)
             if ((k < headings(ant) || k >= HEADINGSLOTS) && !sameshape(ant.shapes[k], built->shapes[k]))
                 return TRAILSLOTS + 2;
+    }
+    {
+        int16_t left, top;
+        uint16_t width, height;
+        reachbox(trailframe(w), ant, left, top, width, height);
+        if (ant.reachleft != left || ant.reachtop != top || ant.reachwidth != width || ant.reachheight != height)
+            return TRAILSLOTS + 2;
     }
     if (ant.at != trail::offset(screen.width, screen.height, ant.x, ant.y)) return TRAILSLOTS;
     const int filled = trailfilled(w, ant);

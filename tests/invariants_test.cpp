@@ -139,12 +139,18 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
         a.y = y;
         placehot(w, a);
     };
+    // A mode change sets the screen's size and rebuilds the tables that
+    // depend on the playfield.
+    const auto narrow = [&](int16_t maxx) {
+        w.screen.maxx = maxx;
+        rebuildhot(w);
+    };
     put(500, 20);  // a playfield row of the 4-colour mode
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     EXPECT_NE(checkinvariants(w).find("outside the playfield"), std::string::npos);
     // The screen narrows under the ant: it stays where it stood.
-    w.screen.maxx = 319;
+    narrow(319);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
@@ -153,10 +159,10 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
     // Placed afresh for a wider screen that then narrows before the check.
     put(501, a.y);
     allowance.update(w);
-    w.screen.maxx = 639;
+    narrow(639);
     put(600, a.y);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
-    w.screen.maxx = 319;
+    narrow(319);
     allowance.update(w);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     put(601, a.y);
