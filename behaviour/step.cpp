@@ -82,31 +82,18 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     painttrail<M>(w, f, x0, y0, from, ant);
 }
 
-// A line trail's step: one from where the ant's steps end in the frame's box
-// of shape ends lands on the screen a step's distance in bytes away and is
-// drawn from the heading's shape, and the segment it erases from the shape
-// its ring slot holds. Any other goes stepant.
+// What a line trail's step does once the heading is known, the step lands
+// on the screen (at to) or is refused, and the segment is drawn from its
+// shape: the ant's records, the ring slot, the segment erased from the
+// shape the slot holds and the step's own.
 template <TrailMode M, bool Thick>
-inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
-    const int x0 = ant.x;
-    const int y0 = ant.y;
-    if (static_cast<unsigned>(x0 - ant.reachleft) >= ant.reachwidth ||
-        static_cast<unsigned>(y0 - ant.reachtop) >= ant.reachheight) [[unlikely]] {
-        stepant<M>(w, f, ant);
-        return;
-    }
-    const int32_t from = ant.at;
-    const int s = ant.state & (MAXSTATES - 1);
-    const uint8_t fp = ant.footprint;
-    const uint32_t g = ant.packed[s][fp < 8 ? fp : 7];
-    const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
-    const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
+inline void paintline(World& w, const TrailFrame& f, Ant& ant, int x0, int y0, int32_t from, uint32_t g, uint8_t code,
+                      int d, int32_t to, bool refused) {
     ant.writecode = code;
     ant.state = static_cast<uint8_t>(g >> 8);
     ant.direction = static_cast<uint8_t>(d);
-    const int32_t to = from + ant.stepat[d];
     int k = d;
-    if (f.pixels[to] == COLORWALL) [[unlikely]] {
+    if (refused) [[unlikely]] {
         ant.footprint = FPBLOCKED;
         k = SHAPESTILL;
     } else {
@@ -143,6 +130,64 @@ inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
     }
     w.platform.surface.color = paint;
     trail::replay<Thick>(f.pixels + from, ant.shapes[k], paint & Surface::INDEXMASK);
+}
+
+// The genome's entry for the ant's state and footprint.
+inline uint32_t genomeentry(const Ant& ant) {
+    // A state beyond the table can only come from a file; should a footprint
+    // of 7 or more arrive, it is read as a wall.
+    const int s = ant.state & (MAXSTATES - 1);
+    const uint8_t fp = ant.footprint;
+    return ant.packed[s][fp < 8 ? fp : 7];
+}
+
+// A line trail's step from near the edge of the box of shape ends (and off
+// the ant's reach box): one that ends in the box, or one that would leave a
+// playfield that does not wrap, drawn from the point to itself, is drawn from
+// its shape; any other goes stepant.
+template <TrailMode M, bool Thick>
+[[gnu::noinline]] void stepnear(World& w, const TrailFrame& f, Ant& ant) {
+    const int x0 = ant.x;
+    const int y0 = ant.y;
+    if (!trail::inshapebox(f, x0, y0)) {
+        stepant<M>(w, f, ant);
+        return;
+    }
+    const uint32_t g = genomeentry(ant);
+    const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
+    const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
+    const int nx = x0 + ant.dx[d], ny = y0 + ant.dy[d];
+    const int32_t to = ant.at + ant.stepat[d];
+    bool refused;
+    if (ant.shapes[d].drawn && trail::inshapebox(f, nx, ny)) {
+        refused = f.pixels[to] == COLORWALL;
+    } else if (!f.screenwrap && (nx < 0 || nx > f.maxx || ny <= f.top || ny > f.maxy)) {
+        refused = true;
+    } else {
+        stepant<M>(w, f, ant);
+        return;
+    }
+    paintline<M, Thick>(w, f, ant, x0, y0, ant.at, g, code, d, to, refused);
+}
+
+// A line trail's step from where the ant's steps end in the frame's box of
+// shape ends: it lands on the screen a step's distance in bytes away and is
+// drawn from the heading's shape.
+template <TrailMode M, bool Thick>
+inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
+    const int x0 = ant.x;
+    const int y0 = ant.y;
+    if (static_cast<unsigned>(x0 - ant.reachleft) >= ant.reachwidth ||
+        static_cast<unsigned>(y0 - ant.reachtop) >= ant.reachheight) [[unlikely]] {
+        stepnear<M, Thick>(w, f, ant);
+        return;
+    }
+    const int32_t from = ant.at;
+    const uint32_t g = genomeentry(ant);
+    const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
+    const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
+    const int32_t to = from + ant.stepat[d];
+    paintline<M, Thick>(w, f, ant, x0, y0, from, g, code, d, to, f.pixels[to] == COLORWALL);
 }
 
 template <TrailMode M, bool Thick>
