@@ -85,17 +85,18 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
 // What a line trail's step does once the heading is known, the step lands
 // on the screen (at to) or is refused, and the segment is drawn from its
 // shape: the ant's records, the ring slot, the segment erased from the
-// shape the slot holds and the step's own.
-template <TrailMode M, bool Thick>
+// shape the slot holds and the step's own. Near the screen's edges a thick
+// segment may be clipped (shape SHAPESLOTS more, as the ring holds it).
+template <TrailMode M, bool Thick, bool Near>
 inline void paintline(World& w, const TrailFrame& f, Ant& ant, int x0, int y0, int32_t from, uint32_t g, uint8_t code,
-                      int d, int32_t to, bool refused) {
+                      int d, int32_t to, bool refused, int moveclip = 0, int stillclip = 0) {
     ant.writecode = code;
     ant.state = static_cast<uint8_t>(g >> 8);
     ant.direction = static_cast<uint8_t>(d);
-    int k = d;
+    int k = Near ? d + moveclip : d;
     if (refused) [[unlikely]] {
         ant.footprint = FPBLOCKED;
-        k = SHAPESTILL;
+        k = Near ? SHAPESTILL + stillclip : SHAPESTILL;
     } else {
         ant.x = static_cast<int16_t>(x0 + ant.dx[d]);
         ant.y = static_cast<int16_t>(y0 + ant.dy[d]);
@@ -111,8 +112,12 @@ inline void paintline(World& w, const TrailFrame& f, Ant& ant, int x0, int y0, i
         const int e = ant.ringshape[p];
         const int32_t erasefrom = ant.ringat[p];
         const uint8_t erase = ant.ringcolor[p];
-        if (e < 0) [[unlikely]] {
-            if (ant.trailfull) {
+        if (static_cast<unsigned>(e) >= SHAPESLOTS) [[unlikely]] {
+            // Only a thick frame makes clipped shapes.
+            if (Thick && e >= 0) {
+                trail::replayclipped(f, trail::coordinate(ant.trailx[p]), ant.traily[p], ant.shapes[e - SHAPESLOTS],
+                                     erase);
+            } else if (ant.trailfull) {
                 const int q = p + 1 < f.length ? p + 1 : 0;
                 trail::longsegment(w, f, trail::coordinate(ant.trailx[p]), ant.traily[p],
                                    trail::coordinate(ant.trailx[q]), ant.traily[q], trail::erasecolor(ant.trailx[p]),
@@ -125,10 +130,16 @@ inline void paintline(World& w, const TrailFrame& f, Ant& ant, int x0, int y0, i
         ant.ringcolor[p] = trail::erasecolorof(code);
         ant.ringshape[p] = static_cast<int16_t>(k);
         trail::advance(ant, p, f.length);
-        if (e >= 0) [[likely]]
+        if (static_cast<unsigned>(e) < SHAPESLOTS) [[likely]]
             trail::replay<Thick>(f.pixels + erasefrom, ant.shapes[e], erase);
     }
     w.platform.surface.color = paint;
+    if constexpr (Near) {
+        if (k >= SHAPESLOTS) {
+            trail::replayclipped(f, x0, y0, ant.shapes[k - SHAPESLOTS], paint & Surface::INDEXMASK);
+            return;
+        }
+    }
     trail::replay<Thick>(f.pixels + from, ant.shapes[k], paint & Surface::INDEXMASK);
 }
 
@@ -149,7 +160,10 @@ template <TrailMode M, bool Thick>
 [[gnu::noinline]] void stepnear(World& w, const TrailFrame& f, Ant& ant) {
     const int x0 = ant.x;
     const int y0 = ant.y;
-    if (!trail::inshapebox(f, x0, y0)) {
+    // A thick segment from the screen's outermost rows or columns is
+    // clipped.
+    const bool inside = trail::inshapebox(f, x0, y0);
+    if (!inside && !(Thick && trail::inclipbox(f, x0, y0))) {
         stepant<M>(w, f, ant);
         return;
     }
@@ -159,15 +173,17 @@ template <TrailMode M, bool Thick>
     const int nx = x0 + ant.dx[d], ny = y0 + ant.dy[d];
     const int32_t to = ant.at + ant.stepat[d];
     bool refused;
-    if (ant.shapes[d].drawn && trail::inshapebox(f, nx, ny)) {
+    int moveclip = 0;
+    if (ant.shapes[d].drawn && trail::inclipbox(f, nx, ny)) {
         refused = f.pixels[to] == COLORWALL;
+        moveclip = inside && trail::inshapebox(f, nx, ny) ? 0 : SHAPESLOTS;
     } else if (!f.screenwrap && (nx < 0 || nx > f.maxx || ny <= f.top || ny > f.maxy)) {
         refused = true;
     } else {
         stepant<M>(w, f, ant);
         return;
     }
-    paintline<M, Thick>(w, f, ant, x0, y0, ant.at, g, code, d, to, refused);
+    paintline<M, Thick, true>(w, f, ant, x0, y0, ant.at, g, code, d, to, refused, moveclip, inside ? 0 : SHAPESLOTS);
 }
 
 // A line trail's step from where the ant's steps end in the frame's box of
@@ -187,7 +203,7 @@ inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
     const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
     const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
     const int32_t to = from + ant.stepat[d];
-    paintline<M, Thick>(w, f, ant, x0, y0, from, g, code, d, to, f.pixels[to] == COLORWALL);
+    paintline<M, Thick, false>(w, f, ant, x0, y0, from, g, code, d, to, f.pixels[to] == COLORWALL);
 }
 
 template <TrailMode M, bool Thick>

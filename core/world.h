@@ -77,15 +77,23 @@ constexpr int SEGSPAN = 2 * SEGREACH + 1;
 // that a ring slot not filled since the last reset replays (from the guard
 // byte, so erasing needs no "ring full" test). SHAPELONG marks a segment
 // drawn the long way.
+// A ring slot holds SHAPESLOTS more than the shape for a thick segment with
+// an end on the screen's outermost rows or columns.
 constexpr int SHAPESTILL = HEADINGSLOTS, SHAPEBLANK = HEADINGSLOTS + 1, SHAPESLOTS = HEADINGSLOTS + 2;
 constexpr int16_t SHAPELONG = -1;
 struct alignas(64) SegmentShape {
     int16_t at[SEGREACH] = {};  // the thin line's pixels but the far end, which keeps its colour
-    int16_t end = 0;            // the far end, whose side pixels a thick line paints
-    int16_t across = 0;         // the thick line's side pixels, each side of a centre
-    int16_t dx = 0, dy = 0;     // the step
+    // Each pixel's place across the line from the start (y for a line more
+    // across than down, else x), for the thick line clipped at the screen's
+    // edges; minorend the far end's.
+    int8_t minor[SEGREACH] = {};
+    int16_t end = 0;         // the far end, whose side pixels a thick line paints
+    int16_t across = 0;      // the thick line's side pixels, each side of a centre
+    int16_t dx = 0, dy = 0;  // the step
     uint8_t count = 0;
     uint8_t drawn = 0;  // 0: a step beyond the reach, drawn the long way
+    int8_t minorend = 0;
+    uint8_t xmajor = 0;  // the side pixels are above and below
 };
 struct Ant {
     int16_t color = 0;

@@ -57,6 +57,10 @@ struct TrailFrame {
     // count as wrapped, and for a ring of one point (erased from itself).
     int shapeleft, shapetop;
     unsigned shapewidth, shapeheight;
+    // The same with the screen's outermost rows and columns, where a thick
+    // segment is drawn from its shape clipped at the edges.
+    int clipleft, cliptop;
+    unsigned clipwidth, clipheight;
 };
 
 // The box of TrailFrame's shape fields, by the screen's size, the edge, the
@@ -66,13 +70,16 @@ inline void shapebox(TrailFrame& f) {
     // to SEGREACH never has them in a playfield that spans this much.
     constexpr int margin = 16, span = 2 * (margin + SEGREACH) + 1;
     const bool wide = f.maxx >= span && f.maxy - f.top >= span && f.length > 1;
-    const int left = f.edge, top = f.top + 1 > f.edge ? f.top + 1 : f.edge;
-    const int right = f.maxx < f.width - 1 - f.edge ? f.maxx : f.width - 1 - f.edge;
-    const int bottom = f.maxy < f.height - 1 - f.edge ? f.maxy : f.height - 1 - f.edge;
-    f.shapeleft = left;
-    f.shapetop = top;
-    f.shapewidth = wide && right >= left ? static_cast<unsigned>(right - left + 1) : 0;
-    f.shapeheight = wide && bottom >= top ? static_cast<unsigned>(bottom - top + 1) : 0;
+    const auto box = [&](int edge, int& left, int& top, unsigned& width, unsigned& height) {
+        left = edge;
+        top = f.top + 1 > edge ? f.top + 1 : edge;
+        const int right = f.maxx < f.width - 1 - edge ? f.maxx : f.width - 1 - edge;
+        const int bottom = f.maxy < f.height - 1 - edge ? f.maxy : f.height - 1 - edge;
+        width = wide && right >= left ? static_cast<unsigned>(right - left + 1) : 0;
+        height = wide && bottom >= top ? static_cast<unsigned>(bottom - top + 1) : 0;
+    };
+    box(f.edge, f.shapeleft, f.shapetop, f.shapewidth, f.shapeheight);
+    box(0, f.clipleft, f.cliptop, f.clipwidth, f.clipheight);
 }
 
 inline TrailFrame trailframe(const World& w) {
@@ -102,6 +109,10 @@ inline TrailFrame trailframe(const World& w) {
                  edge,
                  static_cast<unsigned>(s.width - 2 * edge),
                  static_cast<unsigned>(s.height - 2 * edge),
+                 0,
+                 0,
+                 0,
+                 0,
                  0,
                  0,
                  0,
@@ -190,12 +201,21 @@ inline bool inshapebox(const TrailFrame& f, int x, int y) {
            static_cast<unsigned>(y - f.shapetop) < f.shapeheight;
 }
 
+inline bool inclipbox(const TrailFrame& f, int x, int y) {
+    return static_cast<unsigned>(x - f.clipleft) < f.clipwidth && static_cast<unsigned>(y - f.cliptop) < f.clipheight;
+}
+
 // The shape a segment is drawn with, or SHAPELONG: ends in the box and a step
-// of one of the ant's headings (or none) between them.
+// of one of the ant's headings (or none) between them; SHAPESLOTS more for a
+// thick one clipped at the screen's edges.
 inline int shapeof(const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, int y2) {
     const unsigned vx = static_cast<unsigned>(x2 - x1 + SEGREACH), vy = static_cast<unsigned>(y2 - y1 + SEGREACH);
-    if (!inshapebox(f, x1, y1) || !inshapebox(f, x2, y2) || vx >= SEGSPAN || vy >= SEGSPAN) return SHAPELONG;
-    return ant.segmentof[vx + vy * SEGSPAN] - 1;
+    if (vx >= SEGSPAN || vy >= SEGSPAN) return SHAPELONG;
+    const int k = ant.segmentof[vx + vy * SEGSPAN] - 1;
+    if (k < 0) return SHAPELONG;
+    if (inshapebox(f, x1, y1) && inshapebox(f, x2, y2)) return k;
+    if (f.thick && inclipbox(f, x1, y1) && inclipbox(f, x2, y2)) return k + SHAPESLOTS;
+    return SHAPELONG;
 }
 
 // A segment's pixels from its shape, start the near end's pixel: the far end
@@ -220,11 +240,32 @@ inline void replay(uint8_t* start, const SegmentShape& shape, uint8_t c) {
     }
 }
 
-inline void replay(const TrailFrame& f, uint8_t* start, const SegmentShape& shape, uint8_t c) {
-    if (f.thick)
-        replay<true>(start, shape, c);
+// The thick segment from (x, y) with the side pixels off the screen left out.
+inline void replayclipped(const TrailFrame& f, int x, int y, const SegmentShape& shape, uint8_t c) {
+    uint8_t* const start = f.pixels + y * f.width + x;
+    const int across = shape.across, b0 = shape.xmajor ? y : x, limit = shape.xmajor ? f.height : f.width;
+    const auto sides = [&](uint8_t* p, int b) {
+        if (b > 0) p[-across] = c;
+        if (b + 1 < limit) p[across] = c;
+    };
+    const int n = shape.count;
+    for (int i = 0; i < n; ++i) {
+        uint8_t* const p = start + shape.at[i];
+        *p = c;
+        sides(p, b0 + shape.minor[i]);
+    }
+    sides(start + shape.end, b0 + shape.minorend);
+}
+
+// The segment of shapeof's k (not SHAPELONG) from (x, y), whose pixel is at
+// start.
+inline void replay(const TrailFrame& f, const Ant& ant, int k, int x, int y, uint8_t* start, uint8_t c) {
+    if (k >= SHAPESLOTS)
+        replayclipped(f, x, y, ant.shapes[k - SHAPESLOTS], c);
+    else if (f.thick)
+        replay<true>(start, ant.shapes[k], c);
     else
-        replay<false>(start, shape, c);
+        replay<false>(start, ant.shapes[k], c);
 }
 
 // The thick line of insideline for ends on the screen, the side pixels off
@@ -299,7 +340,7 @@ inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y
                     int32_t startat, int32_t endat) {
     if (const int k = shapeof(f, ant, x1, y1, x2, y2); k >= 0) [[likely]] {
         w.platform.surface.color = c;
-        replay(f, f.pixels + startat, ant.shapes[k], c & Surface::INDEXMASK);
+        replay(f, ant, k, x1, y1, f.pixels + startat, c & Surface::INDEXMASK);
         return;
     }
     longsegment(w, f, x1, y1, x2, y2, c, endat);
@@ -343,7 +384,8 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
             const uint8_t erase = erasecolor(ant.trailx[p]);
             if (const int k = ant.ringshape[p]; k >= 0) {
                 w.platform.surface.color = erase;
-                replay(f, f.pixels + ant.ringat[p], ant.shapes[k], erase & Surface::INDEXMASK);
+                replay(f, ant, k, coordinate(ant.trailx[p]), ant.traily[p], f.pixels + ant.ringat[p],
+                       erase & Surface::INDEXMASK);
             } else {
                 const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
                 longsegment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
@@ -360,7 +402,7 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
         advance(ant, p, f.length);
         if (k >= 0) {
             w.platform.surface.color = paint;
-            replay(f, f.pixels + from, ant.shapes[k], paint & Surface::INDEXMASK);
+            replay(f, ant, k, oldx, oldy, f.pixels + from, paint & Surface::INDEXMASK);
         } else {
             longsegment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
         }

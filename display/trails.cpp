@@ -160,12 +160,17 @@ void buildshape(int width, int dx, int dy, SegmentShape& shape) {
     // a thick line's side pixels are a centre's and never the far end.
     uint8_t board[SEGSPAN * SEGSPAN] = {};
     insideline<false>(board, SEGSPAN, SEGREACH, SEGREACH, SEGREACH + dx, SEGREACH + dy, 1);
+    const bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     for (int y = dy < 0 ? dy : 0; y <= (dy < 0 ? 0 : dy); ++y)
         for (int x = dx < 0 ? dx : 0; x <= (dx < 0 ? 0 : dx); ++x)
-            if (board[(x + SEGREACH) + (y + SEGREACH) * SEGSPAN] && (x != dx || y != dy))
+            if (board[(x + SEGREACH) + (y + SEGREACH) * SEGSPAN] && (x != dx || y != dy)) {
+                shape.minor[shape.count] = static_cast<int8_t>(xmajor ? y : x);
                 shape.at[shape.count++] = static_cast<int16_t>(y * width + x);
+            }
     shape.end = static_cast<int16_t>(dy * width + dx);
-    shape.across = static_cast<int16_t>((dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy) ? width : 1);
+    shape.minorend = static_cast<int8_t>(xmajor ? dy : dx);
+    shape.xmajor = xmajor;
+    shape.across = static_cast<int16_t>(xmajor ? width : 1);
 }
 
 }  // namespace
@@ -252,15 +257,16 @@ namespace {
 
 bool sameshape(const SegmentShape& a, const SegmentShape& b) {
     return a.dx == b.dx && a.dy == b.dy && a.drawn == b.drawn && a.count == b.count && a.end == b.end &&
-           a.across == b.across && std::equal(a.at, a.at + a.count, b.at);
+           a.across == b.across && a.minorend == b.minorend && a.xmajor == b.xmajor &&
+           std::equal(a.at, a.at + a.count, b.at) && std::equal(a.minor, a.minor + a.count, b.minor);
 }
 
 // A ring slot's shape as the step left it against the one its records give:
 // two headings of the same step erase alike.
 bool sameerase(const Ant& ant, int held, int built) {
     if (held == built) return true;
-    if (held < 0 || built < 0 || held >= SHAPESLOTS) return false;
-    return sameshape(ant.shapes[held], ant.shapes[built]);
+    if (held < 0 || built < 0 || held >= 2 * SHAPESLOTS || (held >= SHAPESLOTS) != (built >= SHAPESLOTS)) return false;
+    return sameshape(ant.shapes[held % SHAPESLOTS], ant.shapes[built % SHAPESLOTS]);
 }
 
 }  // namespace
