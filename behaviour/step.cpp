@@ -1,5 +1,7 @@
 #include "behaviour/step.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "behaviour/sense.h"
@@ -98,40 +100,45 @@ inline void paintline(World& w, const TrailFrame& f, Ant& ant, int x0, int y0, i
         ant.footprint = FPBLOCKED;
         k = Near ? SHAPESTILL + stillclip : SHAPESTILL;
     } else {
-        ant.x = static_cast<int16_t>(x0 + ant.dx[d]);
-        ant.y = static_cast<int16_t>(y0 + ant.dy[d]);
+        if constexpr (Near) {
+            ant.x = static_cast<int16_t>(x0 + ant.dx[d]);
+            ant.y = static_cast<int16_t>(y0 + ant.dy[d]);
+        } else {
+            // x and y as one word: both stay on the screen.
+            static_assert(offsetof(Ant, y) == offsetof(Ant, x) + 2);
+            unsigned char* const place = reinterpret_cast<unsigned char*>(&ant) + offsetof(Ant, x);
+            uint32_t xy;
+            std::memcpy(&xy, place, 4);
+            xy += ant.stepxy[d];
+            std::memcpy(place, &xy, 4);
+        }
         ant.at = to;
     }
     const uint8_t paint = trail::paintcolor<M>(ant, code);
     if constexpr (M == TrailMode::LinesErased) {
-        // The ring slot is read before this step fills it, and its segment
-        // erased before this step's is drawn. A slot not filled replays the
-        // blank from the guard byte; this step's segment sets the drawing
-        // colour after it.
+        // The ring slot's segment is erased before this step fills the slot
+        // and draws its own. A slot not filled replays the blank from the
+        // guard byte; this step's segment sets the drawing colour after it.
         const int p = ant.trailpos;
         const int e = ant.ringshape[p];
-        const int32_t erasefrom = ant.ringat[p];
-        const uint8_t erase = ant.ringcolor[p];
-        if (static_cast<unsigned>(e) >= SHAPESLOTS) [[unlikely]] {
+        if (static_cast<unsigned>(e) < SHAPESLOTS) [[likely]] {
+            trail::replay<Thick>(f.pixels + ant.ringat[p], ant.shapes[e], ant.ringcolor[p]);
+        } else if (Thick && e >= 0) {
             // Only a thick frame makes clipped shapes.
-            if (Thick && e >= 0) {
-                trail::replayclipped(f, trail::coordinate(ant.trailx[p]), ant.traily[p], ant.shapes[e - SHAPESLOTS],
-                                     erase);
-            } else if (ant.trailfull) {
-                const int q = p + 1 < f.length ? p + 1 : 0;
-                trail::longsegment(w, f, trail::coordinate(ant.trailx[p]), ant.traily[p],
-                                   trail::coordinate(ant.trailx[q]), ant.traily[q], trail::erasecolor(ant.trailx[p]),
-                                   ant.ringat[q]);
-            }
+            trail::replayclipped(f, trail::coordinate(ant.trailx[p]), ant.traily[p], ant.shapes[e - SHAPESLOTS],
+                                 ant.ringcolor[p]);
+        } else if (e < 0 && ant.trailfull) {
+            const int q = p + 1 < f.length ? p + 1 : 0;
+            trail::longsegment(w, f, trail::coordinate(ant.trailx[p]), ant.traily[p], trail::coordinate(ant.trailx[q]),
+                               ant.traily[q], trail::erasecolor(ant.trailx[p]), ant.ringat[q]);
         }
-        ant.trailx[p] = static_cast<int16_t>(code == COLORCRAP ? x0 | crapflag : x0);
+        // Crap is marked in the ring and erased to food.
+        ant.trailx[p] = static_cast<int16_t>(x0 | trail::ringmarks.flag[code]);
         ant.traily[p] = static_cast<int16_t>(y0);
         ant.ringat[p] = from;
-        ant.ringcolor[p] = trail::erasecolorof(code);
+        ant.ringcolor[p] = trail::ringmarks.erase[code];
         ant.ringshape[p] = static_cast<int16_t>(k);
         trail::advance(ant, p, f.length);
-        if (static_cast<unsigned>(e) < SHAPESLOTS) [[likely]]
-            trail::replay<Thick>(f.pixels + erasefrom, ant.shapes[e], erase);
     }
     w.platform.surface.color = paint;
     if constexpr (Near) {
@@ -208,9 +215,8 @@ inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
 
 template <TrailMode M, bool Thick>
 void steplines(World& w, const TrailFrame& f) {
-    const ActiveAnt* const active = w.sim.active;
-    const int n = w.sim.activecount;
-    for (int i = 0; i < n; ++i) stepline<M, Thick>(w, f, *active[i].ant);
+    const ActiveAnt* const end = w.sim.active + w.sim.activecount;
+    for (const ActiveAnt* a = w.sim.active; a != end; ++a) stepline<M, Thick>(w, f, *a->ant);
 }
 
 template <TrailMode M>

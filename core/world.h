@@ -156,6 +156,9 @@ struct Ant {
     // box in by the ant's longest step; empty when one is beyond the reach).
     int16_t reachleft = 0, reachtop = 0;
     uint16_t reachwidth = 0, reachheight = 0;
+    // Each heading's step added to x and y read as one word, y above
+    // (for places and steps that stay at 0 or more).
+    uint32_t stepxy[HEADINGSLOTS] = {};
 };
 
 struct Colony {

@@ -64,10 +64,12 @@ void drawbodies(World& w, Colony& colony) {
 }
 
 void drawallbodies(World& w) {
-    if (w.sim.params.bodylines || w.sim.params.linetrails) {
+    if (w.sim.params.bodylines) {
         for (int i = 0; i < w.sim.params.colonycount; ++i) drawbodies(w, *w.sim.colonies[i]);
         return;
     }
+    // Line trails show no heads.
+    if (w.sim.params.linetrails) return;
     Surface& s = w.platform.surface;
     uint8_t* const pixels = s.pixels;
     const unsigned width = static_cast<unsigned>(s.width), height = static_cast<unsigned>(s.height);
@@ -145,6 +147,8 @@ int32_t ringslot(const Surface& screen, const Ant& ant, int s, int filled) {
 }  // namespace
 
 namespace {
+
+uint32_t stepword(int dx, int dy) { return static_cast<uint32_t>(dx) + (static_cast<uint32_t>(dy) << 16); }
 
 // Every offset of a step within the reach fits the shape's 16 bits.
 static_assert(SEGREACH * (Surface::MAXWIDTH + 1) <= INT16_MAX);
@@ -239,7 +243,10 @@ void placehot(World& w, Ant& ant) {
         ant.turnedfor = static_cast<int16_t>(n);
     }
     // A step turns first, so only the headings in use are read.
-    for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d) ant.stepat[d] = ant.dy[d] * screen.width + ant.dx[d];
+    for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d) {
+        ant.stepat[d] = ant.dy[d] * screen.width + ant.dx[d];
+        ant.stepxy[d] = stepword(ant.dx[d], ant.dy[d]);
+    }
     buildshapes(screen.width, ant, ant.segmentof, ant.shapes);
     ant.at = trail::offset(screen.width, screen.height, ant.x, ant.y);
     const int filled = trailfilled(w, ant);
@@ -276,7 +283,8 @@ int unbuilthot(const World& w, const Ant& ant) {
     for (int s = 0; s < 256; ++s)
         if (ant.turned[s] != s % headings(ant)) return TRAILSLOTS + 1;
     for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d)
-        if (ant.stepat[d] != ant.dy[d] * screen.width + ant.dx[d]) return TRAILSLOTS + 1;
+        if (ant.stepat[d] != ant.dy[d] * screen.width + ant.dx[d] || ant.stepxy[d] != stepword(ant.dx[d], ant.dy[d]))
+            return TRAILSLOTS + 1;
     {
         const auto built = std::make_unique<Ant>();
         buildshapes(screen.width, ant, built->segmentof, built->shapes);
