@@ -255,9 +255,13 @@ namespace {
 // to change.
 template <TrailMode M>
 void stepcolonies(World& w, const TrailFrame f) {
+    // A ring of one point erases each segment from that point to itself,
+    // which the general step does.
     if constexpr (M == TrailMode::LinesErased || M == TrailMode::LinesPermanent) {
-        f.thick ? steplines<M, true>(w, f) : steplines<M, false>(w, f);
-        return;
+        if (M == TrailMode::LinesPermanent || f.length > 1) {
+            f.thick ? steplines<M, true>(w, f) : steplines<M, false>(w, f);
+            return;
+        }
     }
     for (int i = 0; i < w.sim.params.colonycount; ++i) {
         Colony& c = *w.sim.colonies[i];

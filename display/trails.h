@@ -22,7 +22,8 @@ void buildshapes(int width, const Ant& ant, uint16_t (&segmentof)[SEGSPAN * SEGS
                  SegmentShape (&shapes)[SHAPESLOTS]);
 // What of them differs from its records: a ring slot, TRAILSLOTS for the
 // place, TRAILSLOTS + 1 for the headings after a turn or the steps,
-// TRAILSLOTS + 2 for the segment shapes, or -1 when nothing does.
+// TRAILSLOTS + 2 for the segment shapes or the reach box, or -1 when nothing
+// does.
 int unbuilthot(const World& w, const Ant& ant);
 
 }  // namespace quorl
