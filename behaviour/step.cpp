@@ -1,5 +1,7 @@
 #include "behaviour/step.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "behaviour/sense.h"
@@ -82,6 +84,141 @@ inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     painttrail<M>(w, f, x0, y0, from, ant);
 }
 
+// What a line trail's step does once the heading is known, the step lands
+// on the screen (at to) or is refused, and the segment is drawn from its
+// shape: the ant's records, the ring slot, the segment erased from the
+// shape the slot holds and the step's own. Near the screen's edges a thick
+// segment may be clipped (shape SHAPESLOTS more, as the ring holds it).
+template <TrailMode M, bool Thick, bool Near>
+inline void paintline(World& w, const TrailFrame& f, Ant& ant, int x0, int y0, int32_t from, uint32_t g, uint8_t code,
+                      int d, int32_t to, bool refused, int moveclip = 0, int stillclip = 0) {
+    ant.writecode = code;
+    ant.state = static_cast<uint8_t>(g >> 8);
+    ant.direction = static_cast<uint8_t>(d);
+    int k = Near ? d + moveclip : d;
+    if (refused) [[unlikely]] {
+        ant.footprint = FPBLOCKED;
+        k = Near ? SHAPESTILL + stillclip : SHAPESTILL;
+    } else {
+        if constexpr (Near) {
+            ant.x = static_cast<int16_t>(x0 + ant.dx[d]);
+            ant.y = static_cast<int16_t>(y0 + ant.dy[d]);
+        } else {
+            // x and y as one word: both stay on the screen.
+            static_assert(offsetof(Ant, y) == offsetof(Ant, x) + 2);
+            unsigned char* const place = reinterpret_cast<unsigned char*>(&ant) + offsetof(Ant, x);
+            uint32_t xy;
+            std::memcpy(&xy, place, 4);
+            xy += ant.stepxy[d];
+            std::memcpy(place, &xy, 4);
+        }
+        ant.at = to;
+    }
+    const uint8_t paint = trail::paintcolor<M>(ant, code);
+    if constexpr (M == TrailMode::LinesErased) {
+        // The ring slot's segment is erased before this step fills the slot
+        // and draws its own. A slot not filled replays the blank from the
+        // guard byte; this step's segment sets the drawing colour after it.
+        const int p = ant.trailpos;
+        const int e = ant.ringshape[p];
+        if (static_cast<unsigned>(e) < SHAPESLOTS) [[likely]] {
+            trail::replay<Thick>(f.pixels + ant.ringat[p], ant.shapes[e], ant.ringcolor[p]);
+        } else if (Thick && e >= 0) {
+            // Only a thick frame makes clipped shapes.
+            trail::replayclipped(f, trail::coordinate(ant.trailx[p]), ant.traily[p], ant.shapes[e - SHAPESLOTS],
+                                 ant.ringcolor[p]);
+        } else if (e < 0 && ant.trailfull) {
+            const int q = p + 1 < f.length ? p + 1 : 0;
+            trail::longsegment(w, f, trail::coordinate(ant.trailx[p]), ant.traily[p], trail::coordinate(ant.trailx[q]),
+                               ant.traily[q], trail::erasecolor(ant.trailx[p]), ant.ringat[q]);
+        }
+        // Crap is marked in the ring and erased to food.
+        ant.trailx[p] = static_cast<int16_t>(x0 | trail::ringmarks.flag[code]);
+        ant.traily[p] = static_cast<int16_t>(y0);
+        ant.ringat[p] = from;
+        ant.ringcolor[p] = trail::ringmarks.erase[code];
+        ant.ringshape[p] = static_cast<int16_t>(k);
+        trail::advance(ant, p, f.length);
+    }
+    w.platform.surface.color = paint;
+    if constexpr (Near) {
+        if (k >= SHAPESLOTS) {
+            trail::replayclipped(f, x0, y0, ant.shapes[k - SHAPESLOTS], paint & Surface::INDEXMASK);
+            return;
+        }
+    }
+    trail::replay<Thick>(f.pixels + from, ant.shapes[k], paint & Surface::INDEXMASK);
+}
+
+// The genome's entry for the ant's state and footprint.
+inline uint32_t genomeentry(const Ant& ant) {
+    // A state beyond the table can only come from a file; should a footprint
+    // of 7 or more arrive, it is read as a wall.
+    const int s = ant.state & (MAXSTATES - 1);
+    const uint8_t fp = ant.footprint;
+    return ant.packed[s][fp < 8 ? fp : 7];
+}
+
+// A line trail's step from near the edge of the box of shape ends (and off
+// the ant's reach box): one that ends in the box, or one that would leave a
+// playfield that does not wrap, drawn from the point to itself, is drawn from
+// its shape; any other goes stepant.
+template <TrailMode M, bool Thick>
+[[gnu::noinline]] void stepnear(World& w, const TrailFrame& f, Ant& ant) {
+    const int x0 = ant.x;
+    const int y0 = ant.y;
+    // A thick segment from the screen's outermost rows or columns is
+    // clipped.
+    const bool inside = trail::inshapebox(f, x0, y0);
+    if (!inside && !(Thick && trail::inclipbox(f, x0, y0))) {
+        stepant<M>(w, f, ant);
+        return;
+    }
+    const uint32_t g = genomeentry(ant);
+    const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
+    const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
+    const int nx = x0 + ant.dx[d], ny = y0 + ant.dy[d];
+    const int32_t to = ant.at + ant.stepat[d];
+    bool refused;
+    int moveclip = 0;
+    if (ant.shapes[d].drawn && trail::inclipbox(f, nx, ny)) {
+        refused = f.pixels[to] == COLORWALL;
+        moveclip = inside && trail::inshapebox(f, nx, ny) ? 0 : SHAPESLOTS;
+    } else if (!f.screenwrap && (nx < 0 || nx > f.maxx || ny <= f.top || ny > f.maxy)) {
+        refused = true;
+    } else {
+        stepant<M>(w, f, ant);
+        return;
+    }
+    paintline<M, Thick, true>(w, f, ant, x0, y0, ant.at, g, code, d, to, refused, moveclip, inside ? 0 : SHAPESLOTS);
+}
+
+// A line trail's step from where the ant's steps end in the frame's box of
+// shape ends: it lands on the screen a step's distance in bytes away and is
+// drawn from the heading's shape.
+template <TrailMode M, bool Thick>
+inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
+    const int x0 = ant.x;
+    const int y0 = ant.y;
+    if (static_cast<unsigned>(x0 - ant.reachleft) >= ant.reachwidth ||
+        static_cast<unsigned>(y0 - ant.reachtop) >= ant.reachheight) [[unlikely]] {
+        stepnear<M, Thick>(w, f, ant);
+        return;
+    }
+    const int32_t from = ant.at;
+    const uint32_t g = genomeentry(ant);
+    const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
+    const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
+    const int32_t to = from + ant.stepat[d];
+    paintline<M, Thick, false>(w, f, ant, x0, y0, from, g, code, d, to, f.pixels[to] == COLORWALL);
+}
+
+template <TrailMode M, bool Thick>
+void steplines(World& w, const TrailFrame& f) {
+    const ActiveAnt* const end = w.sim.active + w.sim.activecount;
+    for (const ActiveAnt* a = w.sim.active; a != end; ++a) stepline<M, Thick>(w, f, *a->ant);
+}
+
 template <TrailMode M>
 void stepants(World& w, const TrailFrame& f, Colony& colony, int n) {
     for (int i = 0; i < n; ++i) stepant<M>(w, f, *colony.ants[i]);
@@ -118,6 +255,14 @@ namespace {
 // to change.
 template <TrailMode M>
 void stepcolonies(World& w, const TrailFrame f) {
+    // A ring of one point erases each segment from that point to itself,
+    // which the general step does.
+    if constexpr (M == TrailMode::LinesErased || M == TrailMode::LinesPermanent) {
+        if (M == TrailMode::LinesPermanent || f.length > 1) {
+            f.thick ? steplines<M, true>(w, f) : steplines<M, false>(w, f);
+            return;
+        }
+    }
     for (int i = 0; i < w.sim.params.colonycount; ++i) {
         Colony& c = *w.sim.colonies[i];
         stepants<M>(w, f, c, activeants(c));

@@ -70,15 +70,31 @@ struct SenseTable {
 };
 
 // A line trail's segment from a point one step away, its pixels as offsets
-// from the start (see SegmentShapes).
+// from the start (built by buildshapes, display/trails).
 constexpr int SEGREACH = 16;  // longer steps on either axis are drawn the long way
 constexpr int SEGSPAN = 2 * SEGREACH + 1;
-struct SegmentShape {
-    int32_t across = 0;  // the thick line's side pixels, each side of a centre
-    int32_t count = 0;
-    int32_t at[SEGREACH + 1] = {};  // the centres, the thin line
+// The shapes after the headings' own: a step that stays put, and the blank
+// that a ring slot not filled since the last reset replays (from the guard
+// byte, so erasing needs no "ring full" test). SHAPELONG marks a segment
+// drawn the long way.
+// A ring slot holds SHAPESLOTS more than the shape for a thick segment with
+// an end on the screen's outermost rows or columns.
+constexpr int SHAPESTILL = HEADINGSLOTS, SHAPEBLANK = HEADINGSLOTS + 1, SHAPESLOTS = HEADINGSLOTS + 2;
+constexpr int16_t SHAPELONG = -1;
+struct alignas(64) SegmentShape {
+    int16_t at[SEGREACH] = {};  // the thin line's pixels but the far end, which keeps its colour
+    // Each pixel's place across the line from the start (y for a line more
+    // across than down, else x), for the thick line clipped at the screen's
+    // edges; minorend the far end's.
+    int8_t minor[SEGREACH] = {};
+    int16_t end = 0;         // the far end, whose side pixels a thick line paints
+    int16_t across = 0;      // the thick line's side pixels, each side of a centre
+    int16_t dx = 0, dy = 0;  // the step
+    uint8_t count = 0;
+    uint8_t drawn = 0;  // 0: a step beyond the reach, drawn the long way
+    int8_t minorend = 0;
+    uint8_t xmajor = 0;  // the side pixels are above and below
 };
-
 struct Ant {
     int16_t color = 0;
     int16_t directions = 0;
@@ -128,10 +144,21 @@ struct Ant {
     // whenever they change.
     uint32_t packed[MAXSTATES][8] = {};
     // Derived by placehot from the headings in use and the screen's width:
+    // each heading's segment shape, and those after them (SHAPESTILL...);
     // by a step's vector (dx + SEGREACH) + (dy + SEGREACH) * SEGSPAN, 1 + the
-    // shape of its segment, or 0 for a vector that is no heading's (nor 0).
+    // first shape of that step, or 0 for a vector that is no heading's (nor 0).
+    SegmentShape shapes[SHAPESLOTS];
     uint16_t segmentof[SEGSPAN * SEGSPAN] = {};
-    SegmentShape shapes[HEADINGSLOTS + 1];
+    // By ring slot, the shape its segment to the next point is erased with
+    // from ringat (SHAPEBLANK for a slot not filled, SHAPELONG the long way).
+    int16_t ringshape[TRAILSLOTS + 1] = {};
+    // Where a step may start to end in the frame's box of shape ends (the
+    // box in by the ant's longest step; empty when one is beyond the reach).
+    int16_t reachleft = 0, reachtop = 0;
+    uint16_t reachwidth = 0, reachheight = 0;
+    // Each heading's step added to x and y read as one word, y above
+    // (for places and steps that stay at 0 or more).
+    uint32_t stepxy[HEADINGSLOTS] = {};
 };
 
 struct Colony {

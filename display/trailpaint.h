@@ -51,28 +51,38 @@ struct TrailFrame {
     // in from each side (1 for thick lines), the width and height left.
     int edge;
     unsigned innerwidth, innerheight;
-    // Where a segment may start to be drawn from its shape: a step of up to
-    // SEGREACH pixels from there neither wraps nor leaves the screen (with
-    // the line's width). An empty box when the playfield is too small.
+    // Where both ends of a segment must lie for it to be drawn from its
+    // shape: in the playfield and in from the screen's edges by the line's
+    // width. Empty when the playfield is too small for a step there never to
+    // count as wrapped, and for a ring of one point (erased from itself).
     int shapeleft, shapetop;
     unsigned shapewidth, shapeheight;
+    // The same with the screen's outermost rows and columns, where a thick
+    // segment is drawn from its shape clipped at the edges.
+    int clipleft, cliptop;
+    unsigned clipwidth, clipheight;
 };
 
-// The box of TrailFrame's shape fields, by the screen's size, the edge and
-// the playfield.
+// The box of TrailFrame's shape fields, by the screen's size, the edge, the
+// playfield and the ring length.
 inline void shapebox(TrailFrame& f) {
-    // Ends near opposite edges mark a wrap (a margin of 16): a step of up to
-    // SEGREACH never has them in a playfield that spans this much, so only
-    // the screen's edges are left to keep off.
+    // Ends near opposite edges mark a wrap (a margin of 16): a segment of up
+    // to SEGREACH never has them in a playfield that spans this much.
     constexpr int margin = 16, span = 2 * (margin + SEGREACH) + 1;
-    const bool wide = f.maxx >= span && f.maxy - f.top >= span;
-    f.shapeleft = f.shapetop = SEGREACH + f.edge;
-    const int right = f.width - 1 - f.edge - SEGREACH, bottom = f.height - 1 - f.edge - SEGREACH;
-    f.shapewidth = wide && right >= f.shapeleft ? static_cast<unsigned>(right - f.shapeleft + 1) : 0;
-    f.shapeheight = wide && bottom >= f.shapetop ? static_cast<unsigned>(bottom - f.shapetop + 1) : 0;
+    const bool wide = f.maxx >= span && f.maxy - f.top >= span && f.length > 1;
+    const auto box = [&](int edge, int& left, int& top, unsigned& width, unsigned& height) {
+        left = edge;
+        top = f.top + 1 > edge ? f.top + 1 : edge;
+        const int right = f.maxx < f.width - 1 - edge ? f.maxx : f.width - 1 - edge;
+        const int bottom = f.maxy < f.height - 1 - edge ? f.maxy : f.height - 1 - edge;
+        width = wide && right >= left ? static_cast<unsigned>(right - left + 1) : 0;
+        height = wide && bottom >= top ? static_cast<unsigned>(bottom - top + 1) : 0;
+    };
+    box(f.edge, f.shapeleft, f.shapetop, f.shapewidth, f.shapeheight);
+    box(0, f.clipleft, f.cliptop, f.clipwidth, f.clipheight);
 }
 
-inline TrailFrame trailframe(World& w) {
+inline TrailFrame trailframe(const World& w) {
     const Surface& s = w.platform.surface;
     const Params& p = w.sim.params;
     const int n = p.traillength;
@@ -99,6 +109,10 @@ inline TrailFrame trailframe(World& w) {
                  edge,
                  static_cast<unsigned>(s.width - 2 * edge),
                  static_cast<unsigned>(s.height - 2 * edge),
+                 0,
+                 0,
+                 0,
+                 0,
                  0,
                  0,
                  0,
@@ -197,39 +211,112 @@ struct RingMarks {
 };
 inline constexpr RingMarks ringmarks;
 
-// drawsegment over the frame: a segment whose ends lie inside the screen
-// with the line's width is drawn here at once; any other goes the long way.
-// endat is the far end's offset as the ant or its ring holds it, startat the
-// near end's. A segment of one of the ant's steps that starts well inside the
-// screen is drawn from the step's shape.
-inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, int y2, uint8_t c,
-                    int32_t startat, int32_t endat) {
+// Whether (x, y) lies in the frame's box of shape ends.
+inline bool inshapebox(const TrailFrame& f, int x, int y) {
+    return static_cast<unsigned>(x - f.shapeleft) < f.shapewidth &&
+           static_cast<unsigned>(y - f.shapetop) < f.shapeheight;
+}
+
+inline bool inclipbox(const TrailFrame& f, int x, int y) {
+    return static_cast<unsigned>(x - f.clipleft) < f.clipwidth && static_cast<unsigned>(y - f.cliptop) < f.clipheight;
+}
+
+// The shape a segment is drawn with, or SHAPELONG: ends in the box and a step
+// of one of the ant's headings (or none) between them; SHAPESLOTS more for a
+// thick one clipped at the screen's edges.
+inline int shapeof(const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, int y2) {
     const unsigned vx = static_cast<unsigned>(x2 - x1 + SEGREACH), vy = static_cast<unsigned>(y2 - y1 + SEGREACH);
-    if (static_cast<unsigned>(x1 - f.shapeleft) < f.shapewidth &&
-        static_cast<unsigned>(y1 - f.shapetop) < f.shapeheight && vx < SEGSPAN && vy < SEGSPAN) [[likely]] {
-        if (const int k = ant.segmentof[vx + vy * SEGSPAN]; k != 0) [[likely]] {
-            const SegmentShape& shape = ant.shapes[k - 1];
-            w.platform.surface.color = c;
-            uint8_t* const end = f.pixels + endat;
-            const uint8_t kept = *end;
-            c &= Surface::INDEXMASK;
-            uint8_t* const start = f.pixels + startat;
-            const int n = shape.count;
-            if (f.thick) {
-                const int32_t across = shape.across;
-                for (int i = 0; i < n; ++i) {
-                    uint8_t* const p = start + shape.at[i];
-                    p[-across] = c;
-                    p[0] = c;
-                    p[across] = c;
-                }
-            } else {
-                for (int i = 0; i < n; ++i) start[shape.at[i]] = c;
-            }
-            *end = kept;
-            return;
+    if (vx >= SEGSPAN || vy >= SEGSPAN) return SHAPELONG;
+    const int k = ant.segmentof[vx + vy * SEGSPAN] - 1;
+    if (k < 0) return SHAPELONG;
+    if (inshapebox(f, x1, y1) && inshapebox(f, x2, y2)) return k;
+    if (f.thick && inclipbox(f, x1, y1) && inclipbox(f, x2, y2)) return k + SHAPESLOTS;
+    return SHAPELONG;
+}
+
+// A segment's pixels from its shape, start the near end's pixel: the far end
+// keeps its colour.
+template <bool Thick>
+inline void replay(uint8_t* start, const SegmentShape& shape, uint8_t c) {
+    const int n = shape.count;
+    if constexpr (Thick) {
+        uint8_t* const before = start - shape.across;
+        uint8_t* const after = start + shape.across;
+        for (int i = 0; i < n; ++i) {
+            const int at = shape.at[i];
+            before[at] = c;
+            start[at] = c;
+            after[at] = c;
+        }
+        const int end = shape.end;
+        before[end] = c;
+        after[end] = c;
+    } else {
+        for (int i = 0; i < n; ++i) start[shape.at[i]] = c;
+    }
+}
+
+// The thick segment from (x, y) with the side pixels off the screen left out.
+inline void replayclipped(const TrailFrame& f, int x, int y, const SegmentShape& shape, uint8_t c) {
+    uint8_t* const start = f.pixels + y * f.width + x;
+    const int across = shape.across, b0 = shape.xmajor ? y : x, limit = shape.xmajor ? f.height : f.width;
+    const auto sides = [&](uint8_t* p, int b) {
+        if (b > 0) p[-across] = c;
+        if (b + 1 < limit) p[across] = c;
+    };
+    const int n = shape.count;
+    for (int i = 0; i < n; ++i) {
+        uint8_t* const p = start + shape.at[i];
+        *p = c;
+        sides(p, b0 + shape.minor[i]);
+    }
+    sides(start + shape.end, b0 + shape.minorend);
+}
+
+// The segment of shapeof's k (not SHAPELONG) from (x, y), whose pixel is at
+// start.
+inline void replay(const TrailFrame& f, const Ant& ant, int k, int x, int y, uint8_t* start, uint8_t c) {
+    if (k >= SHAPESLOTS)
+        replayclipped(f, x, y, ant.shapes[k - SHAPESLOTS], c);
+    else if (f.thick)
+        replay<true>(start, ant.shapes[k], c);
+    else
+        replay<false>(start, ant.shapes[k], c);
+}
+
+// The thick line of insideline for ends on the screen, the side pixels off
+// it left out.
+inline void edgeline(uint8_t* pixels, int width, int height, int x1, int y1, int x2, int y2, uint8_t c) {
+    const int adx = x2 > x1 ? x2 - x1 : x1 - x2, ady = y2 > y1 ? y2 - y1 : y1 - y2;
+    const bool xmajor = adx >= ady;
+    int a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, b2 = xmajor ? y2 : x2;
+    if ((xmajor ? x2 : y2) < a1) {
+        a1 = xmajor ? x2 : y2;
+        const int b = b1;
+        b1 = b2;
+        b2 = b;
+    }
+    const int da = xmajor ? adx : ady, db = xmajor ? ady : adx;
+    const int along = xmajor ? 1 : width, across = xmajor ? width : 1, limit = xmajor ? height : width;
+    const int sign = b2 < b1 ? -1 : 1;
+    uint8_t* p = xmajor ? pixels + b1 * width + a1 : pixels + a1 * width + b1;
+    for (int i = 0, r = da, b = b1; i <= da; ++i, p += along) {
+        if (b > 0) p[-across] = c;
+        p[0] = c;
+        if (b + 1 < limit) p[across] = c;
+        r += 2 * db;
+        if (r >= 2 * da) {
+            p += sign * across;
+            b += sign;
+            r -= 2 * da;
         }
     }
+}
+
+// drawsegment over the frame, the long way: a segment whose ends lie inside
+// the screen with the line's width is drawn here at once; any other goes
+// drawsegment. endat is the far end's offset as the ant or its ring holds it.
+inline void longsegment(World& w, const TrailFrame& f, int x1, int y1, int x2, int y2, uint8_t c, int32_t endat) {
     // Both tests, of ends near opposite edges and of ends inside the screen,
     // hold for the ends when they hold for the box between them.
     constexpr int margin = 16;
@@ -239,8 +326,12 @@ inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y
     // The line lies within the box of its ends.
     const int e = f.edge;
     const unsigned w2 = f.innerwidth, h2 = f.innerheight;
-    if (static_cast<unsigned>(left - e) >= w2 || static_cast<unsigned>(right - e) >= w2 ||
-        static_cast<unsigned>(top - e) >= h2 || static_cast<unsigned>(bottom - e) >= h2) {
+    const bool inside = static_cast<unsigned>(left - e) < w2 && static_cast<unsigned>(right - e) < w2 &&
+                        static_cast<unsigned>(top - e) < h2 && static_cast<unsigned>(bottom - e) < h2;
+    // A thick line with its ends on the screen's edge leaves out only side
+    // pixels off the screen.
+    const bool onedge = !inside && f.thick && left >= 0 && top >= 0 && right < f.width && bottom < f.height;
+    if (!inside && !onedge) {
         drawsegment(w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
                     static_cast<int16_t>(y2), c);
         return;
@@ -249,11 +340,26 @@ inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y
     uint8_t* const end = f.pixels + endat;
     const uint8_t kept = *end;
     c &= Surface::INDEXMASK;
-    if (f.thick)
+    if (onedge)
+        edgeline(f.pixels, f.width, f.height, x1, y1, x2, y2, c);
+    else if (f.thick)
         insideline<true>(f.pixels, f.width, x1, y1, x2, y2, c);
     else
         insideline<false>(f.pixels, f.width, x1, y1, x2, y2, c);
     *end = kept;
+}
+
+// drawsegment over the frame: from the ant's shape where it has one, else the
+// long way. startat and endat are the ends' offsets as the ant or its ring
+// holds them.
+inline void segment(World& w, const TrailFrame& f, const Ant& ant, int x1, int y1, int x2, int y2, uint8_t c,
+                    int32_t startat, int32_t endat) {
+    if (const int k = shapeof(f, ant, x1, y1, x2, y2); k >= 0) [[likely]] {
+        w.platform.surface.color = c;
+        replay(f, ant, k, x1, y1, f.pixels + startat, c & Surface::INDEXMASK);
+        return;
+    }
+    longsegment(w, f, x1, y1, x2, y2, c, endat);
 }
 
 }  // namespace trail
@@ -291,16 +397,31 @@ inline void painttrail(World& w, const TrailFrame& f, int16_t oldx, int16_t oldy
     } else {
         const int p = slot(ant);
         if (ant.trailfull) {
-            const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
-            segment(w, f, ant, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
-                    erasecolor(ant.trailx[p]), ant.ringat[p], ant.ringat[q]);
+            const uint8_t erase = erasecolor(ant.trailx[p]);
+            if (const int k = ant.ringshape[p]; k >= 0) {
+                w.platform.surface.color = erase;
+                replay(f, ant, k, coordinate(ant.trailx[p]), ant.traily[p], f.pixels + ant.ringat[p],
+                       erase & Surface::INDEXMASK);
+            } else {
+                const int q = p + 1 < f.length ? p + 1 : 0;  // p is a slot of the ring
+                longsegment(w, f, coordinate(ant.trailx[p]), ant.traily[p], coordinate(ant.trailx[q]), ant.traily[q],
+                            erase, ant.ringat[q]);
+            }
         }
         ant.trailx[p] = code == COLORCRAP ? static_cast<int16_t>(oldx | crapflag) : oldx;
         ant.traily[p] = oldy;
         ant.ringat[p] = from;
         ant.ringcolor[p] = erasecolorof(code);
+        // The next point of the ring is where the ant now stands.
+        const int k = shapeof(f, ant, oldx, oldy, ant.x, ant.y);
+        ant.ringshape[p] = static_cast<int16_t>(k);
         advance(ant, p, f.length);
-        segment(w, f, ant, oldx, oldy, ant.x, ant.y, paint, from, ant.at);
+        if (k >= 0) {
+            w.platform.surface.color = paint;
+            replay(f, ant, k, oldx, oldy, f.pixels + from, paint & Surface::INDEXMASK);
+        } else {
+            longsegment(w, f, oldx, oldy, ant.x, ant.y, paint, ant.at);
+        }
     }
 }
 

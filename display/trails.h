@@ -19,10 +19,11 @@ void placehot(World& w, Ant& ant);
 // The segment shapes of the ant's headings in use and of a step that stays
 // put, for a screen of the width.
 void buildshapes(int width, const Ant& ant, uint16_t (&segmentof)[SEGSPAN * SEGSPAN],
-                 SegmentShape (&shapes)[HEADINGSLOTS + 1]);
+                 SegmentShape (&shapes)[SHAPESLOTS]);
 // What of them differs from its records: a ring slot, TRAILSLOTS for the
 // place, TRAILSLOTS + 1 for the headings after a turn or the steps,
-// TRAILSLOTS + 2 for the segment shapes, or -1 when nothing does.
+// TRAILSLOTS + 2 for the segment shapes or the reach box, or -1 when nothing
+// does.
 int unbuilthot(const World& w, const Ant& ant);
 
 }  // namespace quorl

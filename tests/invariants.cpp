@@ -117,7 +117,7 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             if (const Ant* a = w.sim.colonies[c]->ants[j]; a && unbuilthot(w, *a) >= 0) {
                 const int s = unbuilthot(w, *a);
                 if (s == TRAILSLOTS + 1) return ant(c, j) + "headings after a turn or steps differ from its headings";
-                if (s == TRAILSLOTS + 2) return ant(c, j) + "segment shapes differ from its headings";
+                if (s == TRAILSLOTS + 2) return ant(c, j) + "segment shapes or reach box differ from its headings";
                 return ant(c, j) + (s == TRAILSLOTS ? "place" : "trail ring slot " + num(s)) +
                        " differs from its offset";
             }

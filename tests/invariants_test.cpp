@@ -146,16 +146,17 @@ TEST(Invariants, AnAntLeftOutsideByAModeChangeMayStandThereButNotStepThere) {
         a.y = y;
         placehot(w, a);
     };
-    put(500, 20);  // a playfield row of the 4-colour mode
-    allowance.update(w);
-    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
-    EXPECT_NE(checkinvariants(w).find("outside the playfield"), std::string::npos);
-    // The screen narrows under the ant: it stays where it stood. A mode
-    // change ends in rebuildhot, as every command does.
+    // A mode change sets the screen's size and rebuilds the tables that
+    // depend on the playfield.
     const auto narrow = [&](int16_t maxx) {
         w.screen.maxx = maxx;
         rebuildhot(w);
     };
+    put(500, 20);  // a playfield row of the 4-colour mode
+    allowance.update(w);
+    EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
+    EXPECT_NE(checkinvariants(w).find("outside the playfield"), std::string::npos);
+    // The screen narrows under the ant: it stays where it stood.
     narrow(319);
     EXPECT_EQ(checkinvariants(w, allowance.limits()), "");
     allowance.update(w);

@@ -85,6 +85,25 @@ const Configuration configurations[] = {
         },
     },
     {"thick lines", thick},
+    {"thick lines, short steps, trail 3",
+     [](World& w) {
+         w.sim.params.linetrails = 1;
+         w.sim.params.thicklines = 1;
+         w.sim.params.traillength = 3;
+         setlinestyle(w.platform.surface, 3);
+         rebuildhot(w);  // as the keys do
+     }},
+    {"line trails, trail 1, wrap",
+     [](World& w) {
+         w.sim.params.linetrails = 1;
+         w.sim.params.traillength = 1;
+         w.sim.params.screenwrap = 1;
+     }},
+    {"thick lines, trail 1",
+     [](World& w) {
+         thick(w);
+         w.sim.params.traillength = 1;
+     }},
     {
         "thick lines, bodies as lines, wrap",
         [](World& w) {

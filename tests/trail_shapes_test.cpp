@@ -102,9 +102,35 @@ TEST(TrailShapes, StepsBeyondTheReachHaveNoShape) {
     for (uint16_t k : a.segmentof) shapes += k != 0;
     EXPECT_EQ(shapes, 2);
     EXPECT_NE(a.segmentof[0 + (2 * SEGREACH) * SEGSPAN], 0);
+    // No step of this ant is drawn from the fast path's box: one beyond the
+    // reach would leave it.
+    EXPECT_EQ(a.reachwidth, 0);
     EXPECT_EQ(unbuilthot(w, a), -1);
-    a.shapes[0].at[0] += 1;
+    a.shapes[1].at[0] += 1;
     EXPECT_EQ(unbuilthot(w, a), TRAILSLOTS + 2);
+    placehot(w, a);
+    a.reachwidth = 100;
+    EXPECT_EQ(unbuilthot(w, a), TRAILSLOTS + 2);
+}
+
+// The ring's shapes say how each point's segment to the next is erased:
+// after steps they are what the records give, and the checker notices one
+// that is not.
+TEST(TrailShapes, RingShapesFollowTheSteps) {
+    Started s = blankworld();
+    World& w = *s;
+    w.sim.params.linetrails = 1;
+    w.sim.params.traillength = 5;
+    Ant& a = placeant(s, 300, 200);
+    usedirections(a, 7);
+    placehot(w, a);
+    for (int i = 0; i < 12; ++i) moveant(w, a);
+    ASSERT_EQ(a.trailfull, 1);
+    EXPECT_EQ(unbuilthot(w, a), -1);
+    const int p = a.trailpos;
+    EXPECT_GE(a.ringshape[p], 0);
+    a.ringshape[p] = SHAPELONG;
+    EXPECT_EQ(unbuilthot(w, a), p);
 }
 
 }  // namespace
