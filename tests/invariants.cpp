@@ -104,6 +104,12 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
             }
         }
     }
+    // The frame first: a screen or trail changed without a rebuild shows in
+    // the ants' tables too. Until the next pass holds the sense tables, the
+    // kept pass may follow the game they were built for.
+    PointFrame fresh = buildpointframe(w);
+    fresh.pass = cyclepass(p, w.sim.sensevalues[5]);
+    if (!(w.sim.pointframe == fresh)) return "the point frame differs from the screen and parameters";
     // The step reads the packed genome: it must say what the tables say, in
     // every record, since a raised count brings inactive ants in as they are.
     for (int c = 0; c < MAXCOLONIES; ++c)
@@ -122,11 +128,6 @@ std::string checkinvariants(const World& w, const InvariantLimits& limits) {
                        " differs from its offset";
             }
     if (w.platform.surface.pixels[Surface::GUARD] != 0) return "the guard byte after the screen is not 0";
-    // Until the next pass holds the sense tables, the kept pass may follow
-    // the game they were built for.
-    PointFrame fresh = buildpointframe(w);
-    fresh.pass = cyclepass(p, w.sim.sensevalues[5]);
-    if (!(w.sim.pointframe == fresh)) return "the point frame differs from the screen and parameters";
     if (std::string listed = unbuiltactive(w); !listed.empty()) return listed;
     if (std::string table = unbuiltsense(w); !table.empty()) return table;
     return {};
