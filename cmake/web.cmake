@@ -34,8 +34,14 @@ set(QUORL_WEB_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webplatform.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webkeys.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/scriptplayer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webpage.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webpage.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/bytecompare.cpp)
 add_library(quorlweb STATIC ${QUORL_WEB_SOURCES})
+# The program's memcmp (bytecompare.cpp) takes the C library's place: as a
+# function calls may be made to after link-time optimisation, it is built
+# outside it, and not as a call to itself.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/bytecompare.cpp APPEND PROPERTY COMPILE_OPTIONS
+  -fno-lto -fno-builtin-memcmp)
 target_link_libraries(quorlweb PUBLIC quorlcore)
 # The generated font tables are flat lists, which clang would have in braces.
 target_compile_options(quorlcore PRIVATE -Wno-missing-braces)
