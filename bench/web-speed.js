@@ -5,6 +5,8 @@
 // background tab; the CPU the page takes while it waits (title page, pause
 // mode); the time to its first frame on loopback, from nothing cached and
 // from its service worker; and the size a first visit downloads, compressed.
+// Where perf runs, also the processor cycles and instructions per simulated
+// cycle of the page's main thread and of quorl-headless.
 //
 //   node bench/web-speed.js SITE QUORL-HEADLESS [SECONDS]
 'use strict';
