@@ -5,6 +5,8 @@
 // background tab; the CPU the page takes while it waits (title page, pause
 // mode); the time to its first frame on loopback, from nothing cached and
 // from its service worker; and the size a first visit downloads, compressed.
+// Where perf runs, also the processor cycles and instructions per simulated
+// cycle of the page's main thread and of quorl-headless.
 //
 //   node bench/web-speed.js SITE QUORL-HEADLESS [SECONDS]
 'use strict';
@@ -24,12 +26,68 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 function native() {
   // The same world as the page's: clock 1234, ENTER, then running.
   const cycles = 3000000;
-  const r = spawnSync('/usr/bin/time', ['-f', 'cpu %U %S', headless, '--clock', '1234', '--keys', 'ENTER wait:' + cycles,
-                                        '--cycles', String(cycles)], { encoding: 'utf8' });
+  const run = ['/usr/bin/time', '-f', 'cpu %U %S', headless, '--clock', '1234', '--keys', 'ENTER wait:' + cycles,
+               '--cycles', String(cycles)];
+  let r = spawnSync('perf', perfargs.concat(run), { encoding: 'utf8' });
+  if (r.error || !/ cycles\/s/.test(r.stderr)) r = spawnSync(run[0], run.slice(1), { encoding: 'utf8' });
   const m = / (\d+) cycles in ([\d.]+) s, (\d+) cycles\/s/.exec(r.stderr);
   const t = /cpu ([\d.]+) ([\d.]+)/.exec(r.stderr);
   if (!m || !t) throw new Error('quorl-headless: ' + r.stderr);
-  return { cps: Number(m[3]), cpu: cycles / (Number(t[1]) + Number(t[2])) };
+  return { cps: Number(m[3]), cpu: cycles / (Number(t[1]) + Number(t[2])), counts: perfcounts(r.stderr, cycles) };
+}
+
+// Where perf can count them, the processor's cycles and instructions per
+// simulated cycle: a machine busy with other work changes the instructions
+// not at all, and the processor's cycles less than the time.
+const perfargs = ['stat', '-x,', '-e', 'cycles,instructions'];
+function perfcounts(text, cycles) {
+  const count = (event) => {
+    const line = text.split('\n').map((l) => l.split(',')).find((f) => f[2] === event || f[2] === event + ':u');
+    return line && /^\d+$/.test(line[0]) ? Number(line[0]) / cycles : null;
+  };
+  const c = count('cycles'), i = count('instructions');
+  return c && i ? { cycles: c, instructions: i } : null;
+}
+// Counts the page's main thread (the renderer's first thread runs the
+// program) for the given seconds.
+function perfthread(tid, seconds) {
+  return new Promise((resolve) => {
+    let err = '';
+    const p = spawn('perf', perfargs.concat(['-t', String(tid), '--', 'sleep', String(seconds)]),
+                    { stdio: ['ignore', 'ignore', 'pipe'] });
+    p.on('error', () => resolve(''));
+    p.stderr.on('data', (d) => { err += d; });
+    p.on('close', () => resolve(err));
+  });
+}
+// The renderer among the browser's processes that is busiest now: the
+// page's, running the program.
+function renderercpu(rootpid) {
+  const cpu = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!/--type=renderer/.test(fs.readFileSync('/proc/' + entry + '/cmdline', 'latin1'))) continue;
+      let p = Number(entry);
+      while (p > 1 && p !== rootpid) p = Number(fs.readFileSync('/proc/' + p + '/stat', 'latin1').split(') ')[1].split(' ')[1]);
+      const fields = fs.readFileSync('/proc/' + entry + '/stat', 'latin1').split(') ')[1].split(' ');
+      if (p === rootpid) cpu.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch (e) {}
+  }
+  return cpu;
+}
+async function busiestrenderer(rootpid) {
+  const before = renderercpu(rootpid);
+  await sleep(500);
+  let best = 0, most = -1;
+  for (const [pid, t] of renderercpu(rootpid)) {
+    const used = t - (before.get(pid) || 0);
+    if (used > most) {
+      most = used;
+      best = pid;
+    }
+  }
+  return best;
 }
 
 // CPU seconds of the page's renderer and the GPU process that shows its
@@ -108,9 +166,12 @@ async function browserrun() {
     while ((await cycles()) === 0) await sleep(50);
     await sleep(3000);  // the optimizing compile is done
     const renderer = () => pagecpu(browser.process().pid, /--type=renderer/);
+    const main = await busiestrenderer(browser.process().pid);
     const c0 = await cycles(), m0 = (await page.metrics()).TaskDuration, t0 = Date.now(), r0 = renderer();
+    const counted = main ? perfthread(main, seconds) : Promise.resolve('');
     await sleep(seconds * 1000);
     const c1 = await cycles(), m1 = (await page.metrics()).TaskDuration, t1 = Date.now(), r1 = renderer();
+    out.counts = perfcounts(await counted, c1 - c0);
     const wall = (t1 - t0) / 1000;
     out.cpu = (c1 - c0) / (r1 - r0);
     out.cps = (c1 - c0) / wall;
@@ -158,6 +219,12 @@ function compressed(file) {
   console.log(`per busy second:         ${f(web.cps / web.task)} cycles/s (${(web.cps / web.task / nat).toFixed(2)} of native)`);
   console.log(`per CPU second:          ${f(web.cpu)} cycles in the browser's renderer, ${f(natcpu)} native ` +
               `(${(web.cpu / natcpu).toFixed(2)} of native)`);
+  if (web.counts && before.counts && after.counts) {
+    const nc = (before.counts.cycles + after.counts.cycles) / 2, ni = (before.counts.instructions + after.counts.instructions) / 2;
+    console.log(`per simulated cycle:     ${f(web.counts.cycles)} processor cycles and ${f(web.counts.instructions)} ` +
+                `instructions on the page's main thread, ${f(nc)} and ${f(ni)} native ` +
+                `(${(nc / web.counts.cycles).toFixed(2)} of native by processor cycles)`);
+  }
   console.log(`background tab:          ${f(web.background)} cycles/s (${(web.background / web.cps).toFixed(2)} of in sight` +
               `${web.hidden ? '' : '; the page was not hidden'})`);
   console.log(`idle, title page:        ${pct(web.idletitle)} (the page's renderer and GPU process)`);

@@ -28,14 +28,29 @@ target_compile_options(quorlcore PRIVATE ${QUORL_WEB_FLAGS})
 foreach(apart behaviour/step.cpp behaviour/sense.cpp)
   set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${apart} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
 endforeach()
+# What runs only on a key, a dialog or a file is built for size: the
+# cycle's code keeps the speed.
+file(GLOB QUORL_WEB_SMALL CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/persist/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
+foreach(small display/scenery.cpp evolution/genomestats.cpp platform/console.cpp platform/files.cpp
+    platform/paths.cpp platform/script.cpp platform/scriptplay.cpp platform/seed.cpp program/commandline.cpp
+    program/options.cpp app/quorl-web.cpp platform/web/scriptplayer.cpp platform/web/webpage.cpp)
+  list(APPEND QUORL_WEB_SMALL ${CMAKE_CURRENT_SOURCE_DIR}/${small})
+endforeach()
+set_property(SOURCE ${QUORL_WEB_SMALL} APPEND PROPERTY COMPILE_OPTIONS -Os)
 add_compile_options(${QUORL_WEB_FLAGS})
 add_link_options(${QUORL_WEB_FLAGS})
 set(QUORL_WEB_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webplatform.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webkeys.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/scriptplayer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webpage.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/webpage.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/bytecompare.cpp)
 add_library(quorlweb STATIC ${QUORL_WEB_SOURCES})
+# The program's memcmp (bytecompare.cpp) takes the C library's place: as a
+# function calls may be made to after link-time optimisation, it is built
+# outside it, and not as a call to itself.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/bytecompare.cpp APPEND PROPERTY COMPILE_OPTIONS
+  -fno-lto -fno-builtin-memcmp)
 target_link_libraries(quorlweb PUBLIC quorlcore)
 # The generated font tables are flat lists, which clang would have in braces.
 target_compile_options(quorlcore PRIVATE -Wno-missing-braces)
