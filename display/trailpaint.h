@@ -287,28 +287,19 @@ inline void replay(const TrailFrame& f, const Ant& ant, int k, int x, int y, uin
 // The thick line of insideline for ends on the screen, the side pixels off
 // it left out.
 inline void edgeline(uint8_t* pixels, int width, int height, int x1, int y1, int x2, int y2, uint8_t c) {
-    const int adx = x2 > x1 ? x2 - x1 : x1 - x2, ady = y2 > y1 ? y2 - y1 : y1 - y2;
-    const bool xmajor = adx >= ady;
-    int a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, b2 = xmajor ? y2 : x2;
-    if ((xmajor ? x2 : y2) < a1) {
-        a1 = xmajor ? x2 : y2;
-        const int b = b1;
-        b1 = b2;
-        b2 = b;
-    }
-    const int da = xmajor ? adx : ady, db = xmajor ? ady : adx;
-    const int along = xmajor ? 1 : width, across = xmajor ? width : 1, limit = xmajor ? height : width;
-    const int sign = b2 < b1 ? -1 : 1;
-    uint8_t* p = xmajor ? pixels + b1 * width + a1 : pixels + a1 * width + b1;
-    for (int i = 0, r = da, b = b1; i <= da; ++i, p += along) {
-        if (b > 0) p[-across] = c;
+    const LineWalk l = linewalk(width, x1, y1, x2, y2);
+    const int limit = l.xmajor ? height : width;
+    const int sign = l.b2 < l.b1 ? -1 : 1;
+    uint8_t* p = walkstart(pixels, width, l);
+    for (int i = 0, r = l.da, b = l.b1; i <= l.da; ++i, p += l.along) {
+        if (b > 0) p[-l.across] = c;
         p[0] = c;
-        if (b + 1 < limit) p[across] = c;
-        r += 2 * db;
-        if (r >= 2 * da) {
-            p += sign * across;
+        if (b + 1 < limit) p[l.across] = c;
+        r += 2 * l.db;
+        if (r >= 2 * l.da) {
+            p += sign * l.across;
             b += sign;
-            r -= 2 * da;
+            r -= 2 * l.da;
         }
     }
 }

@@ -14,34 +14,53 @@ void setcolor(Surface& s, int color);
 void setlinestyle(Surface& s, int thickness);
 // Covers both end pixels, in the drawing colour and line width.
 void line(Surface& s, int x1, int y1, int x2, int y2);
+// How a line is walked: along its major axis from its lower end, which
+// lies a1 along and b1 across, to the other end b2 across; da and db the
+// distances along and across, along and across one step of each in bytes.
+struct LineWalk {
+    bool xmajor;
+    int a1, b1, b2, da, db, along, across;
+};
+inline LineWalk linewalk(int width, int x1, int y1, int x2, int y2) {
+    const int adx = x2 > x1 ? x2 - x1 : x1 - x2, ady = y2 > y1 ? y2 - y1 : y1 - y2;
+    LineWalk l;
+    l.xmajor = adx >= ady;
+    l.a1 = l.xmajor ? x1 : y1;
+    l.b1 = l.xmajor ? y1 : x1;
+    l.b2 = l.xmajor ? y2 : x2;
+    if ((l.xmajor ? x2 : y2) < l.a1) {
+        l.a1 = l.xmajor ? x2 : y2;
+        const int b = l.b1;
+        l.b1 = l.b2;
+        l.b2 = b;
+    }
+    l.da = l.xmajor ? adx : ady;
+    l.db = l.xmajor ? ady : adx;
+    l.along = l.xmajor ? 1 : width;
+    l.across = l.xmajor ? width : 1;
+    return l;
+}
+// The byte of the walk's first pixel.
+inline uint8_t* walkstart(uint8_t* pixels, int width, const LineWalk& l) {
+    return l.xmajor ? pixels + l.b1 * width + l.a1 : pixels + l.a1 * width + l.b1;
+}
 // The pixels of line() for a line that lies on the screen with its width (a
 // margin of one pixel for thick lines), in colour c, with no test per pixel:
 // the minor offset rounded half up from the lower end, kept as a running
 // remainder. Trail segments are drawn with it.
 template <bool Thick>
 inline void insideline(uint8_t* pixels, int width, int x1, int y1, int x2, int y2, uint8_t c) {
-    const int adx = x2 > x1 ? x2 - x1 : x1 - x2, ady = y2 > y1 ? y2 - y1 : y1 - y2;
-    const bool xmajor = adx >= ady;
-    int a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, b2 = xmajor ? y2 : x2;
-    if ((xmajor ? x2 : y2) < a1) {
-        a1 = xmajor ? x2 : y2;
-        const int b = b1;
-        b1 = b2;
-        b2 = b;
-    }
-    const int da = xmajor ? adx : ady, db = xmajor ? ady : adx;
-    // One step along each axis, in bytes.
-    const int along = xmajor ? 1 : width, across = xmajor ? width : 1;
-    const int minor = b2 < b1 ? -across : across;
-    uint8_t* p = xmajor ? pixels + b1 * width + a1 : pixels + a1 * width + b1;
-    for (int i = 0, r = da; i <= da; ++i, p += along) {
-        if (Thick) p[-across] = c;
+    const LineWalk l = linewalk(width, x1, y1, x2, y2);
+    const int minor = l.b2 < l.b1 ? -l.across : l.across;
+    uint8_t* p = walkstart(pixels, width, l);
+    for (int i = 0, r = l.da; i <= l.da; ++i, p += l.along) {
+        if (Thick) p[-l.across] = c;
         p[0] = c;
-        if (Thick) p[across] = c;
-        r += 2 * db;
-        if (r >= 2 * da) {
+        if (Thick) p[l.across] = c;
+        r += 2 * l.db;
+        if (r >= 2 * l.da) {
             p += minor;
-            r -= 2 * da;
+            r -= 2 * l.da;
         }
     }
 }
