@@ -37,24 +37,36 @@ inline int wrapped(int maxx, int maxy, int top, int16_t& x, int16_t& y) {
     return crossed;
 }
 
+// The genome's entry for the ant's state and footprint.
+inline uint32_t genomeentry(const Ant& ant) {
+    // A state beyond the table can only come from a file; keep the lookup
+    // inside the genome. Sensing turns a blocked step into a wall reading
+    // before the next step; should a footprint of 7 or more still arrive, it
+    // is read as a wall.
+    const int s = ant.state & (MAXSTATES - 1);
+    const uint8_t fp = ant.footprint;
+    return ant.packed[s][fp < 8 ? fp : 7];
+}
+
+// The write code of the entry g: the genome's own, or the colour read.
+inline uint8_t writecodeof(const Ant& ant, uint32_t g) {
+    return static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
+}
+
+// The heading after the entry g's turn: the sum wraps in 8 bits before it
+// is reduced to the colony's headings.
+inline uint8_t turnedheading(const Ant& ant, uint32_t g) { return ant.turned[static_cast<uint8_t>(ant.direction + g)]; }
+
 // One step; the trail painter's mode is fixed for the pass.
 template <TrailMode M>
 inline void stepant(World& w, const TrailFrame& f, Ant& ant) {
     const int16_t x0 = ant.x;
     const int16_t y0 = ant.y;
     const int32_t from = ant.at;
-    // A state beyond the table can only come from a file; keep the lookup
-    // inside the genome.
-    const int s = ant.state & (MAXSTATES - 1);
-    const uint8_t fp = ant.footprint;
-
-    // Sensing turns a blocked step into a wall reading before the next step;
-    // should a footprint of 7 or more still arrive, it is read as a wall.
-    const uint32_t g = ant.packed[s][fp < 8 ? fp : 7];
-    ant.writecode = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
+    const uint32_t g = genomeentry(ant);
+    ant.writecode = writecodeof(ant, g);
     ant.state = static_cast<uint8_t>(g >> 8);
-    // The sum wraps in 8 bits before it is reduced to the colony's headings.
-    ant.direction = ant.turned[static_cast<uint8_t>(ant.direction + g)];
+    ant.direction = turnedheading(ant, g);
 
     const int dx = ant.dx[ant.direction], dy = ant.dy[ant.direction];
     int16_t nx = static_cast<int16_t>(x0 + dx);
@@ -150,15 +162,6 @@ inline void paintline(World& w, const TrailFrame& f, Ant& ant, int x0, int y0, i
     trail::replay<Thick>(f.pixels + from, ant.shapes[k], paint & Surface::INDEXMASK);
 }
 
-// The genome's entry for the ant's state and footprint.
-inline uint32_t genomeentry(const Ant& ant) {
-    // A state beyond the table can only come from a file; should a footprint
-    // of 7 or more arrive, it is read as a wall.
-    const int s = ant.state & (MAXSTATES - 1);
-    const uint8_t fp = ant.footprint;
-    return ant.packed[s][fp < 8 ? fp : 7];
-}
-
 // A line trail's step from near the edge of the box of shape ends (and off
 // the ant's reach box): one that ends in the box, or one that would leave a
 // playfield that does not wrap, drawn from the point to itself, is drawn from
@@ -175,8 +178,8 @@ template <TrailMode M, bool Thick>
         return;
     }
     const uint32_t g = genomeentry(ant);
-    const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
-    const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
+    const uint8_t code = writecodeof(ant, g);
+    const int d = turnedheading(ant, g);
     const int nx = x0 + ant.dx[d], ny = y0 + ant.dy[d];
     const int32_t to = ant.at + ant.stepat[d];
     bool refused;
@@ -207,8 +210,8 @@ inline void stepline(World& w, const TrailFrame& f, Ant& ant) {
     }
     const int32_t from = ant.at;
     const uint32_t g = genomeentry(ant);
-    const uint8_t code = static_cast<uint8_t>((g >> 16) | (ant.readcolor & (g >> 24)));
-    const int d = ant.turned[static_cast<uint8_t>(ant.direction + g)];
+    const uint8_t code = writecodeof(ant, g);
+    const int d = turnedheading(ant, g);
     const int32_t to = from + ant.stepat[d];
     paintline<M, Thick, false>(w, f, ant, x0, y0, from, g, code, d, to, f.pixels[to] == COLORWALL);
 }

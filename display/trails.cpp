@@ -285,8 +285,13 @@ int unbuilthot(const World& w, const Ant& ant) {
     for (int d = 0; d < headings(ant) && d < HEADINGSLOTS; ++d)
         if (ant.stepat[d] != ant.dy[d] * screen.width + ant.dx[d] || ant.stepxy[d] != stepword(ant.dx[d], ant.dy[d]))
             return TRAILSLOTS + 1;
+    const TrailFrame f = trailframe(w);
     {
-        const auto built = std::make_unique<Ant>();
+        struct Shapes {
+            uint16_t segmentof[SEGSPAN * SEGSPAN];
+            SegmentShape shapes[SHAPESLOTS];
+        };
+        const auto built = std::make_unique<Shapes>();
         buildshapes(screen.width, ant, built->segmentof, built->shapes);
         if (!std::equal(ant.segmentof, ant.segmentof + SEGSPAN * SEGSPAN, built->segmentof)) return TRAILSLOTS + 2;
         for (int k = 0; k < SHAPESLOTS; ++k)
@@ -296,7 +301,7 @@ int unbuilthot(const World& w, const Ant& ant) {
     {
         int16_t left, top;
         uint16_t width, height;
-        reachbox(trailframe(w), ant, left, top, width, height);
+        reachbox(f, ant, left, top, width, height);
         if (ant.reachleft != left || ant.reachtop != top || ant.reachwidth != width || ant.reachheight != height)
             return TRAILSLOTS + 2;
     }
@@ -305,7 +310,6 @@ int unbuilthot(const World& w, const Ant& ant) {
     // The spare slot after the ring holds whatever the last point not kept
     // left there.
     // Only erased line trails keep the ring's shapes as they go.
-    const TrailFrame f = trailframe(w);
     const bool shaped = f.mode == TrailMode::LinesErased;
     for (int s = 0; s < TRAILSLOTS; ++s) {
         const int32_t at = ringslot(screen, ant, s, filled);
